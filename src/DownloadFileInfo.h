@@ -1,0 +1,40 @@
+#pragma once
+// One file named by the update list: where it comes from, its local names, and the swap that
+// puts the downloaded copy in place while keeping the previous one aside.
+#include <cstdint>
+#include <string>
+
+class TDownloadFileInfo {
+ public:
+  TDownloadFileInfo() = default;
+
+  const std::string& LocalFile() const { return localFile_; }
+  const std::string& URL() const { return url_; }
+  const std::string& TempFile() const { return tempFile_; }
+  const std::string& FileName() const { return fileName_; }
+  const std::string& Version() const { return version_; }
+  // Length the server announced: 0 until known, -1 when it announced none.
+  int64_t Size() const { return size_; }
+  bool NeedUpdate() const { return needUpdate_; }
+
+  void SetURL(std::string url) { url_ = std::move(url); }
+  void SetVersion(std::string version) { version_ = std::move(version); }
+  void SetSize(int64_t size) { size_ = size; }
+
+  // Names the entry locally; false when it is not to be downloaded (a name that could lead
+  // outside the application directory leaves LocalFile and TempFile empty).
+  bool Prepare();
+  // Puts TempFile in the place of LocalFile, keeping the previous copy as LocalFile + ".del".
+  // On false the installed file is back under its own name as far as the renames allow.
+  bool ReplaceFile();
+  std::string OldFile() const { return localFile_ + ".del"; }
+
+ private:
+  std::string localFile_;
+  std::string url_;
+  std::string tempFile_;
+  std::string fileName_;
+  std::string version_;
+  int64_t size_ = 0;
+  bool needUpdate_ = true;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// Where the updater works and the small rules it applies to names and versions.
+#include <string>
+
+// The directory of the running executable, ending with '/'. Set once at start.
+extern std::string AppPath;
+// AppPath followed by "Config.ini".
+extern std::string ConfigFile;
+
+// Sets AppPath and ConfigFile from the running executable's location.
+void InitGlobalFunction();
+// Points AppPath (and ConfigFile) at another directory; a trailing '/' is added when missing.
+// The one seam tests use to run the updater in a temporary directory.
+void SetAppPath(const std::string& dir);
+
+// The text after the last '/' of a URL (the whole URL when it holds none).
+std::string GetUrlFileName(const std::string& url);
+// True when both texts are non-empty and local sorts strictly before remote, bytewise unsigned.
+bool IsNewer(const std::string& local, const std::string& remote);
+// True when a name taken from an update list can only name a file in the application directory.
+bool IsPlainFileName(const std::string& name);

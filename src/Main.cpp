@@ -1,0 +1,232 @@
+#include "Main.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include "BarScale.h"
+#include "GlobalFunction.h"
+#include "TransferRate.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/Ticks.h"
+#include "ui_Main.h"
+
+namespace {
+
+QString Q(const std::string& s) {
+  return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
+}
+
+// A button picture whose bottom-left pixel colour is drawn transparent wherever it occurs.
+QIcon MaskedIcon(const QString& resource) {
+  QPixmap pixmap(resource);
+  if (pixmap.isNull()) return {};
+  const QColor key = pixmap.toImage().pixelColor(0, pixmap.height() - 1);
+  pixmap.setMask(pixmap.createMaskFromColor(key, Qt::MaskInColor));
+  return QIcon(pixmap);
+}
+
+// Marks the run as under way for as long as DoUpdate is on the stack, however it leaves.
+class RunScope {
+ public:
+  explicit RunScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~RunScope() { flag_ = false; }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::frmMain>()) {
+  ui_->setupUi(this);
+  BindControls();
+  ApplyArtwork();
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setFixedSize(566, 369);
+  CenterOnScreen();
+  btnUpdate->setFocus();
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::CenterOnScreen() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmMain::BindControls() {
+  lbFileAddress = ui_->lbFileAddress;
+  lbFileSize = ui_->lbFileSize;
+  lbTransfersRate = ui_->lbTransfersRate;
+  lbCurrentDownloadFileName = ui_->lbCurrentDownloadFileName;
+  pgbMinor = ui_->pgbMinor;
+  pgbMajor = ui_->pgbMajor;
+  btnUpdate = ui_->btnUpdate;
+  btnClose = ui_->btnClose;
+}
+
+void TfrmMain::ApplyArtwork() {
+  QFont base(QStringLiteral("宋体"));
+  base.setPixelSize(12);
+  setFont(base);
+  QFont title = ui_->Label1->font();
+  title.setPixelSize(16);
+  ui_->Label1->setFont(title);
+  btnUpdate->setIcon(MaskedIcon(QStringLiteral(":/images/update.png")));
+  btnClose->setIcon(MaskedIcon(QStringLiteral(":/images/close.png")));
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128})
+    icon.addFile(QStringLiteral(":/icons/icon-%1.png").arg(size), QSize(size, size));
+  setWindowIcon(icon);
+}
+
+void TfrmMain::FormCreate() {
+  Downloading = false;
+  FileList.clear();
+  IdHTTP = std::make_unique<TIdHTTP>();
+  IdHTTP->OnWorkBegin = [this](TWorkMode m, int64_t max) { IdHTTPWorkBegin(m, max); };
+  IdHTTP->OnWork = [this](TWorkMode m, int64_t count) { IdHTTPWork(m, count); };
+  IdHTTP->OnStatus = [this](int s, const std::string& text) { IdHTTPStatus(s, text); };
+}
+
+void TfrmMain::FormClose() {
+  ClearFileList();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  // The run still uses the entries and the client: cancel it and close once it has returned.
+  if (running_) {
+    closeRequested_ = true;
+    StopUpdate();
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TfrmMain::btnUpdateClick() {
+  try {
+    // After a cancel the run may still be on its way back; a click then only resets state.
+    if (!Downloading && !running_) {
+      RunScope scope(running_);
+      DoUpdate();
+    }
+    StopUpdate();
+  } catch (const std::exception& e) {
+    ShowException(e.what());
+  }
+  if (closeRequested_ && !running_) close();
+}
+
+void TfrmMain::btnCloseClick() {
+  StopUpdate();
+  close();
+}
+
+void TfrmMain::StopUpdate() {
+  Downloading = false;
+  btnUpdate->setText(QStringLiteral("升级"));
+}
+
+void TfrmMain::DoUpdate() {
+  StartTick = 0;
+  Downloading = true;
+  btnUpdate->setText(QStringLiteral("取消"));
+  const std::string address = GetListAddress();
+  lbFileAddress->setText(Q(address));
+  if (!CheckList(address)) {
+    ShowMessage("没有发现下载列表,升级失败");
+    return;
+  }
+  if (!DownloadList(address)) return;
+  if (!IsNewVersion()) {
+    ShowMessage("没有发现新版本");
+    return;
+  }
+  BuildFileList();
+  if (FileList.empty()) return;
+  if (DownloadFiles() && ReplaceFiles() && DeleteOldFiles()) {
+    ShowMessage("升级成功");
+    close();
+  }
+}
+
+std::string TfrmMain::GetListAddress() const {
+  return ReadIniString(ConfigFile, "UPDATE", "LISTADDRESS");
+}
+
+std::string TfrmMain::GetVersion(const std::string& fileName) const {
+  return ReadIniString(fileName, "INFO", "VERSION");
+}
+
+bool TfrmMain::IsNewVersion() const {
+  return IsNewer(GetVersion(ConfigFile), GetVersion(ListFile));
+}
+
+bool TfrmMain::CheckList(const std::string& address) {
+  try {
+    IdHTTP->Head(address);
+    IdHTTP->Disconnect();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TfrmMain::DownloadList(const std::string& address) {
+  if (address.empty()) return false;
+  ListFile = AppPath + GetUrlFileName(address);
+  TFileStream file(ListFile);  // a failure here leaves the run and is shown with path and reason
+  filePhase_ = false;
+  progressBase_ = 0;
+  try {
+    IdHTTP->Get(address, file);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+void TfrmMain::IdHTTPWorkBegin(TWorkMode, int64_t workCountMax) {
+  minorTotal_ = workCountMax;
+  pgbMinor->setRange(0, BarMaximum(workCountMax));
+  pgbMinor->setValue(0);
+  if (!filePhase_) {
+    // While the list comes down, the overall bar follows the list alone.
+    majorTotal_ = workCountMax;
+    pgbMajor->setRange(0, BarMaximum(majorTotal_));
+  }
+  StartTick = GetTickCount();
+}
+
+void TfrmMain::ShowBars(int64_t workCount) {
+  pgbMinor->setValue(BarPosition(workCount, minorTotal_));
+  Progress = progressBase_ + workCount;
+  const int major = BarPosition(Progress, majorTotal_);
+  if (major > pgbMajor->value()) pgbMajor->setValue(major);
+}
+
+void TfrmMain::IdHTTPWork(TWorkMode, int64_t workCount) {
+  if (!Downloading) IdHTTP->Disconnect();
+  ShowBars(workCount);
+  const uint32_t elapsed = GetTickCount() - static_cast<uint32_t>(StartTick);
+  lbTransfersRate->setText(
+      Q(FormatTransferRate(TransferRate(workCount, elapsed), LocaleDecimalPoint())));
+  ProcessMessages();
+}
+
+void TfrmMain::IdHTTPStatus(int, const std::string&) {}

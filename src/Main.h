@@ -1,0 +1,96 @@
+#pragma once
+// The updater's one window. It owns the run state and carries the whole update run.
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DownloadFileInfo.h"
+#include "platform/Http.h"
+
+class QCloseEvent;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace Ui {
+class frmMain;
+}
+
+// The highest FILEn index read from an update list.
+constexpr int MaxUpdateFiles = 256;
+
+class TfrmMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TfrmMain(QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // Controls, owned by the window through Qt's parent chain.
+  QLabel* lbFileAddress = nullptr;
+  QLabel* lbFileSize = nullptr;
+  QLabel* lbTransfersRate = nullptr;
+  QLabel* lbCurrentDownloadFileName = nullptr;
+  QProgressBar* pgbMinor = nullptr;
+  QProgressBar* pgbMajor = nullptr;
+  QPushButton* btnUpdate = nullptr;
+  QPushButton* btnClose = nullptr;
+
+  // Run state.
+  bool Downloading = false;  // a run is under way and not cancelled
+  std::string ListFile;      // where the fetched update list is kept
+  std::vector<std::unique_ptr<TDownloadFileInfo>> FileList;
+  double StartTick = 0;   // tick count at the start of the current body transfer
+  int64_t TotalSize = 0;  // sum of the entries' announced sizes
+  int64_t Progress = 0;   // bytes behind the overall bar
+  std::unique_ptr<TIdHTTP> IdHTTP;
+
+  void DoUpdate();
+  void StopUpdate();
+  std::string GetListAddress() const;
+  std::string GetVersion(const std::string& fileName) const;
+  bool CheckList(const std::string& address);
+  bool DownloadList(const std::string& address);
+  bool IsNewVersion() const;
+
+  void ClearFileList();
+  void BuildFileList();
+  bool DownloadFiles();
+  bool ReplaceFiles();
+  bool DeleteOldFiles();
+
+  void IdHTTPWorkBegin(TWorkMode mode, int64_t workCountMax);
+  void IdHTTPWork(TWorkMode mode, int64_t workCount);
+  void IdHTTPStatus(int status, const std::string& statusText);
+
+  // True from the start of DoUpdate until it has returned, cancelled or not.
+  bool Running() const { return running_; }
+
+ public slots:
+  void btnUpdateClick();
+  void btnCloseClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormClose();
+  void BindControls();
+  void CenterOnScreen();
+  void ApplyArtwork();
+  bool DownloadEntry(TDownloadFileInfo& entry);
+  void ShowBars(int64_t workCount);
+
+  std::unique_ptr<Ui::frmMain> ui_;
+  bool running_ = false;
+  bool closeRequested_ = false;
+  // Entries whose download arrived whole; only these may replace an installed file.
+  std::vector<bool> complete_;  // by FileList index
+  int64_t minorTotal_ = 0;      // announced length of the current transfer, 0 when unknown
+  int64_t majorTotal_ = 0;      // the total behind the overall bar's range
+  int64_t progressBase_ = 0;    // bytes of the files already transferred in this run
+  bool filePhase_ = false;      // the files, not the list, are coming down
+};

@@ -1,0 +1,15 @@
+#include "Main.h"
+
+#include <QApplication>
+
+#include "GlobalFunction.h"
+#include "platform/Dialogs.h"
+
+int main(int argc, char** argv) {
+  InitGlobalFunction();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+  TfrmMain frmMain;
+  frmMain.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Owns one libcurl easy handle with the things whose lifetime must match it: the request
+// header list, the error buffer, and the share handle that keeps this client's cookies.
+#include <curl/curl.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+struct CurlShareDeleter {
+  void operator()(CURLSH* s) const { curl_share_cleanup(s); }
+};
+struct CurlEasyDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct CurlSlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+class CurlHolder {
+ public:
+  CurlHolder();
+  CurlHolder(const CurlHolder&) = delete;
+  CurlHolder& operator=(const CurlHolder&) = delete;
+
+  CURL* handle() const { return easy_.get(); }
+  char* errorBuffer() { return error_.data(); }
+  // Replaces the request headers; the list lives as long as the holder.
+  void setHeaders(const std::string* lines, std::size_t count);
+  // Drops the easy handle and with it every open connection; cookies stay in the share.
+  void reconnect();
+
+ private:
+  void newEasy();
+
+  std::unique_ptr<CURLSH, CurlShareDeleter> share_;
+  std::unique_ptr<CURL, CurlEasyDeleter> easy_;
+  std::unique_ptr<curl_slist, CurlSlistDeleter> headers_;
+  std::array<char, CURL_ERROR_SIZE> error_{};
+};

@@ -1,0 +1,63 @@
+#include "platform/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+
+const char* const ApplicationTitle = "自动升级";
+
+namespace {
+
+TDialogFunction& DialogFunction() {
+  static TDialogFunction fn;
+  return fn;
+}
+
+QString Text(const std::string& s) {
+  return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
+}
+
+TDialogResult ShowReal(const TDialogRequest& r) {
+  QMessageBox box(r.Owner);
+  box.setWindowTitle(Text(r.Caption));
+  box.setText(Text(r.Text));
+  box.setIcon(r.Kind == TDialogKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
+  if (r.Kind == TDialogKind::YesNo) {
+    QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes ? TDialogResult::Yes : TDialogResult::No;
+  }
+  box.setDefaultButton(box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
+  box.exec();
+  return TDialogResult::Ok;
+}
+
+TDialogResult Show(const TDialogRequest& r) {
+  const TDialogFunction& fn = DialogFunction();
+  return fn ? fn(r) : ShowReal(r);
+}
+
+}  // namespace
+
+void SetDialogFunction(TDialogFunction fn) {
+  DialogFunction() = std::move(fn);
+}
+
+void ShowMessage(const std::string& text) {
+  Show({TDialogKind::Message, ApplicationTitle, text, nullptr});
+}
+
+bool AskYesNo(QWidget* owner, const std::string& text, const std::string& caption) {
+  return Show({TDialogKind::YesNo, caption, text, owner}) == TDialogResult::Yes;
+}
+
+void ShowException(const std::string& text) {
+  Show({TDialogKind::Error, ApplicationTitle, text, nullptr});
+}
+
+void ProcessMessages() {
+  QCoreApplication::processEvents();
+}

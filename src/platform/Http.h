@@ -1,0 +1,75 @@
+#pragma once
+// The HTTP client component the update run talks through, on libcurl.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/Stream.h"
+
+// A request that did not end in a 2xx response: status, redirect, connection, URL or write error.
+class EIdHTTPError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class TWorkMode { Read, Write };
+
+struct TIdHTTPRequest {
+  std::string Accept = "text/html, */*";
+  std::string ContentType = "text/html";
+  std::string UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+};
+
+struct TIdHTTPResponse {
+  // Content-Length of the last response; -1 when it had none or it was not a number.
+  int64_t ContentLength = -1;
+  long ResponseCode = 0;
+  std::string ResponseText;  // the status line, e.g. "HTTP/1.1 404 Not Found"
+};
+
+class CurlHolder;
+
+class TIdHTTP {
+ public:
+  TIdHTTP();
+  ~TIdHTTP();
+  TIdHTTP(const TIdHTTP&) = delete;
+  TIdHTTP& operator=(const TIdHTTP&) = delete;
+
+  TIdHTTPRequest Request;
+  TIdHTTPResponse Response;
+  bool AllowCookies = true;
+  int ReadTimeout = 0;  // milliseconds; 0 waits without limit
+  bool HandleRedirects = false;
+
+  // Fired when a GET starts receiving a 2xx body; the count is its announced length or 0.
+  std::function<void(TWorkMode, int64_t)> OnWorkBegin;
+  // Fired after each received block, and about once a second while a body stalls;
+  // the count is the running total of body bytes.
+  std::function<void(TWorkMode, int64_t)> OnWork;
+  // Connection status notices.
+  std::function<void(int, const std::string&)> OnStatus;
+
+  // Returns normally only for a 2xx response; throws EIdHTTPError otherwise.
+  void Head(const std::string& url);
+  // Writes a 2xx response's body to `stream`; throws EIdHTTPError otherwise. The body of any
+  // other response never reaches the stream.
+  void Get(const std::string& url, TStream& stream);
+  // Closes the connection. Called while a Get runs (from OnWork), it stops that transfer.
+  void Disconnect();
+
+  // One request's state, shared with libcurl's callbacks.
+  struct Transfer;
+  // True once Disconnect was called during the running transfer.
+  bool Aborting() const { return abort_; }
+
+ private:
+  void Perform(const std::string& url, bool head, TStream* stream);
+  void Configure(Transfer& t, const std::string& url, bool head);
+
+  std::unique_ptr<CurlHolder> curl_;
+  bool inTransfer_ = false;
+  bool abort_ = false;
+};
