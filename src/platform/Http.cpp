@@ -237,7 +237,8 @@ void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
   Response.ResponseText = t.statusLine;
   Response.ContentLength = t.contentLength;
   if (t.error) std::rethrow_exception(t.error);
-  if (abort_) throw EIdHTTPError(method + url + ": transfer cancelled");
+  // A transfer stopped by Disconnect ends normally with what has arrived.
+  if (abort_) return;
   if (t.status && !t.Accepted()) {
     const std::string why = t.location && t.status < 300 ? " (redirect refused)" : "";
     throw EIdHTTPError(method + url + ": " + t.statusLine + why);

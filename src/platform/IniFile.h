@@ -3,6 +3,7 @@
 // names match without regard to ASCII case, the first section and the first key of a name win,
 // a missing file, section or key reads as the empty text, and every read opens the file anew.
 #include <string>
+#include <utility>
 
 std::string ReadIniString(const std::string& path, const std::string& section,
                           const std::string& key);

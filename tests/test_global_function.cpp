@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "GlobalFunction.h"
+
+namespace {
+
+// Restores the process-wide paths so other tests see what they set themselves.
+class GlobalFunctionTest : public testing::Test {
+ protected:
+  ~GlobalFunctionTest() override {
+    AppPath = savedAppPath_;
+    ConfigFile = savedConfigFile_;
+  }
+
+ private:
+  std::string savedAppPath_ = AppPath;
+  std::string savedConfigFile_ = ConfigFile;
+};
+
+struct TextCase {
+  std::string input;
+  std::string expected;
+};
+
+TEST(GlobalFunction, UrlFileNameIsTheTextAfterTheLastSlash) {
+  const TextCase cases[] = {
+      {"http://h/", ""},
+      {"http://host/dir/list.ini", "list.ini"},
+      {"a/b/c.ini", "c.ini"},
+      {"c.ini", "c.ini"},
+      {"", ""},
+      {"x/list.ini?v=2", "list.ini?v=2"},
+      {"a/..\\x.dll", "..\\x.dll"},
+      {"a//b", "b"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(GetUrlFileName(c.input), c.expected);
+  }
+}
+
+TEST(GlobalFunction, IsNewerComparesBytesAsUnsigned) {
+  struct Case {
+    std::string local;
+    std::string remote;
+    bool newer;
+  };
+  const Case cases[] = {
+      {"1.10", "1.9", true},
+      {"1.9", "1.10", false},
+      {"1.0", "1.0.1", true},
+      {"1.0.1", "1.0", false},
+      {"1.0", "1.0", false},
+      {"", "2", false},
+      {"2", "", false},
+      {"", "", false},
+      {"a", "\xE4", true},
+      {"\xE4", "a", false},
+      {"\x7F", "\x80", true},
+      {std::string("a\0b", 3), std::string("a\0c", 3), true},
+      {std::string("a\0", 2), "a", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.local << "\" vs \"" << c.remote << '"');
+    EXPECT_EQ(IsNewer(c.local, c.remote), c.newer);
+  }
+}
+
+TEST(GlobalFunction, PlainFileNamesStayInTheApplicationDirectory) {
+  struct Case {
+    std::string name;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"x.dll", true},   {"..x", true},        {"a.b", true},         {"x..", true},
+      {"", true},        {"..\\x.dll", false}, {"sub\\x.dll", false}, {"c:x.dll", false},
+      {".", false},      {"..", false},        {"sub/x.dll", false},  {"/x.dll", false},
+      {"x.dll:", false}, {"C:\\x.dll", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsPlainFileName(c.name), c.plain);
+  }
+}
+
+TEST_F(GlobalFunctionTest, SetAppPathEndsWithSlashAndSetsConfigFile) {
+  const TextCase cases[] = {
+      {"/tmp/updater-app", "/tmp/updater-app/"},
+      {"/tmp/updater-app/", "/tmp/updater-app/"},
+      {"relative/dir", "relative/dir/"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    SetAppPath(c.input);
+    EXPECT_EQ(AppPath, c.expected);
+    EXPECT_EQ(ConfigFile, c.expected + "Config.ini");
+  }
+}
+
+TEST_F(GlobalFunctionTest, InitUsesTheDirectoryOfTheRunningBinary) {
+  SetAppPath("/nonexistent");
+  InitGlobalFunction();
+
+  const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe");
+  EXPECT_EQ(AppPath, exe.parent_path().string() + "/");
+  EXPECT_TRUE(std::filesystem::exists(AppPath + exe.filename().string()));
+  EXPECT_EQ(ConfigFile, AppPath + "Config.ini");
+}
+
+}  // namespace

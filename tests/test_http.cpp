@@ -1,0 +1,208 @@
+// The HTTP client against the loopback server: what it sends, what it accepts, what it refuses.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/Http.h"
+#include "support/StringStream.h"
+#include "support/TestServer.h"
+
+using test_support::Response;
+using test_support::Server;
+using test_support::StringStream;
+
+namespace {
+
+class HttpTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Server().reset(); }
+  TIdHTTP http;
+};
+
+std::string ExpectedRequest(const std::string& method, const std::string& target,
+                            const std::string& cookie = "") {
+  return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Server().port()) +
+         "\r\n" + (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") +
+         "Content-Type: text/html\r\nAccept: text/html, */*\r\n"
+         "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n";
+}
+
+TEST_F(HttpTest, SendsExactRequestBytesAndDeliversTheBody) {
+  Server().on("*", "/list.ini", Response{.body = "[INFO]\nVERSION=2\n"});
+  StringStream body;
+  http.Head(Server().url("/list.ini?v=2#frag"));
+  http.Get(Server().url("/list.ini?v=2"), body);
+
+  EXPECT_EQ(body.text, "[INFO]\nVERSION=2\n");
+  EXPECT_EQ(http.Response.ContentLength, 17);
+  const auto reqs = Server().requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].raw, ExpectedRequest("HEAD", "/list.ini?v=2"));
+  EXPECT_EQ(reqs[1].raw, ExpectedRequest("GET", "/list.ini?v=2"));
+}
+
+struct RefusedCase {
+  const char* name;
+  Response response;
+};
+
+TEST_F(HttpTest, EveryResponseButAPlain2xxIsAnErrorAndNeverReachesTheStream) {
+  const std::vector<RefusedCase> cases = {
+      {"not found", {.status = 404, .reason = "Not Found", .body = "missing"}},
+      {"server error", {.status = 500, .reason = "Oops", .body = "broken"}},
+      {"redirect", {.status = 302, .reason = "Found", .headers = {{"Location", "/x"}}, .body = "go"}},
+      {"200 with Location", {.headers = {{"Location", "file:///etc/passwd"}}, .body = "secret"}},
+      {"garbage status line", {.raw = "HTTX/9 banana\r\n\r\nhello"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().on("*", "/r", c.response);
+    const std::string url = Server().url("/r");
+    StringStream body;
+    try {
+      http.Get(url, body);
+      ADD_FAILURE() << "GET returned normally";
+    } catch (const EIdHTTPError& e) {
+      EXPECT_NE(std::string(e.what()).find(url), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(body.text, "");
+    EXPECT_THROW(http.Head(url), EIdHTTPError);
+  }
+}
+
+TEST_F(HttpTest, HeadReadsTheAnnouncedLength) {
+  const struct {
+    const char* value;  // nullptr: no Content-Length at all
+    int64_t expected;
+  } cases[] = {{"1234", 1234}, {nullptr, -1}, {"abc", -1}, {"-5", -1}, {"12ab", -1},
+               {"99999999999999", 99999999999999}, {"3000000000", 3000000000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(none)");
+    Response r{.contentLength = false};
+    if (c.value) r.headers = {{"Content-Length", c.value}};
+    Server().on("HEAD", "/f", r);
+    http.Head(Server().url("/f"));
+    EXPECT_EQ(http.Response.ContentLength, c.expected);
+  }
+}
+
+TEST_F(HttpTest, KeepsCookiesPerInstanceAndSendsThemBack) {
+  Server().on("*", "/login", Response{.headers = {{"Set-Cookie", "sid=abc; Path=/"}}});
+  Server().on("*", "/next", Response{.body = "ok"});
+  http.Head(Server().url("/login"));
+  http.Disconnect();  // cookies outlive the connection
+  StringStream body;
+  http.Get(Server().url("/next"), body);
+  TIdHTTP other;
+  other.Head(Server().url("/next"));
+
+  const auto reqs = Server().requests();
+  ASSERT_EQ(reqs.size(), 3u);
+  EXPECT_EQ(reqs[1].raw, ExpectedRequest("GET", "/next", "sid=abc"));
+  EXPECT_EQ(reqs[2].header("Cookie"), "");
+}
+
+TEST_F(HttpTest, RefusesOtherSchemesAndReportsConnectionFailures) {
+  for (const std::string url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "", "not a url"}) {
+    SCOPED_TRACE(url);
+    StringStream body;
+    EXPECT_THROW(http.Get(url, body), EIdHTTPError);
+    EXPECT_THROW(http.Head(url), EIdHTTPError);
+    EXPECT_EQ(body.text, "");
+  }
+  // Port 1 on loopback has no listener here: the error says which URL and why.
+  try {
+    http.Head("http://127.0.0.1:1/x");
+    ADD_FAILURE() << "HEAD returned normally";
+  } catch (const EIdHTTPError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("http://127.0.0.1:1/x"), std::string::npos) << what;
+    EXPECT_NE(what.find("onnect"), std::string::npos) << what;
+  }
+}
+
+TEST_F(HttpTest, IgnoresProxiesNamedInTheEnvironment) {
+  Server().on("*", "/p", Response{.body = "direct"});
+  setenv("http_proxy", "http://127.0.0.1:1", 1);
+  setenv("HTTP_PROXY", "http://127.0.0.1:1", 1);
+  setenv("ALL_PROXY", "http://127.0.0.1:1", 1);
+  StringStream body;
+  EXPECT_NO_THROW(http.Get(Server().url("/p"), body));
+  unsetenv("http_proxy");
+  unsetenv("HTTP_PROXY");
+  unsetenv("ALL_PROXY");
+  EXPECT_EQ(body.text, "direct");
+}
+
+TEST_F(HttpTest, ReusesTheConnectionUntilDisconnect) {
+  Server().on("*", "/a", Response{.body = "a"});
+  StringStream body;
+  http.Get(Server().url("/a"), body);
+  http.Get(Server().url("/a"), body);
+  http.Disconnect();
+  http.Get(Server().url("/a"), body);
+  const auto reqs = Server().requests();
+  ASSERT_EQ(reqs.size(), 3u);
+  EXPECT_EQ(reqs[0].connection, reqs[1].connection);
+  EXPECT_NE(reqs[1].connection, reqs[2].connection);
+}
+
+TEST_F(HttpTest, GetFiresWorkEventsThatCountTheBody) {
+  const std::string payload(300000, 'x');
+  Server().on("*", "/big", Response{.body = payload, .trickleBytes = 65536, .trickleIntervalMs = 5});
+  Server().on("*", "/chunked", Response{.body = payload, .chunked = true});
+  for (const char* path : {"/big", "/chunked"}) {
+    SCOPED_TRACE(path);
+    std::vector<int64_t> begins, counts;
+    http.OnWorkBegin = [&](TWorkMode, int64_t max) { begins.push_back(max); };
+    http.OnWork = [&](TWorkMode, int64_t count) { counts.push_back(count); };
+    StringStream body;
+    http.Get(Server().url(path), body);
+    EXPECT_EQ(body.text.size(), payload.size());
+    ASSERT_EQ(begins.size(), 1u);
+    EXPECT_EQ(begins[0], std::string(path) == "/big" ? 300000 : 0);  // chunked: none announced
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), 300000);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    begins.clear();
+    counts.clear();
+    http.Head(Server().url(path));
+    EXPECT_TRUE(begins.empty() && counts.empty()) << "HEAD fired work events";
+  }
+}
+
+TEST_F(HttpTest, ACutOffBodyIsAnError) {
+  Server().on("*", "/cut", Response{.body = std::string(100000, 'y'), .cutAfter = 5000});
+  Server().on("*", "/cutchunk", Response{.body = std::string(100000, 'y'), .chunked = true,
+                                         .cutAfter = 5000});
+  for (const char* path : {"/cut", "/cutchunk"}) {
+    SCOPED_TRACE(path);
+    StringStream body;
+    EXPECT_THROW(http.Get(Server().url(path), body), EIdHTTPError);
+    EXPECT_LT(body.text.size(), 100000u);
+  }
+}
+
+TEST_F(HttpTest, DisconnectDuringAStalledBodyStopsTheTransfer) {
+  Server().on("*", "/stall", Response{.headers = {{"Content-Length", "1000"}},
+                                      .body = std::string(1000, 'z'),
+                                      .contentLength = false,
+                                      .stallAfterHeaders = true});
+  int works = 0;
+  http.OnWork = [&](TWorkMode, int64_t) {
+    if (++works == 2) http.Disconnect();
+  };
+  StringStream body;
+  EXPECT_NO_THROW(http.Get(Server().url("/stall"), body));  // returns with what arrived
+  EXPECT_EQ(works, 2);
+  EXPECT_EQ(body.text, "");
+  // The client is usable again afterwards, on a new connection.
+  Server().on("*", "/after", Response{.body = "again"});
+  http.OnWork = nullptr;
+  http.Get(Server().url("/after"), body);
+  EXPECT_EQ(body.text, "again");
+}
+
+}  // namespace
