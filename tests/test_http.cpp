@@ -52,7 +52,8 @@ TEST_F(HttpTest, EveryResponseButAPlain2xxIsAnErrorAndNeverReachesTheStream) {
   const std::vector<RefusedCase> cases = {
       {"not found", {.status = 404, .reason = "Not Found", .body = "missing"}},
       {"server error", {.status = 500, .reason = "Oops", .body = "broken"}},
-      {"redirect", {.status = 302, .reason = "Found", .headers = {{"Location", "/x"}}, .body = "go"}},
+      {"redirect",
+       {.status = 302, .reason = "Found", .headers = {{"Location", "/x"}}, .body = "go"}},
       {"200 with Location", {.headers = {{"Location", "file:///etc/passwd"}}, .body = "secret"}},
       {"garbage status line", {.raw = "HTTX/9 banana\r\n\r\nhello"}},
   };
@@ -76,8 +77,13 @@ TEST_F(HttpTest, HeadReadsTheAnnouncedLength) {
   const struct {
     const char* value;  // nullptr: no Content-Length at all
     int64_t expected;
-  } cases[] = {{"1234", 1234}, {nullptr, -1}, {"abc", -1}, {"-5", -1}, {"12ab", -1},
-               {"99999999999999", 99999999999999}, {"3000000000", 3000000000}};
+  } cases[] = {{"1234", 1234},
+               {nullptr, -1},
+               {"abc", -1},
+               {"-5", -1},
+               {"12ab", -1},
+               {"99999999999999", 99999999999999},
+               {"3000000000", 3000000000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(none)");
     Response r{.contentLength = false};
@@ -151,7 +157,8 @@ TEST_F(HttpTest, ReusesTheConnectionUntilDisconnect) {
 
 TEST_F(HttpTest, GetFiresWorkEventsThatCountTheBody) {
   const std::string payload(300000, 'x');
-  Server().on("*", "/big", Response{.body = payload, .trickleBytes = 65536, .trickleIntervalMs = 5});
+  Server().on("*", "/big",
+              Response{.body = payload, .trickleBytes = 65536, .trickleIntervalMs = 5});
   Server().on("*", "/chunked", Response{.body = payload, .chunked = true});
   for (const char* path : {"/big", "/chunked"}) {
     SCOPED_TRACE(path);
@@ -175,8 +182,8 @@ TEST_F(HttpTest, GetFiresWorkEventsThatCountTheBody) {
 
 TEST_F(HttpTest, ACutOffBodyIsAnError) {
   Server().on("*", "/cut", Response{.body = std::string(100000, 'y'), .cutAfter = 5000});
-  Server().on("*", "/cutchunk", Response{.body = std::string(100000, 'y'), .chunked = true,
-                                         .cutAfter = 5000});
+  Server().on("*", "/cutchunk",
+              Response{.body = std::string(100000, 'y'), .chunked = true, .cutAfter = 5000});
   for (const char* path : {"/cut", "/cutchunk"}) {
     SCOPED_TRACE(path);
     StringStream body;
@@ -186,10 +193,11 @@ TEST_F(HttpTest, ACutOffBodyIsAnError) {
 }
 
 TEST_F(HttpTest, DisconnectDuringAStalledBodyStopsTheTransfer) {
-  Server().on("*", "/stall", Response{.headers = {{"Content-Length", "1000"}},
-                                      .body = std::string(1000, 'z'),
-                                      .contentLength = false,
-                                      .stallAfterHeaders = true});
+  Server().on("*", "/stall",
+              Response{.headers = {{"Content-Length", "1000"}},
+                       .body = std::string(1000, 'z'),
+                       .contentLength = false,
+                       .stallAfterHeaders = true});
   int works = 0;
   http.OnWork = [&](TWorkMode, int64_t) {
     if (++works == 2) http.Disconnect();

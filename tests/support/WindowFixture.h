@@ -1,0 +1,76 @@
+#pragma once
+// A window in a temporary application directory, with its boxes answered and recorded,
+// talking to the loopback server.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GlobalFunction.h"
+#include "Main.h"
+#include "platform/Dialogs.h"
+#include "support/TempDir.h"
+#include "support/TestServer.h"
+
+namespace test_support {
+
+inline std::string Text(const QString& s) {
+  return s.toStdString();
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Server().reset();
+    savedAppPath_ = AppPath;
+    savedConfigFile_ = ConfigFile;
+    SetAppPath(app.path());
+    SetDialogFunction([this](const TDialogRequest& r) {
+      dialogs.push_back(r);
+      if (onDialog) onDialog(r);
+      if (r.Kind != TDialogKind::YesNo) return TDialogResult::Ok;
+      return answerYes ? TDialogResult::Yes : TDialogResult::No;
+    });
+    form = std::make_unique<TfrmMain>();
+    form->show();
+  }
+  void TearDown() override {
+    form.reset();
+    SetDialogFunction(nullptr);
+    AppPath = savedAppPath_;
+    ConfigFile = savedConfigFile_;
+  }
+
+  // Config.ini pointing at the server's list, with the given local version.
+  void WriteConfig(const std::string& listTarget, const std::string& version) {
+    WriteFile(app / "Config.ini", "[UPDATE]\nLISTADDRESS=" + Server().url(listTarget) +
+                                      "\n[INFO]\nVERSION=" + version + "\n");
+  }
+
+  // The texts of the boxes shown so far, in order.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const auto& d : dialogs) out.push_back(d.Text);
+    return out;
+  }
+
+  void Click() { form->btnUpdate->click(); }
+  std::string ButtonText() const { return Text(form->btnUpdate->text()); }
+
+  TempDir app;
+  std::unique_ptr<TfrmMain> form;
+  std::vector<TDialogRequest> dialogs;
+  std::function<void(const TDialogRequest&)> onDialog;
+  bool answerYes = true;
+
+ private:
+  std::string savedAppPath_;
+  std::string savedConfigFile_;
+};
+
+}  // namespace test_support

@@ -1,0 +1,231 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "platform/Files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+class FilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "files-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string Write(const std::string& name, const std::string& content) const {
+    const std::string path = Path(name);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    out.close();
+    EXPECT_TRUE(out) << "cannot write " << path;
+    return path;
+  }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  static mode_t Mode(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  }
+
+  fs::path dir_;
+};
+
+// The message of the EFileError that opening `path` throws; empty when nothing is thrown.
+std::string OpenError(const std::string& path) {
+  try {
+    TFileStream file(path);
+  } catch (const EFileError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+enum class Target { kFree, kFile, kDirectory };
+
+struct RenameCase {
+  const char* why;
+  bool sourceExists;
+  Target target;
+  bool renamed;
+};
+
+TEST_F(FilesTest, RenameFileNeverOverwrites) {
+  const RenameCase cases[] = {
+      {"onto a free name", true, Target::kFree, true},
+      {"onto an existing file", true, Target::kFile, false},
+      {"onto an existing directory", true, Target::kDirectory, false},
+      {"from a missing file", false, Target::kFree, false},
+  };
+  int index = 0;
+  for (const RenameCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string from = Path("from" + std::to_string(index));
+    const std::string to = Path("to" + std::to_string(index));
+    ++index;
+    if (c.sourceExists) Write(fs::path(from).filename(), "source");
+    if (c.target == Target::kFile) Write(fs::path(to).filename(), "target");
+    if (c.target == Target::kDirectory) fs::create_directory(to);
+
+    EXPECT_EQ(RenameFile(from, to), c.renamed);
+    if (c.renamed) {
+      EXPECT_FALSE(fs::exists(from));
+      EXPECT_EQ(Read(to), "source");
+      continue;
+    }
+    if (c.sourceExists) EXPECT_EQ(Read(from), "source");
+    switch (c.target) {
+      case Target::kFree:
+        EXPECT_FALSE(fs::exists(to));
+        break;
+      case Target::kFile:
+        EXPECT_EQ(Read(to), "target");
+        break;
+      case Target::kDirectory:
+        EXPECT_TRUE(fs::is_directory(to));
+        break;
+    }
+  }
+}
+
+TEST_F(FilesTest, FileExistsOnlyForFiles) {
+  const std::string file = Write("file", "x");
+  fs::create_directory(Path("dir"));
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_FALSE(FileExists(Path("dir")));
+  EXPECT_FALSE(FileExists(Path("missing")));
+  EXPECT_FALSE(FileExists(file + "/below"));
+}
+
+TEST_F(FilesTest, DeleteFileRemovesFilesOnly) {
+  const std::string file = Write("file", "x");
+  fs::create_directory(Path("dir"));
+  EXPECT_TRUE(DeleteFile(file));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(DeleteFile(file));
+  EXPECT_FALSE(DeleteFile(Path("dir")));
+  EXPECT_TRUE(fs::is_directory(Path("dir")));
+}
+
+TEST_F(FilesTest, CopyPermissionsCopiesTheModeBits) {
+  for (const mode_t mode : {mode_t{0755}, mode_t{0600}}) {
+    SCOPED_TRACE(mode);
+    const std::string from = Write("from", "a");
+    const std::string to = Write("to", "b");
+    ASSERT_EQ(::chmod(from.c_str(), mode), 0);
+    // A starting mode unlike either expected one, so an unchanged file is noticed.
+    ASSERT_EQ(::chmod(to.c_str(), 0640), 0);
+    EXPECT_TRUE(CopyPermissions(from, to));
+    EXPECT_EQ(Mode(to), mode);
+  }
+  const std::string to = Path("to");
+  EXPECT_FALSE(CopyPermissions(Path("missing"), to));
+  EXPECT_EQ(Mode(to), mode_t{0600});
+  EXPECT_FALSE(CopyPermissions(to, Path("missing")));
+}
+
+TEST_F(FilesTest, SyncDirectoryThrowsForAMissingDirectory) {
+  EXPECT_NO_THROW(SyncDirectory(dir_.string()));
+  const std::string missing = Path("missing");
+  EXPECT_THROW(SyncDirectory(missing), EFileError);
+  try {
+    SyncDirectory(missing);
+  } catch (const EFileError& e) {
+    EXPECT_THAT(e.what(), HasSubstr(missing));
+  }
+}
+
+TEST_F(FilesTest, FileStreamCreatesAndCountsWrites) {
+  const std::string path = Path("new.bin");
+  TFileStream file(path);
+  EXPECT_EQ(file.Path(), path);
+  EXPECT_EQ(file.Written(), 0);
+  file.Write("hello", 5);
+  file.Write(" world", 6);
+  EXPECT_EQ(file.Written(), 11);
+  file.Sync();
+  file.Close();
+  EXPECT_EQ(Read(path), "hello world");
+}
+
+TEST_F(FilesTest, FileStreamEmptiesAnExistingFile) {
+  const std::string path = Write("old.bin", "old content, longer than the new one");
+  {
+    TFileStream file(path);
+    file.Write("new", 3);
+    EXPECT_EQ(file.Written(), 3);
+  }
+  EXPECT_EQ(Read(path), "new");
+}
+
+TEST_F(FilesTest, FileStreamRefusesAFileInUse) {
+  const std::string path = Path("busy.bin");
+  TFileStream first(path);
+  first.Write("first", 5);
+  EXPECT_THAT(OpenError(path), HasSubstr(path));
+  // The refused open must not have emptied what the first writer wrote.
+  first.Write(" more", 5);
+  first.Close();
+  EXPECT_EQ(Read(path), "first more");
+  // Once closed the file is free again.
+  EXPECT_EQ(OpenError(path), "");
+}
+
+struct OpenFailureCase {
+  const char* why;
+  std::string name;
+  int err;
+};
+
+TEST_F(FilesTest, FileStreamReportsPathAndReason) {
+  fs::create_directory(Path("dir"));
+  const OpenFailureCase cases[] = {
+      {"a directory", "dir", EISDIR},
+      {"in a missing directory", "missing/file.bin", ENOENT},
+  };
+  for (const OpenFailureCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string path = Path(c.name);
+    const std::string message = OpenError(path);
+    EXPECT_THAT(message, HasSubstr(path));
+    EXPECT_THAT(message, HasSubstr(std::strerror(c.err)));
+  }
+  EXPECT_TRUE(fs::is_directory(Path("dir")));
+  EXPECT_FALSE(fs::exists(Path("missing")));
+}
+
+TEST_F(FilesTest, FileStreamWriteAfterCloseThrows) {
+  const std::string path = Path("closed.bin");
+  TFileStream file(path);
+  file.Write("a", 1);
+  file.Close();
+  EXPECT_THROW(file.Write("b", 1), EFileError);
+  EXPECT_EQ(file.Written(), 1);
+  EXPECT_EQ(Read(path), "a");
+}
+
+}  // namespace
