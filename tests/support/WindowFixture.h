@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,19 @@ class WindowTest : public ::testing::Test {
   }
 
   void Click() { form->btnUpdate->click(); }
+
+  // Runs `action` once, from inside a run, as soon as `when` holds. The check rides on a
+  // timer, so it runs where the window lets events through: during a transfer.
+  void During(std::function<bool()> when, std::function<void()> action) {
+    auto* timer = new QTimer(form.get());  // owned by the window
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, when, action] {
+      if (!when()) return;
+      timer->stop();
+      action();
+    });
+    timer->start();
+  }
   std::string ButtonText() const { return Text(form->btnUpdate->text()); }
 
   TempDir app;

@@ -1,0 +1,158 @@
+// The window during a transfer: bars, rate, and a cancel or close that stops the run cleanly.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <clocale>
+
+#include "platform/Files.h"
+#include "platform/Ticks.h"
+#include "support/WindowFixture.h"
+
+using test_support::ReadFile;
+using test_support::Response;
+using test_support::Server;
+using test_support::Text;
+using test_support::WindowTest;
+using test_support::WriteFile;
+
+namespace {
+
+class ProgressTest : public WindowTest {
+ protected:
+  // A newer list naming one file, with the file served as given.
+  void ServeUpdate(const Response& file) {
+    Server().on("*", "/list.ini",
+                Response{.body = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=" +
+                                 Server().url("/big.bin") + "\n"});
+    Server().on("*", "/big.bin", file);
+    WriteConfig("/list.ini", "1.0");
+    WriteFile(app / "big.bin", "installed");
+  }
+  bool DownloadingFile() const {
+    return Text(form->lbCurrentDownloadFileName->text()) == "big.bin";
+  }
+  int Requests(const std::string& method, const std::string& target) const {
+    int n = 0;
+    for (const auto& r : Server().requests()) n += r.method == method && r.target == target;
+    return n;
+  }
+  // Generous: each slow body below would take a minute to arrive in full.
+  Response Slow() const {
+    return {.body = std::string(600000, 'n'), .trickleBytes = 1000, .trickleIntervalMs = 100};
+  }
+};
+
+TEST_F(ProgressTest, BarsFollowTheListTransfer) {
+  const std::string list = "[INFO]\nVERSION=1.0\n;" + std::string(200000, 'p') + "\n";
+  const struct {
+    const char* name;
+    bool chunked;
+    int minorMax;
+  } cases[] = {{"announced length", false, int(list.size())}, {"no length", true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().on("*", "/list.ini", Response{.body = list, .chunked = c.chunked});
+    WriteConfig("/list.ini", "1.0");
+    Click();
+    EXPECT_EQ(form->pgbMinor->maximum(), c.minorMax);
+    EXPECT_EQ(form->pgbMinor->value(), c.minorMax);
+    EXPECT_EQ(form->Progress, int64_t(list.size()));
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9]+\\.[0-9]KB/S$").match(form->lbTransfersRate->text()).hasMatch())
+        << Text(form->lbTransfersRate->text());
+    EXPECT_NE(form->StartTick, 0);
+  }
+}
+
+TEST_F(ProgressTest, RateUsesTheLocaleDecimalSeparator) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+  form->StartTick = GetTickCount();
+  form->IdHTTPWork(TWorkMode::Read, 0);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_TRUE(
+      QRegularExpression("^[0-9]+,[0-9]KB/S$").match(form->lbTransfersRate->text()).hasMatch())
+      << Text(form->lbTransfersRate->text());
+}
+
+TEST_F(ProgressTest, CancelStopsASlowOrStalledTransferAndInstallsNothing) {
+  const struct {
+    const char* name;
+    Response file;
+  } cases[] = {
+      {"trickling", Slow()},
+      {"headers then nothing",
+       {.headers = {{"Content-Length", "600000"}},
+        .contentLength = false,
+        .stallAfterHeaders = true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().reset();
+    ServeUpdate(c.file);
+    bool buttonReset = false;
+    During([&] { return DownloadingFile(); },
+           [&] {
+             Click();  // the button reads "取消" now
+             buttonReset = ButtonText() == "升级";
+           });
+    Click();
+    EXPECT_TRUE(buttonReset);
+    EXPECT_EQ(ButtonText(), "升级");
+    EXPECT_FALSE(form->Downloading);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(ReadFile(app / "big.bin"), "installed");
+    EXPECT_LT(ReadFile(app / "big.bin.bak").size(), 600000u);
+    EXPECT_FALSE(FileExists(app / "big.bin.del"));
+    EXPECT_TRUE(form->isVisible());
+  }
+}
+
+TEST_F(ProgressTest, ACancelWhileTheListDownloadsStopsAtTheFirstFile) {
+  const std::string list = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=" + Server().url("/a.txt") +
+                           "\n;" + std::string(600000, 'p') + "\n";
+  Server().on("*", "/list.ini",
+              Response{.body = list, .trickleBytes = 1000, .trickleIntervalMs = 100});
+  Server().file("/a.txt", "new a");
+  WriteConfig("/list.ini", "1.0");
+  During([&] { return form->pgbMinor->value() > 0; }, [&] { Click(); });
+  Click();
+  EXPECT_LT(ReadFile(app / "list.ini").size(), list.size());
+  EXPECT_EQ(form->FileList.size(), 1u);  // the check went on with what had arrived
+  EXPECT_EQ(Requests("GET", "/a.txt"), 0);
+  EXPECT_TRUE(dialogs.empty());
+  EXPECT_EQ(ButtonText(), "升级");
+}
+
+TEST_F(ProgressTest, ACloseDuringATransferEndsTheRunThenClosesTheWindow) {
+  ServeUpdate(Slow());
+  bool openDuringRun = false;
+  During([&] { return DownloadingFile(); },
+         [&] {
+           form->close();
+           openDuringRun = form->isVisible() && !form->FileList.empty();
+         });
+  Click();
+  EXPECT_TRUE(openDuringRun);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(form->FileList.empty());
+  EXPECT_FALSE(form->Running());
+  EXPECT_EQ(ReadFile(app / "big.bin"), "installed");
+}
+
+TEST_F(ProgressTest, AClickAfterACancelStartsNoSecondRun) {
+  ServeUpdate(Slow());
+  During([&] { return DownloadingFile(); },
+         [&] {
+           Click();  // cancel
+           Click();  // the cancelled run has not returned yet
+           Click();
+         });
+  Click();
+  EXPECT_EQ(Requests("HEAD", "/list.ini"), 1);
+  EXPECT_EQ(Requests("GET", "/big.bin"), 1);
+  EXPECT_EQ(ButtonText(), "升级");
+  EXPECT_FALSE(form->Running());
+}
+
+}  // namespace
