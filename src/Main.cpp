@@ -129,7 +129,10 @@ void TfrmMain::btnUpdateClick() {
   } catch (const std::exception& e) {
     ShowException(e.what());
   }
-  if (closeRequested_ && !running_) close();
+  if (closeRequested_ && !running_) {
+    closeRequested_ = false;
+    close();
+  }
 }
 
 void TfrmMain::btnCloseClick() {
