@@ -183,7 +183,12 @@ TEST_F(DownloadFileInfoTest, ReplaceFileSwapsWithoutLosingTheInstalledFile) {
        false,
        false,
        {{"c:x.dll", "old"}, {"c:x.dll.bak", "new"}}},
-      {"parent directory name", "http://h/..", {{"...bak", "new"}}, false, false, {{"...bak", "new"}}},
+      {"parent directory name",
+       "http://h/..",
+       {{"...bak", "new"}},
+       false,
+       false,
+       {{"...bak", "new"}}},
       // LocalFile is the application directory itself and TempFile is AppPath + ".bak".
       {"empty name", "http://h/", {{".bak", "new"}}, true, false, {{".bak", "new"}}},
   };

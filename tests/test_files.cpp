@@ -55,14 +55,19 @@ class FilesTest : public testing::Test {
   fs::path dir_;
 };
 
-// The message of the EFileError that opening `path` throws; empty when nothing is thrown.
-std::string OpenError(const std::string& path) {
+// The message of the EFileError that `action` throws; empty when nothing is thrown.
+template <class Action>
+std::string ErrorOf(Action action) {
   try {
-    TFileStream file(path);
+    action();
   } catch (const EFileError& e) {
     return e.what();
   }
   return {};
+}
+
+std::string OpenError(const std::string& path) {
+  return ErrorOf([&] { TFileStream file(path); });
 }
 
 enum class Target { kFree, kFile, kDirectory };
@@ -84,11 +89,13 @@ TEST_F(FilesTest, RenameFileNeverOverwrites) {
   int index = 0;
   for (const RenameCase& c : cases) {
     SCOPED_TRACE(c.why);
-    const std::string from = Path("from" + std::to_string(index));
-    const std::string to = Path("to" + std::to_string(index));
+    const std::string fromName = "from" + std::to_string(index);
+    const std::string toName = "to" + std::to_string(index);
     ++index;
-    if (c.sourceExists) Write(fs::path(from).filename(), "source");
-    if (c.target == Target::kFile) Write(fs::path(to).filename(), "target");
+    const std::string from = Path(fromName);
+    const std::string to = Path(toName);
+    if (c.sourceExists) Write(fromName, "source");
+    if (c.target == Target::kFile) Write(toName, "target");
     if (c.target == Target::kDirectory) fs::create_directory(to);
 
     EXPECT_EQ(RenameFile(from, to), c.renamed);
@@ -97,7 +104,9 @@ TEST_F(FilesTest, RenameFileNeverOverwrites) {
       EXPECT_EQ(Read(to), "source");
       continue;
     }
-    if (c.sourceExists) EXPECT_EQ(Read(from), "source");
+    if (c.sourceExists) {
+      EXPECT_EQ(Read(from), "source");
+    }
     switch (c.target) {
       case Target::kFree:
         EXPECT_FALSE(fs::exists(to));
@@ -151,12 +160,7 @@ TEST_F(FilesTest, CopyPermissionsCopiesTheModeBits) {
 TEST_F(FilesTest, SyncDirectoryThrowsForAMissingDirectory) {
   EXPECT_NO_THROW(SyncDirectory(dir_.string()));
   const std::string missing = Path("missing");
-  EXPECT_THROW(SyncDirectory(missing), EFileError);
-  try {
-    SyncDirectory(missing);
-  } catch (const EFileError& e) {
-    EXPECT_THAT(e.what(), HasSubstr(missing));
-  }
+  EXPECT_THAT(ErrorOf([&] { SyncDirectory(missing); }), HasSubstr(missing));
 }
 
 TEST_F(FilesTest, FileStreamCreatesAndCountsWrites) {
@@ -186,7 +190,7 @@ TEST_F(FilesTest, FileStreamRefusesAFileInUse) {
   const std::string path = Path("busy.bin");
   TFileStream first(path);
   first.Write("first", 5);
-  EXPECT_THAT(OpenError(path), HasSubstr(path));
+  EXPECT_THAT(OpenError(path), AllOf(HasSubstr(path), HasSubstr("in use")));
   // The refused open must not have emptied what the first writer wrote.
   first.Write(" more", 5);
   first.Close();

@@ -80,7 +80,10 @@ TFileStream::TFileStream(const std::string& path) : path_(path) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
   if (fd.get() < 0) Fail("cannot create", path, errno);
   // Another holder of the lock is writing the same file: it is in use.
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) Fail("cannot create", path, errno);
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) throw EFileError("cannot create \"" + path + "\": the file is in use");
+    Fail("cannot create", path, errno);
+  }
   if (::ftruncate(fd.get(), 0) != 0) Fail("cannot empty", path, errno);
   fd_ = fd.release();
 }
