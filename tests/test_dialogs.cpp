@@ -19,16 +19,20 @@ struct Seen {
   QWidget* parent = nullptr;
 };
 
-// Reads the next modal box once it is up, then presses the button with `press` as text.
-void AnswerNextBox(Seen& seen, const QString& press) {
-  auto attempt = std::make_shared<std::function<void(int)>>();
-  *attempt = [&seen, press, attempt](int triesLeft) {
+// Watches for the next modal box, reads it, and presses the button with `press` as its text.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(QString press) : press_(std::move(press)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(10);
+  }
+  Seen seen;
+
+ private:
+  void Poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) {
-      if (triesLeft > 0)
-        QTimer::singleShot(10, [attempt, triesLeft] { (*attempt)(triesLeft - 1); });
-      return;
-    }
+    if (!box) return;
+    timer_.stop();
     seen.title = box->windowTitle().toStdString();
     seen.text = box->text().toStdString();
     seen.icon = box->icon();
@@ -37,49 +41,52 @@ void AnswerNextBox(Seen& seen, const QString& press) {
     QAbstractButton* target = nullptr;
     for (QAbstractButton* b : box->buttons()) {
       seen.buttons += (seen.buttons.empty() ? "" : "|") + b->text().toStdString();
-      if (b->text() == press) target = b;
+      if (b->text() == press_) target = b;
     }
-    if (target)
+    if (target) {
       target->click();
-    else
+    } else {
       box->done(0);
-  };
-  QTimer::singleShot(0, [attempt] { (*attempt)(300); });  // gives up after about 3 s
-}
+    }
+  }
+  QString press_;
+  QTimer timer_;
+};
 
 TEST(Dialogs, ShowTheirCaptionTextIconAndChineseButtons) {
   SetDialogFunction(nullptr);
   QWidget owner;
-  Seen message, error, yes, no;
-
-  AnswerNextBox(message, "确定");
-  ShowMessage("升级成功");
-  EXPECT_EQ(message.title, "自动升级");
-  EXPECT_EQ(message.text, "升级成功");
-  EXPECT_EQ(message.icon, QMessageBox::NoIcon);
-  EXPECT_EQ(message.buttons, "确定");
-
-  AnswerNextBox(error, "确定");
-  ShowException("cannot create \"/x/list.ini\": Permission denied");
-  EXPECT_EQ(error.title, "自动升级");
-  EXPECT_EQ(error.text, "cannot create \"/x/list.ini\": Permission denied");
-  EXPECT_EQ(error.icon, QMessageBox::Critical);
-  EXPECT_EQ(error.buttons, "确定");
-
-  AnswerNextBox(yes, "是");
-  EXPECT_TRUE(AskYesNo(&owner, "a.dll升级失败,是否继续？", "错误"));
-  EXPECT_EQ(yes.title, "错误");
-  EXPECT_EQ(yes.text, "a.dll升级失败,是否继续？");
-  EXPECT_EQ(yes.icon, QMessageBox::NoIcon);
-  EXPECT_EQ(yes.defaultButton, "是");
-  EXPECT_EQ(yes.parent, &owner);
-
-  AnswerNextBox(no, "否");
-  EXPECT_FALSE(AskYesNo(&owner, "a.dll升级失败,是否继续？", "错误"));
-  EXPECT_EQ(
-      no.buttons.find("是") != std::string::npos && no.buttons.find("否") != std::string::npos,
-      true)
-      << no.buttons;
+  {
+    BoxAnswerer answer("确定");
+    ShowMessage("升级成功");
+    EXPECT_EQ(answer.seen.title, "自动升级");
+    EXPECT_EQ(answer.seen.text, "升级成功");
+    EXPECT_EQ(answer.seen.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(answer.seen.buttons, "确定");
+  }
+  {
+    BoxAnswerer answer("确定");
+    ShowException("cannot create \"/x/list.ini\": Permission denied");
+    EXPECT_EQ(answer.seen.title, "自动升级");
+    EXPECT_EQ(answer.seen.text, "cannot create \"/x/list.ini\": Permission denied");
+    EXPECT_EQ(answer.seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(answer.seen.buttons, "确定");
+  }
+  {
+    BoxAnswerer answer("是");
+    EXPECT_TRUE(AskYesNo(&owner, "a.dll升级失败,是否继续？", "错误"));
+    EXPECT_EQ(answer.seen.title, "错误");
+    EXPECT_EQ(answer.seen.text, "a.dll升级失败,是否继续？");
+    EXPECT_EQ(answer.seen.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(answer.seen.defaultButton, "是");
+    EXPECT_EQ(answer.seen.parent, &owner);
+    EXPECT_NE(answer.seen.buttons.find("否"), std::string::npos) << answer.seen.buttons;
+  }
+  {
+    BoxAnswerer answer("否");
+    EXPECT_FALSE(AskYesNo(&owner, "a.dll升级失败,是否继续？", "错误"));
+    EXPECT_FALSE(answer.seen.buttons.empty());
+  }
 }
 
 }  // namespace

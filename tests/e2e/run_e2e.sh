@@ -4,6 +4,7 @@
 # program ended and the installed files are the new ones.
 set -euo pipefail
 UPDATER=$(readlink -f "$1")
+unset QT_QPA_PLATFORM  # the program runs on the X server here
 E2E_DIR=$(cd "$(dirname "$0")" && pwd)
 . "$E2E_DIR/lib.sh"
 
