@@ -20,6 +20,18 @@ bool TDownloadFileInfo::ReplaceFile() {
   if (!FileExists(localFile_)) return RenameFile(tempFile_, localFile_);
   const std::string old = OldFile();
   if (FileExists(old)) DeleteFile(old);
+  if (PathExists(old)) return false;  // nowhere to keep the previous copy
+  // One atomic exchange: the installed name never goes missing, even if the process dies.
+  switch (ExchangeFiles(tempFile_, localFile_)) {
+    case TExchangeResult::Done:
+      if (RenameFile(tempFile_, old)) return true;
+      ExchangeFiles(tempFile_, localFile_);  // put the installed file back
+      return false;
+    case TExchangeResult::Failed:
+      return false;
+    case TExchangeResult::Unsupported:
+      break;
+  }
   if (!RenameFile(localFile_, old)) return false;
   if (RenameFile(tempFile_, localFile_)) return true;
   RenameFile(old, localFile_);

@@ -121,6 +121,17 @@ TEST_F(FilesTest, RenameFileNeverOverwrites) {
   }
 }
 
+TEST_F(FilesTest, ExchangeFilesSwapsTwoNamesOrTouchesNothing) {
+  const std::string a = Write("a", "first");
+  const std::string b = Write("b", "second");
+  EXPECT_EQ(ExchangeFiles(a, b), TExchangeResult::Done);
+  EXPECT_EQ(Read(a), "second");
+  EXPECT_EQ(Read(b), "first");
+  EXPECT_EQ(ExchangeFiles(Path("missing"), a), TExchangeResult::Failed);
+  EXPECT_EQ(Read(a), "second");
+  EXPECT_FALSE(PathExists(Path("missing")));
+}
+
 TEST_F(FilesTest, FileExistsOnlyForFiles) {
   const std::string file = Write("file", "x");
   fs::create_directory(Path("dir"));

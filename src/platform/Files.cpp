@@ -45,6 +45,11 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 bool DeleteFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
@@ -64,6 +69,13 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return true;
 }
 
+TExchangeResult ExchangeFiles(const std::string& a, const std::string& b) {
+  if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+    return TExchangeResult::Done;
+  return errno == EINVAL || errno == ENOSYS ? TExchangeResult::Unsupported
+                                            : TExchangeResult::Failed;
+}
+
 bool CopyPermissions(const std::string& from, const std::string& to) {
   struct stat st {};
   if (::stat(from.c_str(), &st) != 0) return false;
@@ -81,7 +93,8 @@ TFileStream::TFileStream(const std::string& path) : path_(path) {
   if (fd.get() < 0) Fail("cannot create", path, errno);
   // Another holder of the lock is writing the same file: it is in use.
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) throw EFileError("cannot create \"" + path + "\": the file is in use");
+    if (errno == EWOULDBLOCK)
+      throw EFileError("cannot create \"" + path + "\": the file is in use");
     Fail("cannot create", path, errno);
   }
   if (::ftruncate(fd.get(), 0) != 0) Fail("cannot empty", path, errno);

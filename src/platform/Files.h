@@ -13,10 +13,16 @@ class EFileError : public std::runtime_error {
 
 // Something of that name exists and it is not a directory.
 bool FileExists(const std::string& path);
+// Something of that name exists, of whatever kind (a dangling link counts).
+bool PathExists(const std::string& path);
 // Removes a file; false when it could not be removed.
 bool DeleteFile(const std::string& path);
 // Renames without ever overwriting: fails when `to` exists.
 bool RenameFile(const std::string& from, const std::string& to);
+enum class TExchangeResult { Done, Unsupported, Failed };
+// Swaps two existing names in one step, so that a crash leaves each name with a whole file.
+// Unsupported when the file system cannot do that.
+TExchangeResult ExchangeFiles(const std::string& a, const std::string& b);
 // Gives `to` the permission bits of `from`; false when either is missing.
 bool CopyPermissions(const std::string& from, const std::string& to);
 // Flushes a directory's entries to disk, so renames in it survive a power cut.
