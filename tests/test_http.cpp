@@ -192,6 +192,19 @@ TEST_F(HttpTest, ACutOffBodyIsAnError) {
   }
 }
 
+TEST_F(HttpTest, DisconnectWhileTheServerSendsNothingStopsTheRequest) {
+  Server().on("*", "/silent", Response{.stallBeforeHeaders = true});
+  int works = 0;
+  http.OnWork = [&](TWorkMode, int64_t count) {
+    EXPECT_EQ(count, 0);
+    if (++works == 2) http.Disconnect();
+  };
+  StringStream body;
+  EXPECT_THROW(http.Get(Server().url("/silent"), body), EIdHTTPError);
+  EXPECT_EQ(works, 2);
+  EXPECT_EQ(body.text, "");
+}
+
 TEST_F(HttpTest, DisconnectDuringAStalledBodyStopsTheTransfer) {
   Server().on("*", "/stall",
               Response{.headers = {{"Content-Length", "1000"}},

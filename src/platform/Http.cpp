@@ -66,7 +66,6 @@ struct TIdHTTP::Transfer {
   bool location = false;
   int64_t contentLength = -1;
   bool refused = false;  // a final response that is not a plain 2xx: its body is never read
-  bool working = false;  // the work events have begun
   int64_t received = 0;
   uint32_t lastWorkTick = 0;
   std::exception_ptr error;  // thrown by the stream or an event handler
@@ -90,7 +89,6 @@ void OnFinalHeaders(Transfer& t) {
     return;
   }
   if (t.head) return;
-  t.working = true;
   t.lastWorkTick = GetTickCount();
   if (t.self->OnWorkBegin)
     t.self->OnWorkBegin(TWorkMode::Read, t.contentLength > 0 ? t.contentLength : 0);
@@ -142,7 +140,10 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
 int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& t = *static_cast<Transfer*>(user);
   try {
-    if (!t.self->Aborting() && t.working && GetTickCount() - t.lastWorkTick >= kStallWorkIntervalMs)
+    // A GET keeps the window responsive while the server is silent, before its headers as
+    // well as inside its body, so a cancel works against a server that never answers.
+    if (!t.head && !t.refused && !t.self->Aborting() &&
+        GetTickCount() - t.lastWorkTick >= kStallWorkIntervalMs)
       t.FireWork();
   } catch (...) {
     t.error = std::current_exception();
@@ -228,6 +229,7 @@ void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
   abort_ = false;
   curl_->errorBuffer()[0] = '\0';
   Configure(t, url, head);
+  t.lastWorkTick = GetTickCount();
   CURLcode rc;
   {
     BusyScope busy(inTransfer_);
@@ -237,8 +239,10 @@ void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
   Response.ResponseText = t.statusLine;
   Response.ContentLength = t.contentLength;
   if (t.error) std::rethrow_exception(t.error);
-  // A transfer stopped by Disconnect ends normally with what has arrived.
-  if (abort_) return;
+  // A transfer stopped by Disconnect ends normally with what has arrived; stopped before any
+  // response came, it has nothing to deliver.
+  if (abort_ && t.Accepted()) return;
+  if (abort_) throw EIdHTTPError(method + url + ": cancelled before the server answered");
   if (t.status && !t.Accepted()) {
     const std::string why = t.location && t.status < 300 ? " (redirect refused)" : "";
     throw EIdHTTPError(method + url + ": " + t.statusLine + why);
