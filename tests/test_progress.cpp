@@ -85,6 +85,7 @@ TEST_F(ProgressTest, CancelStopsASlowOrStalledTransferAndInstallsNothing) {
        {.headers = {{"Content-Length", "600000"}},
         .contentLength = false,
         .stallAfterHeaders = true}},
+      {"no answer at all", {.stallBeforeHeaders = true}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
