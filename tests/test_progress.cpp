@@ -91,6 +91,7 @@ TEST_F(ProgressTest, CancelStopsASlowOrStalledTransferAndInstallsNothing) {
     SCOPED_TRACE(c.name);
     Server().reset();
     ServeUpdate(c.file);
+    Server().on("HEAD", "/big.bin", Response{});  // only the download misbehaves
     bool buttonReset = false;
     During([&] { return DownloadingFile(); },
            [&] {
