@@ -1,0 +1,23 @@
+#pragma once
+// Judges an application directory against the update: after a run that died part-way, and
+// after a run that finished.
+#include <string>
+#include <vector>
+
+#include "Update.h"
+
+namespace crash {
+
+// What is wrong with `appDir` after a run was killed; empty when every installed file is whole
+// (its old or its new version), a brand-new file is absent or whole, and left-overs are only
+// the updater's own working files.
+std::vector<std::string> FindDamage(const std::string& appDir, const Update& update);
+
+// What keeps `appDir` from being the finished update; empty when every file is the new
+// version and nothing else is left.
+std::vector<std::string> FindUnfinished(const std::string& appDir, const Update& update);
+
+// One line: each listed file as old, new, absent or damaged, then the left-over working files.
+std::string DescribeState(const std::string& appDir, const Update& update);
+
+}  // namespace crash

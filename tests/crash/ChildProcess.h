@@ -1,0 +1,46 @@
+#pragma once
+// A spawned process with bounded waits; one still running when its holder goes is killed.
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace crash {
+
+struct ChildOptions {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;  // NAME=value, replacing the inherited one of that name
+  std::string cwd;
+  std::string outPath;  // receives stdout and stderr
+};
+
+class ChildProcess {
+ public:
+  // Throws std::runtime_error with the program and the reason when it cannot be started.
+  explicit ChildProcess(const ChildOptions& options);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // True while the child runs; reaps it once it has ended.
+  bool Running();
+  void Kill();
+  // Waits up to `limit` for the child to end; false when it still runs.
+  bool WaitFor(std::chrono::milliseconds limit);
+  // Polls `ready` until it holds (true), the child ends or `limit` passes (false).
+  bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit);
+
+  bool ExitedWith(int code) const;
+  bool KilledBy(int signal) const;
+  // "running", "exited with 1", "killed by signal 9".
+  std::string Describe() const;
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = 0;
+};
+
+}  // namespace crash

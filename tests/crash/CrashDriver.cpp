@@ -1,0 +1,53 @@
+// Runs one update of the application in <appdir> as a click on "升级" would, answering every
+// box with Yes/OK and printing its text. Exits 0 when the run reported success and closed the
+// window. CRASH_KILL_AT=message|exit kills it at the success message or right before exit.
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "GlobalFunction.h"
+#include "Main.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+const std::string kSuccess = "升级成功";
+
+void KillHereIf(const char* point) {
+  const char* at = std::getenv("CRASH_KILL_AT");
+  if (at && std::string(at) == point) kill(getpid(), SIGKILL);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <appdir>\n", argv[0]);
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  SetAppPath(argv[1]);
+  bool succeeded = false;
+  SetDialogFunction([&succeeded](const TDialogRequest& r) {
+    std::printf("dialog: %s\n", r.Text.c_str());
+    std::fflush(stdout);
+    if (r.Text == kSuccess) {
+      succeeded = true;
+      KillHereIf("message");
+    }
+    return r.Kind == TDialogKind::YesNo ? TDialogResult::Yes : TDialogResult::Ok;
+  });
+  TfrmMain form;
+  form.show();
+  form.btnUpdateClick();
+  const bool closed = !form.isVisible();
+  std::printf("window closed: %s\n", closed ? "yes" : "no");
+  std::fflush(stdout);
+  KillHereIf("exit");
+  return succeeded && closed ? 0 : 1;
+}

@@ -1,0 +1,260 @@
+// Kills a real update with SIGKILL at many points (transfers, swaps, clean-up, exit) and checks
+// that the installation is never damaged and that the next run still finishes the update.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppCheck.h"
+#include "ChildProcess.h"
+#include "Scene.h"
+#include "Update.h"
+#include "support/TempDir.h"
+#include "support/TestServer.h"
+
+namespace crash {
+namespace {
+
+using std::chrono::milliseconds;
+using test_support::ReadFile;
+using test_support::Response;
+using test_support::TestServer;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+// Only a bound against hangs; no result depends on how long anything takes.
+constexpr milliseconds kRunLimit{60'000};
+// Trickled bodies come in about this many pieces, slow enough to be caught part-way.
+constexpr std::size_t kTricklePieces = 40;
+constexpr int kTrickleIntervalMs = 10;
+
+// One place to kill a run. The parent kills it once `ready` holds; without `ready` the run
+// kills itself as `env` tells it. `opsDone`, when set, is how many file operations of the
+// uninterrupted run the killed one must have made, exactly those and in that order.
+struct KillPlan {
+  std::string label;
+  std::vector<std::string> env;
+  std::function<void(TestServer&)> script;
+  std::function<bool(const Scene&, const TestServer&)> ready;
+  std::optional<std::size_t> opsDone;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::size_t TricklePiece(std::size_t size) {
+  return std::max<std::size_t>(1, size / kTricklePieces);
+}
+
+// Bytes on disk at which to kill: the share `fraction` of the body, at least one byte and
+// short of the last piece, so the kill lands inside the body.
+std::uintmax_t KillOffset(std::size_t size, double fraction) {
+  const auto share = static_cast<std::size_t>(std::ceil(fraction * double(size)));
+  return std::max<std::size_t>(1, std::min(share, size - TricklePiece(size)));
+}
+
+bool SizeAtLeast(const std::string& path, std::uintmax_t bytes) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  return !ec && size >= bytes;
+}
+
+bool Arrived(const TestServer& server, const std::string& method, const std::string& target) {
+  for (const auto& r : server.requests())
+    if (r.method == method && r.target == target) return true;
+  return false;
+}
+
+// The server holds the request without answering; the kill comes once it has arrived.
+KillPlan Unanswered(const std::string& method, const std::string& name) {
+  const std::string target = "/" + name;
+  return {method + " " + name + ", unanswered",
+          {},
+          [=](TestServer& s) { s.on(method, target, Response{.stallBeforeHeaders = true}); },
+          [=](const Scene&, const TestServer& server) { return Arrived(server, method, target); }};
+}
+
+// The body trickles in; the kill comes once `onDisk` holds `fraction` of it.
+KillPlan PartWay(const std::string& name, const std::string& body, const std::string& onDisk,
+                 double fraction, const std::string& when) {
+  const std::uintmax_t offset = KillOffset(body.size(), fraction);
+  return {"GET " + name + ", " + when + " of the body (" + std::to_string(offset) + " of " +
+              std::to_string(body.size()) + " bytes)",
+          {},
+          [=](TestServer& s) {
+            s.on("GET", "/" + name,
+                 Response{.body = body,
+                          .trickleBytes = TricklePiece(body.size()),
+                          .trickleIntervalMs = kTrickleIntervalMs});
+          },
+          [=](const Scene& scene, const TestServer&) {
+            return SizeAtLeast(scene.App() + "/" + onDisk, offset);
+          }};
+}
+
+// Part-way through the list. Should the parent's kill come late, the run waits for the first
+// size query, so it still dies by the kill and no later than that.
+KillPlan ListPartWay(const Update& u) {
+  KillPlan plan = PartWay(kListName, u.list, kListName, 0.5, "middle");
+  const std::string first = "/" + u.files.at(0).name;
+  plan.script = [body = plan.script, first](TestServer& s) {
+    body(s);
+    s.on("HEAD", first, Response{.stallBeforeHeaders = true});
+  };
+  return plan;
+}
+
+// Part-way through a file. Should the parent's kill come late, the run kills itself before
+// the download is flushed, so it never gets further than the end of this body.
+KillPlan FilePartWay(const ListedFile& f, double fraction, const std::string& when) {
+  KillPlan plan = PartWay(f.name, f.served, f.name + ".bak", fraction, when);
+  plan.env.push_back("CRASH_KILL_BEFORE_OP=fsync " + f.name + ".bak");
+  return plan;
+}
+
+class CrashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.start();
+    update_ = MakeUpdate("http://127.0.0.1:" + std::to_string(server_.port()));
+  }
+
+  void Serve() {
+    server_.reset();
+    server_.on("*", "/" + kListName, Response{.body = update_.list});
+    for (const ListedFile& f : update_.files)
+      server_.on("*", "/" + f.name, Response{.body = f.served});
+  }
+
+  ChildOptions Driver(const Scene& scene, std::vector<std::string> env, const std::string& name) {
+    std::filesystem::remove(OpsLog(name));
+    std::string preload = CRASH_PRELOAD_FIRST;
+    preload += (preload.empty() ? "" : ":") + std::string(CRASH_SHIM_PATH);
+    env.insert(env.end(), {"CRASH_DIR=" + scene.App(), "CRASH_LOG=" + OpsLog(name),
+                           "LD_PRELOAD=" + preload, "QT_QPA_PLATFORM=offscreen"});
+    return {{CRASH_DRIVER_PATH, scene.App()}, env, scene.Outside(), Output(name)};
+  }
+
+  std::string Output(const std::string& name) const { return scratch_ / (name + ".out"); }
+  std::string OpsLog(const std::string& name) const { return scratch_ / (name + ".ops"); }
+  std::vector<std::string> Ops(const std::string& name) const {
+    return Lines(ReadFile(OpsLog(name)));
+  }
+
+  // Runs the update to its end without a kill and checks it finished.
+  void RunToEnd(const Scene& scene, const std::string& name) {
+    Serve();
+    ChildProcess run(Driver(scene, {}, name));
+    ASSERT_TRUE(run.WaitFor(kRunLimit)) << "the update did not end";
+    const std::string out = ReadFile(Output(name));
+    EXPECT_TRUE(run.ExitedWith(0)) << run.Describe() << "\n" << out;
+    EXPECT_THAT(out, HasSubstr("dialog: 升级成功"));
+    EXPECT_THAT(FindUnfinished(scene.App(), update_), IsEmpty());
+    EXPECT_THAT(scene.Intrusions(), IsEmpty());
+  }
+
+  // The file operations of an uninterrupted run, in order.
+  std::vector<std::string> CountFileOperations() {
+    Scene scene(update_);
+    RunToEnd(scene, "count");
+    return Ops("count");
+  }
+
+  // Kills one run where `plan` says, checks what it left, then lets a new run finish.
+  void KillThenRecover(const KillPlan& plan) {
+    SCOPED_TRACE(plan.label);
+    Scene scene(update_);
+    Serve();
+    if (plan.script) plan.script(server_);
+    {
+      ChildProcess run(Driver(scene, plan.env, "killed"));
+      if (plan.ready) {
+        const bool reached = run.WaitUntil([&] { return plan.ready(scene, server_); }, kRunLimit);
+        ASSERT_TRUE(reached) << "not reached; " << run.Describe() << "\n"
+                             << ReadFile(Output("killed"));
+        run.Kill();
+      }
+      ASSERT_TRUE(run.WaitFor(kRunLimit)) << "the killed run did not end";
+      ASSERT_TRUE(run.KilledBy(SIGKILL)) << run.Describe() << "\n" << ReadFile(Output("killed"));
+    }
+    if (plan.opsDone) {
+      const auto expected =
+          std::vector(counted_.begin(), counted_.begin() + std::ptrdiff_t(*plan.opsDone));
+      EXPECT_EQ(Ops("killed"), expected);
+    }
+    const std::string state = DescribeState(scene.App(), update_);
+    EXPECT_THAT(FindDamage(scene.App(), update_), IsEmpty()) << state;
+    EXPECT_THAT(scene.Intrusions(), IsEmpty());
+    RunToEnd(scene, "recovered");
+    std::printf("[ killed  ] %-58s -> %s\n", plan.label.c_str(), state.c_str());
+  }
+
+  void KillAtEach(const std::vector<KillPlan>& plans) {
+    for (const KillPlan& plan : plans) KillThenRecover(plan);
+    std::printf("[ killed  ] %zu kill points\n", plans.size());
+  }
+
+  TestServer server_;
+  Update update_;
+  test_support::TempDir scratch_;
+  std::vector<std::string> counted_;
+};
+
+TEST_F(CrashTest, KilledDuringTransfers) {
+  std::vector<KillPlan> plans = {
+      Unanswered("HEAD", kListName),
+      Unanswered("GET", kListName),
+      ListPartWay(update_),
+  };
+  for (const ListedFile& f : update_.files) plans.push_back(Unanswered("HEAD", f.name));
+  for (const ListedFile& f : update_.files) {
+    plans.push_back(Unanswered("GET", f.name));
+    plans.push_back(FilePartWay(f, 0.0, "start"));
+    plans.push_back(FilePartWay(f, 0.5, "middle"));
+    plans.push_back(FilePartWay(f, 0.9, "end"));
+  }
+  KillAtEach(plans);
+}
+
+TEST_F(CrashTest, KilledAroundEachFileOperationAndAtExit) {
+  counted_ = CountFileOperations();
+  ASSERT_FALSE(HasFailure()) << "the uninterrupted run failed";
+  ASSERT_THAT(counted_, Not(IsEmpty()));
+  // The swaps and the clean-up must be what the kills land on, or the plans below prove little.
+  for (const ListedFile& f : update_.files) {
+    const std::string swap = f.installed ? "exchange " + f.name + ".bak " + f.name
+                                         : "rename " + f.name + ".bak " + f.name;
+    EXPECT_THAT(counted_, Contains(HasSubstr(swap + " = 0")));
+    if (f.installed) {
+      EXPECT_THAT(counted_, Contains(HasSubstr("unlink " + f.name + ".del = 0")));
+    }
+  }
+  std::vector<KillPlan> plans = {
+      {"before file operation 1: " + counted_.at(0), {"CRASH_KILL_BEFORE=1"}, {}, {}, 0}};
+  for (std::size_t n = 1; n <= counted_.size(); ++n) {
+    const std::string at = std::to_string(n);
+    plans.push_back(
+        {"after file operation " + counted_[n - 1], {"CRASH_KILL_AFTER=" + at}, {}, {}, n});
+  }
+  plans.push_back({"at the success message", {"CRASH_KILL_AT=message"}, {}, {}, counted_.size()});
+  plans.push_back({"right before exit", {"CRASH_KILL_AT=exit"}, {}, {}, counted_.size()});
+  KillAtEach(plans);
+}
+
+}  // namespace
+}  // namespace crash
