@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -61,5 +62,6 @@ bool IsNewer(const std::string& local, const std::string& remote) {
 bool IsPlainFileName(const std::string& name) {
   if (name == "." || name == "..") return false;
   // '/' cannot survive GetUrlFileName; rejecting it too keeps this check sufficient on its own.
-  return name.find_first_of("\\:/") == std::string::npos;
+  // A NUL would end the path early, on the installed file itself.
+  return name.find_first_of(std::string_view("\\:/\0", 4)) == std::string::npos;
 }

@@ -20,7 +20,7 @@ void QuerySize(TIdHTTP& client, TDownloadFileInfo& entry, int64_t& totalSize) {
   try {
     client.Head(entry.URL());
     entry.SetSize(client.Response.ContentLength);
-    totalSize += entry.Size();
+    if (entry.Size() > 0) totalSize += entry.Size();  // -1 is "unknown", not a size
     client.Disconnect();
   } catch (const std::exception&) {
   }
@@ -76,6 +76,9 @@ bool TfrmMain::DownloadFiles() {
     TDownloadFileInfo& entry = *FileList[i];
     if (!entry.Prepare()) continue;
     if (!Downloading) return false;
+    // An earlier entry of the same name loses its copy: this download rewrites NAME.bak.
+    for (std::size_t j = 0; j < i; ++j)
+      if (FileList[j]->TempFile() == entry.TempFile()) complete_[j] = false;
     lbCurrentDownloadFileName->setText(Q(entry.FileName()));
     lbFileSize->setText(QString::number(entry.Size()));
     complete_[i] = DownloadEntry(entry);

@@ -263,6 +263,10 @@ void TestServer::reset() {
   requests_.clear();
 }
 
+void TestServer::dropConnections() {
+  takeConnections().clear();
+}
+
 std::vector<RecordedRequest> TestServer::requests() const {
   std::lock_guard lock(mu_);
   return requests_;

@@ -108,6 +108,9 @@ class TestServer {
   // Forgets scripts and recorded requests, closes all open client connections and restarts
   // connection ids at 1, so each test starts clean.
   void reset();
+  // Closes every open client connection, keeping scripts and recorded requests: a stalled
+  // response ends as if the peer had gone away. Safe to call from any thread.
+  void dropConnections();
 
   std::vector<RecordedRequest> requests() const;
   // Connections accepted since the last reset().

@@ -1,0 +1,194 @@
+// Update runs on a disk that fills up or a directory that cannot be written: a download that
+// cannot be stored fails like one that did not arrive, and nothing partial is installed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/Files.h"
+#include "support/WindowFixture.h"
+
+using test_support::ReadFile;
+using test_support::Response;
+using test_support::Server;
+using test_support::WindowTest;
+using test_support::WriteFile;
+
+namespace {
+
+const char kSuccess[] = "升级成功";
+const char kFailed[] = "f.bin升级失败,是否继续？";
+constexpr std::size_t kBig = 2u << 20;  // twice what the disk below can take
+
+// A 1 MiB tmpfs over a directory for as long as it lives.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const std::string& dir) : dir_(dir) {
+    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
+    if (!mounted_) error_ = std::strerror(errno);
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// Files of this process cannot grow past `limit` bytes: write() fails with EFBIG instead of
+// raising SIGXFSZ. Restores both on destruction.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &savedAction_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::sigaction(SIGXFSZ, &savedAction_, nullptr);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  struct sigaction savedAction_ {};
+};
+
+// Makes a directory read-only for as long as it lives. Permission bits do not stop root, so
+// root gets a read-only bind mount of the directory over itself instead.
+class ReadOnlyDirectory {
+ public:
+  explicit ReadOnlyDirectory(const std::string& dir) : dir_(dir) {
+    if (::geteuid() != 0) {
+      chmodded_ = ::chmod(dir.c_str(), 0555) == 0;
+      if (!chmodded_) error_ = std::strerror(errno);
+      return;
+    }
+    if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      error_ = std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+    if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+      error_ = std::strerror(errno);
+  }
+  ~ReadOnlyDirectory() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    if (chmodded_) ::chmod(dir_.c_str(), 0755);
+  }
+  ReadOnlyDirectory(const ReadOnlyDirectory&) = delete;
+  ReadOnlyDirectory& operator=(const ReadOnlyDirectory&) = delete;
+
+  bool Active() const { return error_.empty(); }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+  bool chmodded_ = false;
+  std::string error_;
+};
+
+class DiskFaultTest : public WindowTest {
+ protected:
+  // A newer list naming f.bin; `listPadding` comment bytes make the list itself large.
+  void ServeUpdate(std::size_t listPadding, std::size_t fileSize) {
+    Server().on(
+        "*", "/list.ini",
+        Response{.body = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=" + Server().url("/f.bin") +
+                         "\n;" + std::string(listPadding, 'p') + "\n"});
+    Server().file("/f.bin", std::string(fileSize, 'n'));
+    WriteConfig("/list.ini", "1.0");
+    WriteFile(app / "f.bin", "old f");
+  }
+  bool FileRequested() const {
+    for (const auto& r : Server().requests())
+      if (r.target == "/f.bin" && r.method == "GET") return true;
+    return false;
+  }
+
+  // Each download below outgrows what may be stored.
+  void ExpectDownloadsThatDoNotFitToFail() {
+    const struct {
+      const char* name;
+      std::size_t listPadding;
+      std::size_t fileSize;
+      std::vector<std::string> messages;  // none: the run ends as after a list that did not come
+    } cases[] = {
+        {"a file", 0, kBig, {kFailed, kSuccess}},
+        {"the list", kBig, 5, {}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      Server().reset();
+      dialogs.clear();
+      form->show();
+      ServeUpdate(c.listPadding, c.fileSize);
+      Click();
+      EXPECT_EQ(Messages(), c.messages);
+      EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
+      EXPECT_FALSE(PathExists(app / "f.bin.del"));
+      EXPECT_EQ(FileRequested(), c.fileSize == kBig);
+      EXPECT_EQ(ButtonText(), "升级");
+      // Whatever was stored stays short of the download, and is cleared for the next case.
+      for (const char* leftover : {"f.bin.bak", "list.ini"}) {
+        EXPECT_LT(ReadFile(app / leftover).size(), kBig) << leftover;
+        DeleteFile(app / leftover);
+      }
+    }
+  }
+};
+
+TEST_F(DiskFaultTest, AFullFileSystemFailsTheDownloadAndInstallsNothing) {
+  SmallFileSystem disk(app.path());
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.Error();
+  ExpectDownloadsThatDoNotFitToFail();
+}
+
+TEST_F(DiskFaultTest, AFileSizeLimitFailsTheDownloadAndInstallsNothing) {
+  FileSizeLimit limit(1u << 20);
+  ExpectDownloadsThatDoNotFitToFail();
+}
+
+TEST_F(DiskFaultTest, AReadOnlyApplicationDirectoryIsShownAsAnError) {
+  ServeUpdate(0, 5);
+  ReadOnlyDirectory readOnly(app.path());
+  if (!readOnly.Active())
+    GTEST_SKIP() << "cannot make the directory read-only: " << readOnly.Error();
+  Click();
+
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].Kind, TDialogKind::Error);
+  EXPECT_NE(dialogs[0].Text.find(app / "list.ini"), std::string::npos) << dialogs[0].Text;
+  const char* reason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
+  EXPECT_NE(dialogs[0].Text.find(reason), std::string::npos) << dialogs[0].Text;
+  EXPECT_EQ(ButtonText(), "取消");
+  EXPECT_FALSE(PathExists(app / "list.ini"));
+  EXPECT_FALSE(FileRequested());
+  EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
+
+  Click();  // only resets
+  EXPECT_EQ(ButtonText(), "升级");
+  EXPECT_EQ(dialogs.size(), 1u);
+}
+
+}  // namespace

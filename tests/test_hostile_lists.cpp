@@ -1,0 +1,384 @@
+// Update runs on lists written to do harm or by mistake: names that try to leave the directory,
+// odd or overlong names, floods of keys, huge or binary lists, repeated entries. Whatever the
+// list says, nothing outside the application directory is created or changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+
+#include "platform/Files.h"
+#include "support/WindowFixture.h"
+
+using test_support::ReadFile;
+using test_support::Response;
+using test_support::Server;
+using test_support::TempDir;
+using test_support::WindowTest;
+using test_support::WriteFile;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kSuccess[] = "升级成功";
+const char kNoNewVersion[] = "没有发现新版本";
+
+std::string Question(const std::string& name) {
+  return name + "升级失败,是否继续？";
+}
+
+// The application directory sits next to a sibling directory and a file, all under one root
+// that only this test uses, so anything a run does outside the directory shows.
+class HostileListTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    fs::create_directory(root / "app");
+    fs::create_directory(root / "sibling");
+    WriteFile(root / "victim.txt", "untouched");
+    WriteFile(root / "sibling/victim.txt", "untouched");
+    WriteFile(root / "sibling/Config.ini", "[INFO]\nVERSION=0\n");
+    SetAppPath(dir);
+    before_ = Outside();
+  }
+  void TearDown() override {
+    EXPECT_EQ(Outside(), before_) << "something outside the application directory changed";
+    WindowTest::TearDown();
+  }
+
+  // Config.ini at version 1.0, pointing at the server's list.
+  void WriteConfig() {
+    WriteFile(dir + "Config.ini",
+              "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") + "\n[INFO]\nVERSION=1.0\n");
+  }
+  // A list of version 2.0 holding `body` after its [INFO].
+  void ServeList(const std::string& body) {
+    Server().on("*", "/list.ini", Response{.body = "[INFO]\nVERSION=2.0\n" + body});
+    WriteConfig();
+  }
+  // An [UPDATEFILE] section naming the server's `paths` as FILE1, FILE2, ...
+  static std::string Files(const std::vector<std::string>& paths) {
+    std::string s = "[UPDATEFILE]\n";
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      s += "FILE" + std::to_string(i + 1) + "=" + Server().url(paths[i]) + "\n";
+    return s;
+  }
+  void StartClean() {
+    Server().reset();
+    dialogs.clear();
+    form->show();
+  }
+  // The names in the application directory, without Config.ini and the saved list.
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name != "Config.ini" && name != "list.ini") names.insert(name);
+    }
+    return names;
+  }
+  static std::vector<std::string> Targets() {
+    std::vector<std::string> out;
+    for (const auto& r : Server().requests())
+      if (r.target != "/list.ini") out.push_back(r.method + " " + r.target);
+    return out;
+  }
+
+  TempDir root;
+  const std::string dir = root / "app/";
+
+ private:
+  // Everything under the root but the application directory: path -> content and time.
+  std::map<std::string, std::string> Outside() const {
+    std::map<std::string, std::string> seen;
+    for (auto it = fs::recursive_directory_iterator(root.path());
+         it != fs::recursive_directory_iterator(); ++it) {
+      if (it->path() == fs::path(dir).parent_path()) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      const auto stamp = std::to_string(fs::last_write_time(it->path()).time_since_epoch().count());
+      seen[it->path().string()] =
+          stamp + (it->is_directory() ? "/" : ":" + ReadFile(it->path().string()));
+    }
+    return seen;
+  }
+  std::map<std::string, std::string> before_;
+};
+
+TEST_F(HostileListTest, NamesThatCouldLeaveTheDirectoryAreNeverRequested) {
+  const char* const refused[] = {
+      "/a/..",
+      "/a/.",
+      "/..\\..\\sibling\\victim.txt",
+      "/c:victim.txt",
+      "/C:\\victim.txt",
+      "/victim.txt:stream",
+  };
+  for (const char* path : refused) {
+    SCOPED_TRACE(path);
+    StartClean();
+    Server().file("/ok.txt", "fine");
+    ServeList(Files({path, "/ok.txt"}));
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_EQ(Names(), std::set<std::string>{"ok.txt"});
+    EXPECT_EQ(Targets(), (std::vector<std::string>{"HEAD /ok.txt", "GET /ok.txt"}));
+    DeleteFile(dir + "ok.txt");
+  }
+}
+
+TEST_F(HostileListTest, EscapedNamesAreTakenLiterallyInsideTheDirectory) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"/..%2F..%2Fsibling%2Fvictim.txt", "..%2F..%2Fsibling%2Fvictim.txt"},
+      {"/%2e%2e", "%2e%2e"},
+      {"/a%0Ab.txt", "a%0Ab.txt"},  // an escaped line feed stays three characters
+      {"/...", "..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    StartClean();
+    Server().file(c.path, "literal");
+    ServeList(Files({c.path}));
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_EQ(Names(), std::set<std::string>{c.name});
+    EXPECT_EQ(ReadFile(dir + c.name), "literal");
+    DeleteFile(dir + c.name);
+  }
+}
+
+// An empty name names the directory itself: its copy lands in ".bak" and can never take the
+// directory's place, so the user is asked like after any failed swap.
+TEST_F(HostileListTest, AnEmptyNameNeverReplacesTheDirectory) {
+  Server().file("/dir/", "not a directory");
+  Server().file("/ok.txt", "fine");
+  ServeList(Files({"/dir/", "/ok.txt"}));
+  Click();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{Question(""), kSuccess}));
+  EXPECT_TRUE(fs::is_directory(dir));
+  EXPECT_EQ(ReadFile(dir + "ok.txt"), "fine");
+  EXPECT_EQ(Names(), (std::set<std::string>{".bak", "ok.txt"}));
+}
+
+// A list value cannot hold a line feed, but it can hold a carriage return or a NUL byte.
+TEST_F(HostileListTest, ControlCharactersInANameNeverTouchAnInstalledFile) {
+  const struct {
+    const char* name;
+    std::string path;
+    std::vector<std::string> messages;
+  } cases[] = {
+      // Not a valid URL: the download fails and the user is asked.
+      {"carriage return", "/a\rb", {Question("a\rb"), kSuccess}},
+      // The name would end at the NUL, on the installed file itself: refused.
+      {"NUL byte", std::string("/a\0b", 4), {kSuccess}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartClean();
+    WriteFile(dir + "a", "installed a");
+    Server().file("/a", "new a");
+    Server().file("/ok.txt", "fine");
+    ServeList(Files({c.path, "/ok.txt"}));
+    Click();
+    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(ReadFile(dir + "a"), "installed a");
+    EXPECT_EQ(ReadFile(dir + "ok.txt"), "fine");
+    const auto targets = Targets();
+    EXPECT_EQ(targets.empty() ? "" : targets.back(), "GET /ok.txt");
+    for (const auto& t : targets) EXPECT_EQ(t.find(" /a"), std::string::npos) << t;
+  }
+}
+
+// NAME.bak must fit in a directory entry too: four bytes fewer than the system allows.
+TEST_F(HostileListTest, OverlongNamesStopTheRunWithTheReason) {
+  const struct {
+    std::size_t length;
+    bool installs;
+  } cases[] = {{251, true}, {252, false}, {255, false}, {300, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    StartClean();
+    const std::string name(c.length, 'n');
+    Server().file("/" + name, "long");
+    Server().file("/ok.txt", "fine");
+    ServeList(Files({"/" + name, "/ok.txt"}));
+    Click();
+    if (c.installs) {
+      EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+      EXPECT_EQ(ReadFile(dir + name), "long");
+      DeleteFile(dir + name);
+      DeleteFile(dir + "ok.txt");
+      continue;
+    }
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Kind, TDialogKind::Error);
+    EXPECT_NE(dialogs[0].Text.find(dir + name + ".bak"), std::string::npos) << dialogs[0].Text;
+    EXPECT_NE(dialogs[0].Text.find("File name too long"), std::string::npos) << dialogs[0].Text;
+    EXPECT_EQ(ButtonText(), "取消");
+    EXPECT_TRUE(Names().empty());  // the run stopped before ok.txt
+    Click();                       // only resets
+    EXPECT_EQ(ButtonText(), "升级");
+  }
+}
+
+TEST_F(HostileListTest, TheListAndConfigIniCanBeUpdatedLikeAnyFile) {
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"list.ini", "[INFO]\nVERSION=2.0\n; the next list\n"},
+      {"Config.ini",
+       "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") + "\n[INFO]\nVERSION=2.0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartClean();
+    Server().file(std::string("/v2/") + c.name, c.content);
+    ServeList(Files({std::string("/v2/") + c.name}));
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_EQ(ReadFile(dir + c.name), c.content);
+    EXPECT_TRUE(Names().empty()) << "a temporary or previous copy was left";
+  }
+}
+
+TEST_F(HostileListTest, OfTenThousandKeysOnly256AreRead) {
+  std::string keys = "[UPDATEFILE]\n";
+  for (int i = 1; i <= 10000; ++i) {
+    const std::string n = std::to_string(i);
+    keys += "FILE" + n + "=" + Server().url("/f" + n) + "\nVERSION" + n + "=2.0\n";
+    if (i <= 256) Server().file("/f" + n, "file " + n);
+  }
+  ServeList(keys);
+  Click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+  EXPECT_EQ(Names().size(), 256u);
+  EXPECT_EQ(ReadFile(dir + "f256"), "file 256");
+  EXPECT_EQ(Targets().size(), 2u * 256);
+  for (const auto& t : Targets()) {
+    const int n = std::stoi(t.substr(t.find("/f") + 2));
+    EXPECT_LE(n, 256) << t;
+  }
+}
+
+TEST_F(HostileListTest, AFiftyMegabyteListIsReadToTheEnd) {
+  constexpr std::size_t kPad = 50u << 20;
+  std::string lines;
+  for (int i = 0; lines.size() < kPad; ++i) lines += "PAD" + std::to_string(i) + "=xxxxxxxxxx\n";
+  const std::string entry = "FILE1=" + Server().url("/f.bin") + "\n";
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"padding after the entries", "[UPDATEFILE]\n" + entry + "[PAD]\n" + lines},
+      {"padding before the entry", "[UPDATEFILE]\n" + lines + entry},
+      {"one line of 50 MiB", "[UPDATEFILE]\n" + entry + ";" + std::string(kPad, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartClean();
+    Server().file("/f.bin", "new f");
+    ServeList(c.body);
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_EQ(ReadFile(dir + "f.bin"), "new f");
+    EXPECT_EQ(fs::file_size(dir + "list.ini"), c.body.size() + 19);  // 19: the [INFO] lines
+    DeleteFile(dir + "f.bin");
+  }
+}
+
+// Bytes of every value, NUL, CR and '[' among them, from a fixed seed.
+std::string Garbage(std::size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string out(size, '\0');
+  for (char& ch : out) ch = static_cast<char>(gen() & 0xff);
+  return out;
+}
+
+TEST_F(HostileListTest, BinaryGarbageIsAListWithoutAVersion) {
+  const std::string garbage = Garbage(64 * 1024, 7);
+  Server().on("*", "/list.ini", Response{.body = garbage});
+  WriteConfig();
+  Click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{kNoNewVersion});
+  EXPECT_EQ(ReadFile(dir + "list.ini"), garbage);
+  EXPECT_TRUE(Targets().empty());
+}
+
+TEST_F(HostileListTest, SectionsAmidBinaryGarbageAreStillFound) {
+  Server().file("/f.bin", "new f");
+  const std::string list = Garbage(64 * 1024, 7) + "\n[INFO]\nVERSION=2.0\n" + Files({"/f.bin"}) +
+                           "[END]\n" + Garbage(64 * 1024, 8);
+  Server().on("*", "/list.ini", Response{.body = list});
+  WriteConfig();
+  Click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+  EXPECT_EQ(ReadFile(dir + "f.bin"), "new f");
+}
+
+TEST_F(HostileListTest, OnlyTheFirstSectionAndTheFirstKeyCount) {
+  const std::string a = Server().url("/a.txt"), b = Server().url("/b.txt");
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::string> targets;
+  } cases[] = {
+      {"no [UPDATEFILE] section", "[OTHER]\nFILE1=" + a + "\n", {}},
+      {"FILE1 twice",
+       "[UPDATEFILE]\nFILE1=" + a + "\nFILE1=" + b + "\n",
+       {"HEAD /a.txt", "GET /a.txt"}},
+      {"[UPDATEFILE] twice",
+       "[UPDATEFILE]\nFILE1=" + a + "\n[UPDATEFILE]\nFILE2=" + b + "\n",
+       {"HEAD /a.txt", "GET /a.txt"}},
+      {"keys in other case", "[updatefile]\nfile1=" + b + "\n", {"HEAD /b.txt", "GET /b.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartClean();
+    Server().file("/a.txt", "new a");
+    Server().file("/b.txt", "new b");
+    ServeList(c.body);
+    Click();
+    EXPECT_EQ(Targets(), c.targets);
+    EXPECT_EQ(Messages(),
+              c.targets.empty() ? std::vector<std::string>{} : std::vector<std::string>{kSuccess});
+    for (const char* name : {"a.txt", "b.txt"}) DeleteFile(dir + name);
+  }
+}
+
+// Two entries of one name share NAME.bak: the second download rewrites the first one's copy.
+TEST_F(HostileListTest, TwoEntriesOfOneNameNeverInstallAnIncompleteCopy) {
+  const struct {
+    const char* name;
+    const char* second;
+    std::vector<std::string> messages;
+    const char* installed;
+  } cases[] = {
+      {"the same URL twice", "/one/a.txt", {Question("a.txt"), kSuccess}, "new a"},
+      {"two URLs, both whole", "/two/a.txt", {Question("a.txt"), kSuccess}, "other a"},
+      {"two URLs, the second cut off",
+       "/cut/a.txt",
+       {Question("a.txt"), Question("a.txt"), kSuccess},
+       "old a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartClean();
+    WriteFile(dir + "a.txt", "old a");
+    Server().file("/one/a.txt", "new a");
+    Server().file("/two/a.txt", "other a");
+    Server().on("*", "/cut/a.txt", Response{.body = std::string(100000, 'b'), .cutAfter = 5000});
+    ServeList(Files({"/one/a.txt", c.second}));
+    Click();
+    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(ReadFile(dir + "a.txt"), c.installed);
+  }
+}
+
+}  // namespace
