@@ -230,6 +230,9 @@ void TfrmMain::IdHTTPWork(TWorkMode, int64_t workCount) {
   lbTransfersRate->setText(
       Q(FormatTransferRate(TransferRate(workCount, elapsed), LocaleDecimalPoint())));
   ProcessMessages();
+  // A cancel handled just now stops the transfer at once: while a body stalls, the next
+  // event is a second away.
+  if (!Downloading) IdHTTP->Disconnect();
 }
 
 void TfrmMain::IdHTTPStatus(int, const std::string&) {}

@@ -97,7 +97,11 @@ TFileStream::TFileStream(const std::string& path) : path_(path) {
       throw EFileError("cannot create \"" + path + "\": the file is in use");
     Fail("cannot create", path, errno);
   }
-  if (::ftruncate(fd.get(), 0) != 0) Fail("cannot empty", path, errno);
+  // An empty file is left alone: on ext4 a truncate to zero makes the close write out
+  // everything written since, which a cancelled download would wait for.
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) Fail("cannot create", path, errno);
+  if (st.st_size > 0 && ::ftruncate(fd.get(), 0) != 0) Fail("cannot empty", path, errno);
   fd_ = fd.release();
 }
 

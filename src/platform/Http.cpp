@@ -9,8 +9,9 @@
 
 namespace {
 
-// Large enough that a fast transfer costs few callbacks, small enough to keep memory flat.
-constexpr long kReceiveBufferSize = 256 * 1024;
+// Large enough that a fast transfer costs few callbacks, and so few work events that
+// repainting the window stays a small part of it; small enough to keep memory flat.
+constexpr long kReceiveBufferSize = 1024 * 1024;
 // While a body stalls, the work event still fires this often so the window stays responsive.
 constexpr uint32_t kStallWorkIntervalMs = 500;
 
@@ -67,6 +68,7 @@ struct TIdHTTP::Transfer {
   int64_t contentLength = -1;
   bool refused = false;  // a final response that is not a plain 2xx: its body is never read
   int64_t received = 0;
+  int64_t reported = 0;  // the count the last work event carried
   uint32_t lastWorkTick = 0;
   std::exception_ptr error;  // thrown by the stream or an event handler
 
@@ -76,6 +78,7 @@ struct TIdHTTP::Transfer {
 
 void TIdHTTP::Transfer::FireWork() {
   lastWorkTick = GetTickCount();
+  reported = received;
   if (self->OnWork) self->OnWork(TWorkMode::Read, received);
 }
 
@@ -129,7 +132,9 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
   try {
     t.stream->Write(data, n);
     t.received += static_cast<int64_t>(n);
-    t.FireWork();
+    // libcurl hands each received block over in pieces of at most CURL_MAX_WRITE_SIZE; one
+    // event per block is enough, and the progress callback reports a block's last piece.
+    if (t.received - t.reported >= kReceiveBufferSize) t.FireWork();
   } catch (...) {
     t.error = std::current_exception();
     return 0;
@@ -143,7 +148,7 @@ int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     // A GET keeps the window responsive while the server is silent, before its headers as
     // well as inside its body, so a cancel works against a server that never answers.
     if (!t.head && !t.refused && !t.self->Aborting() &&
-        GetTickCount() - t.lastWorkTick >= kStallWorkIntervalMs)
+        (t.received > t.reported || GetTickCount() - t.lastWorkTick >= kStallWorkIntervalMs))
       t.FireWork();
   } catch (...) {
     t.error = std::current_exception();

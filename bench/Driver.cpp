@@ -1,0 +1,124 @@
+// Runs the updater window offscreen in a given application directory, clicks "升级" and
+// prints one line of key=value figures about that run. Used by bench/run only.
+//
+//   updater_bench_driver run DIR                    a whole update run; it must succeed
+//   updater_bench_driver run-hidden DIR             the same with the window never shown,
+//                                                   which tells what painting it costs
+//   updater_bench_driver cancel DIR BYTES DELAY_MS  cancel a file transfer once BYTES have
+//                                                   arrived and DELAY_MS more have passed
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "CancelClicker.h"
+#include "GlobalFunction.h"
+#include "Main.h"
+#include "RunProbe.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  std::string mode;
+  std::string dir;
+  int64_t cancelBytes = 0;
+  int cancelDelayMs = 0;
+};
+
+std::optional<Options> ParseOptions(int argc, char** argv) {
+  Options o;
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (argc == 3 && (mode == "run" || mode == "run-hidden")) {
+    o.mode = mode;
+  } else if (argc == 5 && mode == "cancel") {
+    o.mode = mode;
+    o.cancelBytes = std::atoll(argv[3]);
+    o.cancelDelayMs = std::atoi(argv[4]);
+  } else {
+    return std::nullopt;
+  }
+  o.dir = argv[2];
+  return o;
+}
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+long PeakRssKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;  // kilobytes on Linux
+}
+
+int ReportRun(const RunProbe& probe, Clock::time_point start, Clock::time_point end) {
+  if (probe.FirstMessage() != "升级成功") {
+    std::fprintf(stderr, "updater_bench_driver: the run did not succeed: %s\n",
+                 probe.FirstMessage().c_str());
+    return 1;
+  }
+  std::printf(
+      "seconds=%.4f check_s=%.4f sizes_s=%.4f download_s=%.4f finish_s=%.4f events=%lld "
+      "maxrss_kib=%ld\n",
+      Seconds(start, end), Seconds(start, probe.listDone),
+      Seconds(probe.listDone, probe.filesBegin), Seconds(probe.filesBegin, probe.lastEvent),
+      Seconds(probe.lastEvent, probe.firstDialog), static_cast<long long>(probe.Events()),
+      PeakRssKib());
+  return 0;
+}
+
+int ReportCancel(const RunProbe& probe, const CancelClicker& clicker, Clock::time_point end) {
+  if (!clicker.Posted() || !probe.FirstMessage().empty()) {
+    std::fprintf(stderr, "updater_bench_driver: no cancel during a transfer (posted=%d, box=%s)\n",
+                 clicker.Posted() ? 1 : 0, probe.FirstMessage().c_str());
+    return 1;
+  }
+  std::printf("latency_ms=%.2f bytes=%lld\n", Seconds(clicker.PostedAt(), end) * 1000.0,
+              static_cast<long long>(probe.FileBytes()));
+  return 0;
+}
+
+int Drive(const Options& o) {
+  SetAppPath(o.dir);
+  TfrmMain form;
+  RunProbe probe(form);
+  SetDialogFunction([&probe](const TDialogRequest& r) {
+    probe.OnDialog(r.Text);
+    return r.Kind == TDialogKind::YesNo ? TDialogResult::Yes : TDialogResult::Ok;
+  });
+  if (o.mode != "run-hidden") form.show();
+  QApplication::processEvents();
+  if (o.mode != "cancel") {
+    const auto start = Clock::now();
+    form.btnUpdate->click();  // returns when the run has ended
+    return ReportRun(probe, start, Clock::now());
+  }
+  CancelClicker clicker(form.btnUpdate, probe, o.cancelBytes,
+                        std::chrono::milliseconds(o.cancelDelayMs), std::chrono::seconds(60));
+  form.btnUpdate->click();
+  const auto end = Clock::now();
+  return ReportCancel(probe, clicker, end);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = ParseOptions(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "usage: %s run|run-hidden DIR | cancel DIR BYTES DELAY_MS\n", argv[0]);
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rc = Drive(*options);
+  SetDialogFunction(nullptr);
+  return rc;
+}

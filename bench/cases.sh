@@ -1,0 +1,161 @@
+# The measured cases of bench/run. Sourced after lib.sh; expects WORK, WWW, BASE, RUNS,
+# DRIVER and WORK_BENCH. Run 0 of every case is a warm-up and is not recorded.
+
+# Puts the installed copies back: a short old file under each name, no leftovers.
+reset_app() {
+  local app=$1 name
+  shift
+  for name in "$@"; do
+    printf 'old\n' >"$app/$name"
+    rm -f "$app/$name.bak" "$app/$name.del"
+  done
+}
+
+# Fails unless each named file in $1 has the size of the same file in $2.
+check_same_sizes() {
+  local got=$1 want=$2 name
+  shift 2
+  for name in "$@"; do
+    [ "$(stat -c %s "$got/$name")" = "$(stat -c %s "$want/$name")" ] ||
+      { echo "bench: $got/$name has the wrong size" >&2; return 1; }
+  done
+}
+
+# One whole update run of the window in $2 (driver mode $5: run or run-hidden); records
+# under case $1, keys prefixed with "updater_" or "hidden_", unless $3 is 0 (warm-up).
+updater_once() {
+  local case=$1 app=$2 run=$3 served=$4 mode=$5 line prefix=updater_
+  shift 5
+  [ "$mode" = run ] || prefix=hidden_
+  reset_app "$app" "$@"
+  sync
+  line=$(timeout 300 "$DRIVER" "$mode" "$app") || return 1
+  check_same_sizes "$app" "$served" "$@"
+  [ "$run" -eq 0 ] || record_line "$case" "$prefix" "$line"
+  reset_app "$app" "$@"
+}
+
+# One curl process fetching every named file of $3 over one connection, then an fsync of
+# each file (what the updater does before a swap), timed apart.
+curl_once() {
+  local case=$1 run=$2 served=$3 url=$4 out=$WORK/curl-out name t0 t1 t2
+  shift 4
+  rm -rf "$out" && mkdir -p "$out"
+  local args=() files=()
+  for name in "$@"; do
+    args+=(-o "$out/$name" "$url/$name")
+    files+=("$out/$name")
+  done
+  sync
+  t0=$(now)
+  curl -sf --max-time 300 "${args[@]}"
+  t1=$(now)
+  sync "${files[@]}"
+  t2=$(now)
+  check_same_sizes "$out" "$served" "$@"
+  if [ "$run" -ne 0 ]; then
+    record "$case" curl_s "$(elapsed "$t0" "$t1")"
+    record "$case" sync_s "$(elapsed "$t1" "$t2")"
+    record "$case" curl_fsync_s "$(elapsed "$t0" "$t2")"
+  fi
+  rm -rf "$out"
+}
+
+# The updater and curl in turn, the order swapped every run so neither always goes first.
+# With $5 = hidden, each run also times the updater with its window hidden.
+compare_with_curl() {
+  local case=$1 served=$2 url=$3 app=$4 hidden=$5 run
+  shift 5
+  for run in $(seq 0 "$RUNS"); do
+    echo "  $case run $run/$RUNS" >&2
+    if [ $((run % 2)) -eq 0 ]; then
+      updater_once "$case" "$app" "$run" "$served" run "$@"
+      curl_once "$case" "$run" "$served" "$url" "$@"
+    else
+      curl_once "$case" "$run" "$served" "$url" "$@"
+      updater_once "$case" "$app" "$run" "$served" run "$@"
+    fi
+    [ "$hidden" != hidden ] || updater_once "$case" "$app" "$run" "$served" run-hidden "$@"
+  done
+}
+
+case_large_file() {
+  local served=$WWW/large app=$WORK/app-large
+  mkdir -p "$served"
+  head -c 1G /dev/urandom >"$served/big.bin"
+  write_list "$served/list.ini" "$BASE/large/big.bin"
+  make_app "$app" "$BASE/large/list.ini"
+  compare_with_curl large_file "$served" "$BASE/large" "$app" shown big.bin
+  rm -rf "$app"
+}
+
+# Runs of a fraction of a second each are at the mercy of whatever else the machine does:
+# this case takes three times as many.
+case_many_small() {
+  local served=$WWW/small app=$WORK/app-small names=() urls=() i RUNS=$((RUNS * 3))
+  mkdir -p "$served"
+  for i in $(seq 1 256); do
+    names+=("f$i.bin")
+    urls+=("$BASE/small/f$i.bin")
+  done
+  head -c $((256 * 4096)) /dev/urandom | split -b 4096 -a 3 -d - "$served/part"
+  i=0
+  for name in "$served"/part*; do
+    i=$((i + 1))
+    mv "$name" "$served/f$i.bin"
+  done
+  write_list "$served/list.ini" "${urls[@]}"
+  make_app "$app" "$BASE/small/list.ini"
+  compare_with_curl many_small "$served" "$BASE/small" "$app" hidden "${names[@]}"
+  rm -rf "$app" "$served"
+}
+
+# Peak memory of a 64 MiB run; the 1 GiB figure comes from the large_file runs.
+case_memory() {
+  local served=$WWW/mid app=$WORK/app-mid run
+  mkdir -p "$served"
+  head -c 64M /dev/urandom >"$served/mid.bin"
+  write_list "$served/list.ini" "$BASE/mid/mid.bin"
+  make_app "$app" "$BASE/mid/list.ini"
+  for run in $(seq 0 "$RUNS"); do
+    echo "  memory run $run/$RUNS" >&2
+    updater_once memory_64m "$app" "$run" "$served" run mid.bin
+  done
+  rm -rf "$app" "$served"
+}
+
+# A cancel click during the 1 GiB transfer, from 64 MiB to 832 MiB in: what has arrived by
+# then is still in the page cache, and must not have to reach the disk first.
+case_cancel_fast() {
+  local app=$WORK/app-cancel run line mib
+  make_app "$app" "$BASE/large/list.ini"
+  for run in $(seq 0 "$RUNS"); do
+    echo "  cancel_fast run $run/$RUNS" >&2
+    reset_app "$app" big.bin
+    mib=$((64 + (run * 192) % 896))
+    line=$(timeout 120 "$DRIVER" cancel "$app" $((mib << 20)) $((run * 5))) || return 1
+    [ "$run" -eq 0 ] || record_line cancel_fast "" "$line"
+  done
+  rm -rf "$app"
+}
+
+# A cancel click while the server sends nothing, at points spread over the stall.
+case_cancel_stalled() {
+  local app=$WORK/app-stall run line
+  start_stall_server
+  make_app "$app" "http://127.0.0.1:$STALL_PORT/list.ini"
+  for run in $(seq 0 "$RUNS"); do
+    echo "  cancel_stalled run $run/$RUNS" >&2
+    reset_app "$app" stall.bin
+    line=$(timeout 120 "$DRIVER" cancel "$app" 4096 $((100 + (run * 230) % 1000))) || return 1
+    [ "$run" -eq 0 ] || record_line cancel_stalled "" "$line"
+  done
+  stop_pid "$STALL_PID"
+  STALL_PID=
+  rm -rf "$app"
+}
+
+case_work_event() {
+  timeout 600 "$WORK_BENCH" --benchmark_repetitions="$RUNS" --benchmark_report_aggregates_only=true \
+    --benchmark_out="$WORK/work_event.json" --benchmark_out_format=json >&2
+}

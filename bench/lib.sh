@@ -1,0 +1,101 @@
+# Helpers for bench/run: the loopback servers, clocks and the record of results.
+# Sourced; expects WORK (the run's temporary directory) to be set.
+
+# A free TCP port on 127.0.0.1.
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Waits (at most $2 seconds) until URL $1 answers 200.
+wait_http() {
+  local deadline=$((SECONDS + $2))
+  until curl -s -o /dev/null -m 2 -f "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# Starts Debian's nginx on 127.0.0.1 serving $1, with its config, pid, logs and temporary
+# files in $WORK/nginx. Sets NGINX_PID and PORT.
+start_nginx() {
+  local root=$1 dir=$WORK/nginx
+  mkdir -p "$dir"
+  PORT=$(free_port)
+  cat >"$dir/nginx.conf" <<CONF
+daemon off;
+worker_processes 1;
+pid $dir/nginx.pid;
+error_log $dir/error.log warn;
+events { worker_connections 64; }
+http {
+  access_log off;
+  client_body_temp_path $dir/body;
+  proxy_temp_path $dir/proxy;
+  fastcgi_temp_path $dir/fastcgi;
+  uwsgi_temp_path $dir/uwsgi;
+  scgi_temp_path $dir/scgi;
+  types { }
+  default_type application/octet-stream;
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 100000;
+  keepalive_timeout 60s;
+  server {
+    listen 127.0.0.1:$PORT;
+    root $root;
+  }
+}
+CONF
+  nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" &
+  NGINX_PID=$!
+  echo ok >"$root/.alive"
+  wait_http "http://127.0.0.1:$PORT/.alive" 10 || { cat "$dir/error.log" >&2; return 1; }
+}
+
+# Starts the stalling server; sets STALL_PID and STALL_PORT.
+start_stall_server() {
+  local port_file=$WORK/stall.port
+  python3 "$BENCH_DIR/stall_server.py" "$port_file" 600 &
+  STALL_PID=$!
+  local deadline=$((SECONDS + 10))
+  until [ -s "$port_file" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+  STALL_PORT=$(cat "$port_file")
+}
+
+stop_pid() {
+  [ -n "${1:-}" ] || return 0
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+# Seconds since an arbitrary point, with microseconds, without starting a process.
+now() { echo "${EPOCHREALTIME/,/.}"; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'; }
+
+# Appends "CASE KEY VALUE" to the results.
+record() { echo "$1 $2 $3" >>"$WORK/results.txt"; }
+# Records every key=value of a driver's line under CASE, with the keys prefixed by $2.
+record_line() {
+  local kv
+  for kv in $3; do record "$1" "$2${kv%%=*}" "${kv#*=}"; done
+}
+
+# An application directory whose Config.ini points at list URL $2 and says version 1.0.
+make_app() {
+  mkdir -p "$1"
+  printf '[UPDATE]\nLISTADDRESS=%s\n[INFO]\nVERSION=1.0\n' "$2" >"$1/Config.ini"
+}
+
+# Writes an update list $1 (version 2.0) naming the URLs given after it.
+write_list() {
+  local list=$1 i=0 url
+  shift
+  { printf '[INFO]\nVERSION=2.0\n[UPDATEFILE]\n'
+    for url in "$@"; do
+      i=$((i + 1))
+      printf 'FILE%d=%s\nVERSION%d=2.0\n' "$i" "$url" "$i"
+    done; } >"$list"
+}

@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Turns bench/run's raw figures into a table of medians and one "bench:" line per case.
+
+    summarize.py RESULTS_TXT WORK_EVENT_JSON
+
+RESULTS_TXT holds "CASE KEY VALUE" lines; the JSON is Google Benchmark's output.
+Exits 3 when a goal is missed.
+"""
+import collections
+import json
+import statistics
+import sys
+
+MIB = 1024.0
+
+
+def load(path):
+    values = collections.defaultdict(list)
+    with open(path) as f:
+        for line in f:
+            case, key, value = line.split()
+            values[(case, key)].append(float(value))
+    return values
+
+
+def work_events(path):
+    """Median ns per event of each benchmark, by name."""
+    with open(path) as f:
+        data = json.load(f)
+    out = {}
+    for b in data["benchmarks"]:
+        # With one repetition there is no median aggregate, only the run itself.
+        if b.get("aggregate_name", "median") == "median":
+            name = b["run_name"].split("/")[0]
+            scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+            out[name] = b["real_time"] * scale
+    return out
+
+
+class Report:
+    def __init__(self, values):
+        self.values = values
+        self.rows = []
+        self.lines = []
+        self.missed = []
+
+    def med(self, case, key):
+        return statistics.median(self.values[(case, key)])
+
+    def most(self, case, key):
+        return max(self.values[(case, key)])
+
+    def goal(self, name, ok):
+        if not ok:
+            self.missed.append(name)
+        return "yes" if ok else "MISSED"
+
+    def compare(self, case, label, limit):
+        up, ref = self.med(case, "updater_seconds"), self.med(case, "curl_fsync_s")
+        plain = self.med(case, "curl_s")
+        ratio = up / ref
+        met = self.goal(case, ratio <= limit)
+        self.rows.append((label, "%.3f s" % up, "curl+fsync %.3f s (curl %.3f s)" % (ref, plain),
+                          "%.2f" % ratio, "<= %.2f" % limit, met))
+        parts = ["updater_s=%.4f" % up, "curl_s=%.4f" % plain, "curl_fsync_s=%.4f" % ref,
+                 "ratio_vs_curl_without_fsync=%.2f" % (up / plain)]
+        for key in ("check_s", "sizes_s", "download_s", "finish_s", "events"):
+            parts.append("%s=%g" % (key, round(self.med(case, "updater_" + key), 4)))
+        if (case, "hidden_seconds") in self.values:
+            parts.append("hidden_s=%.4f" % self.med(case, "hidden_seconds"))
+        self.lines.append("bench: %s ratio=%.2f %s goal<=%.2f met=%s"
+                          % (case, ratio, " ".join(parts), limit, met))
+
+    def memory(self):
+        big = self.med("large_file", "updater_maxrss_kib") / MIB
+        mid = self.med("memory_64m", "updater_maxrss_kib") / MIB
+        diff = big - mid
+        met = self.goal("memory", abs(diff) <= 5.0)
+        self.rows.append(("memory: peak RSS", "1 GiB run %.1f MiB, 64 MiB run %.1f MiB" % (big, mid),
+                          "-", "%+.1f MiB" % diff, "within 5 MiB", met))
+        self.lines.append("bench: memory ratio=%.3f rss_1gib_mib=%.1f rss_64mib_mib=%.1f "
+                          "diff_mib=%+.1f goal_mib=5 met=%s" % (big / mid, big, mid, diff, met))
+
+    def cancel(self, case, label, limit_ms):
+        med, worst = self.med(case, "latency_ms"), self.most(case, "latency_ms")
+        met = self.goal(case, worst <= limit_ms)
+        self.rows.append((label, "%.1f ms (max %.1f ms)" % (med, worst), "-",
+                          "-", "<= %d ms" % limit_ms, met))
+        self.lines.append("bench: %s ratio=%.3f latency_ms=%.1f max_ms=%.1f goal_ms=%d met=%s"
+                          % (case, worst / limit_ms, med, worst, limit_ms, met))
+
+    def work(self, events):
+        ns = events["BM_WorkEvent"]
+        stalled = events.get("BM_WorkEventStalled", float("nan"))
+        self.rows.append(("work event (window up)", "%.1f us/event, %.0f events/s" % (ns / 1e3, 1e9 / ns),
+                          "stalled: %.1f us/event" % (stalled / 1e3), "-", "report", "-"))
+        self.lines.append("bench: work_event ratio=1 ns_per_event=%.0f events_per_s=%.0f "
+                          "stalled_ns_per_event=%.0f" % (ns, 1e9 / ns, stalled))
+
+    def breakdown(self, case):
+        keys = ("check_s", "sizes_s", "download_s", "finish_s")
+        parts = ["%s %.3f s" % (k[:-2], self.med(case, "updater_" + k)) for k in keys]
+        return "%s, updater phases (medians): %s" % (case, ", ".join(parts))
+
+    def extra(self, case):
+        """What the updater spends beyond curl+fsync, by cause."""
+        up, ref = self.med(case, "updater_seconds"), self.med(case, "curl_fsync_s")
+        paint = up - self.med(case, "hidden_seconds")
+        heads = self.med(case, "updater_sizes_s")
+        finish = self.med(case, "updater_finish_s")
+        rest = (up - ref) - paint - heads - finish
+        return ("%s, beyond curl+fsync: %.3f s = painting the window %.3f s (vs. a hidden "
+                "window) + HEAD per file %.3f s + swaps and clean-up %.3f s + other %.3f s"
+                % (case, up - ref, paint, heads, finish, rest))
+
+    def print(self):
+        head = ("case", "updater", "reference", "ratio", "goal", "met")
+        widths = [max(len(r[i]) for r in self.rows + [head]) for i in range(len(head))]
+        line = lambda r: "| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |"
+        print(line(head))
+        print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+        for r in self.rows:
+            print(line(r))
+        print()
+        for case in ("large_file", "many_small"):
+            print(self.breakdown(case))
+        print(self.extra("many_small"))
+        print()
+        for l in self.lines:
+            print(l)
+
+
+def main():
+    report = Report(load(sys.argv[1]))
+    report.compare("large_file", "large_file: 1 x 1 GiB", 1.10)
+    report.compare("many_small", "many_small: 256 x 4 KiB", 2.0)
+    report.memory()
+    report.work(work_events(sys.argv[2]))
+    report.cancel("cancel_fast", "cancel latency, fast transfer", 100)
+    report.cancel("cancel_stalled", "cancel latency, stalled transfer", 1500)
+    report.print()
+    if report.missed:
+        print("bench: goals missed: " + ", ".join(report.missed))
+        sys.exit(3)
+
+
+if __name__ == "__main__":
+    main()
