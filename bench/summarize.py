@@ -8,6 +8,7 @@ Exits 3 when a goal is missed.
 """
 import collections
 import json
+import os
 import statistics
 import sys
 
@@ -113,7 +114,7 @@ class Report:
                 "window) + HEAD per file %.3f s + swaps and clean-up %.3f s + other %.3f s"
                 % (case, up - ref, paint, heads, finish, rest))
 
-    def print(self):
+    def print(self, ran):
         head = ("case", "updater", "reference", "ratio", "goal", "met")
         widths = [max(len(r[i]) for r in self.rows + [head]) for i in range(len(head))]
         line = lambda r: "| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |"
@@ -123,22 +124,33 @@ class Report:
             print(line(r))
         print()
         for case in ("large_file", "many_small"):
-            print(self.breakdown(case))
-        print(self.extra("many_small"))
+            if case in ran:
+                print(self.breakdown(case))
+        if "many_small" in ran:
+            print(self.extra("many_small"))
         print()
         for l in self.lines:
             print(l)
 
 
 def main():
-    report = Report(load(sys.argv[1]))
-    report.compare("large_file", "large_file: 1 x 1 GiB", 1.10)
-    report.compare("many_small", "many_small: 256 x 4 KiB", 2.0)
-    report.memory()
-    report.work(work_events(sys.argv[2]))
-    report.cancel("cancel_fast", "cancel latency, fast transfer", 100)
-    report.cancel("cancel_stalled", "cancel latency, stalled transfer", 1500)
-    report.print()
+    values = load(sys.argv[1])
+    ran = {case for case, _ in values}
+    report = Report(values)
+    # BENCH_CASES may have chosen a few cases; report those that ran.
+    if "large_file" in ran:
+        report.compare("large_file", "large_file: 1 x 1 GiB", 1.10)
+    if "many_small" in ran:
+        report.compare("many_small", "many_small: 256 x 4 KiB", 2.0)
+    if {"large_file", "memory_64m"} <= ran:
+        report.memory()
+    if len(sys.argv) > 2 and os.path.exists(sys.argv[2]):
+        report.work(work_events(sys.argv[2]))
+    if "cancel_fast" in ran:
+        report.cancel("cancel_fast", "cancel latency, fast transfer", 100)
+    if "cancel_stalled" in ran:
+        report.cancel("cancel_stalled", "cancel latency, stalled transfer", 1500)
+    report.print(ran)
     if report.missed:
         print("bench: goals missed: " + ", ".join(report.missed))
         sys.exit(3)

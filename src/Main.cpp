@@ -57,6 +57,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::
   setFixedSize(566, 369);
   CenterOnScreen();
   btnUpdate->setFocus();
+  shownTick_ = GetTickCount() - kProgressDisplayIntervalMs;
   FormCreate();
 }
 
@@ -196,39 +197,44 @@ bool TfrmMain::DownloadList(const std::string& address) {
   TFileStream file(ListFile);  // a failure here leaves the run and is shown with path and reason
   filePhase_ = false;
   progressBase_ = 0;
+  bool ok = true;
   try {
     IdHTTP->Get(address, file);
   } catch (const std::exception&) {
-    return false;
+    ok = false;
   }
-  return true;
+  ShowProgress(true);
+  return ok;
 }
 
 void TfrmMain::IdHTTPWorkBegin(TWorkMode, int64_t workCountMax) {
   minorTotal_ = workCountMax;
-  pgbMinor->setRange(0, BarMaximum(workCountMax));
-  pgbMinor->setValue(0);
-  if (!filePhase_) {
-    // While the list comes down, the overall bar follows the list alone.
-    majorTotal_ = workCountMax;
-    pgbMajor->setRange(0, BarMaximum(majorTotal_));
-  }
+  minorCount_ = 0;
+  // While the list comes down, the overall bar follows the list alone.
+  if (!filePhase_) majorTotal_ = workCountMax;
   StartTick = GetTickCount();
+  ShowProgress(false);
 }
 
-void TfrmMain::ShowBars(int64_t workCount) {
-  pgbMinor->setValue(BarPosition(workCount, minorTotal_));
-  Progress = progressBase_ + workCount;
+void TfrmMain::ShowProgress(bool now) {
+  const uint32_t tick = GetTickCount();
+  if (!now && tick - shownTick_ < kProgressDisplayIntervalMs) return;
+  shownTick_ = tick;
+  pgbMinor->setRange(0, BarMaximum(minorTotal_));
+  pgbMinor->setValue(BarPosition(minorCount_, minorTotal_));
+  pgbMajor->setRange(0, BarMaximum(majorTotal_));
   const int major = BarPosition(Progress, majorTotal_);
   if (major > pgbMajor->value()) pgbMajor->setValue(major);
+  const uint32_t elapsed = shownTick_ - static_cast<uint32_t>(StartTick);
+  lbTransfersRate->setText(
+      Q(FormatTransferRate(TransferRate(minorCount_, elapsed), LocaleDecimalPoint())));
 }
 
 void TfrmMain::IdHTTPWork(TWorkMode, int64_t workCount) {
   if (!Downloading) IdHTTP->Disconnect();
-  ShowBars(workCount);
-  const uint32_t elapsed = GetTickCount() - static_cast<uint32_t>(StartTick);
-  lbTransfersRate->setText(
-      Q(FormatTransferRate(TransferRate(workCount, elapsed), LocaleDecimalPoint())));
+  minorCount_ = workCount;
+  Progress = progressBase_ + workCount;
+  ShowProgress(false);
   ProcessMessages();
   // A cancel handled just now stops the transfer at once: while a body stalls, the next
   // event is a second away.

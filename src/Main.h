@@ -18,6 +18,10 @@ namespace Ui {
 class frmMain;
 }
 
+// How often a transfer's progress reaches the screen: smooth to the eye, and a small part
+// of a run of many small files.
+constexpr uint32_t kProgressDisplayIntervalMs = 40;
+
 // The highest FILEn index read from an update list.
 constexpr int MaxUpdateFiles = 256;
 
@@ -81,16 +85,21 @@ class TfrmMain : public QWidget {
   void BindControls();
   void CenterOnScreen();
   void ApplyArtwork();
+  bool DownloadEach();
   bool DownloadEntry(TDownloadFileInfo& entry);
-  void ShowBars(int64_t workCount);
+  // Puts the progress into the bars and the rate text; unless `now`, at most every
+  // kProgressDisplayIntervalMs, since a progress bar repaints at once on every change.
+  void ShowProgress(bool now);
 
   std::unique_ptr<Ui::frmMain> ui_;
   bool running_ = false;
   bool closeRequested_ = false;
   // Entries whose download arrived whole; only these may replace an installed file.
   std::vector<bool> complete_;  // by FileList index
+  int64_t minorCount_ = 0;      // bytes of the current transfer so far
   int64_t minorTotal_ = 0;      // announced length of the current transfer, 0 when unknown
   int64_t majorTotal_ = 0;      // the total behind the overall bar's range
   int64_t progressBase_ = 0;    // bytes of the files already transferred in this run
   bool filePhase_ = false;      // the files, not the list, are coming down
+  uint32_t shownTick_ = 0;      // when the progress was last put on screen
 };

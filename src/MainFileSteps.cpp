@@ -72,6 +72,12 @@ bool TfrmMain::DownloadFiles() {
   progressBase_ = 0;
   filePhase_ = true;
   complete_.assign(FileList.size(), false);
+  const bool ok = DownloadEach();
+  ShowProgress(true);  // the last figures, however the downloads ended
+  return ok;
+}
+
+bool TfrmMain::DownloadEach() {
   for (std::size_t i = 0; i < FileList.size(); ++i) {
     TDownloadFileInfo& entry = *FileList[i];
     if (!entry.Prepare()) continue;
