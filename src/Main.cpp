@@ -16,14 +16,11 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 #include "platform/Ticks.h"
 #include "ui_Main.h"
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
-}
 
 // A button picture whose bottom-left pixel colour is drawn transparent wherever it occurs.
 QIcon MaskedIcon(const QString& resource) {
@@ -151,7 +148,7 @@ void TfrmMain::DoUpdate() {
   Downloading = true;
   btnUpdate->setText(QStringLiteral("取消"));
   const std::string address = GetListAddress();
-  lbFileAddress->setText(Q(address));
+  lbFileAddress->setText(ToQString(address));
   if (!CheckList(address)) {
     ShowMessage("没有发现下载列表,升级失败");
     return;
@@ -227,7 +224,7 @@ void TfrmMain::ShowProgress(bool now) {
   if (major > pgbMajor->value()) pgbMajor->setValue(major);
   const uint32_t elapsed = shownTick_ - static_cast<uint32_t>(StartTick);
   lbTransfersRate->setText(
-      Q(FormatTransferRate(TransferRate(minorCount_, elapsed), LocaleDecimalPoint())));
+      ToQString(FormatTransferRate(TransferRate(minorCount_, elapsed), LocaleDecimalPoint())));
 }
 
 void TfrmMain::IdHTTPWork(TWorkMode, int64_t workCount) {

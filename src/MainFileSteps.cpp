@@ -8,12 +8,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
-}
 
 // Asks the server for an entry's size; a failed query leaves the size at 0.
 void QuerySize(TIdHTTP& client, TDownloadFileInfo& entry, int64_t& totalSize) {
@@ -85,7 +82,7 @@ bool TfrmMain::DownloadEach() {
     // An earlier entry of the same name loses its copy: this download rewrites NAME.bak.
     for (std::size_t j = 0; j < i; ++j)
       if (FileList[j]->TempFile() == entry.TempFile()) complete_[j] = false;
-    lbCurrentDownloadFileName->setText(Q(entry.FileName()));
+    lbCurrentDownloadFileName->setText(ToQString(entry.FileName()));
     lbFileSize->setText(QString::number(entry.Size()));
     complete_[i] = DownloadEntry(entry);
     if (!Downloading) return false;

@@ -82,6 +82,7 @@ TEST_F(WindowTest, IsAFixedDialogWithPlainBars) {
     EXPECT_EQ(bar->value(), 0);
     EXPECT_FALSE(bar->isTextVisible());
   }
+  EXPECT_EQ(form->focusWidget(), form->btnUpdate);
   EXPECT_FALSE(form->Downloading);
   EXPECT_TRUE(form->FileList.empty());
 }

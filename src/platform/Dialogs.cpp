@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QString>
 
+#include "platform/Text.h"
+
 const char* const ApplicationTitle = "自动升级";
 
 namespace {
@@ -14,14 +16,10 @@ TDialogFunction& DialogFunction() {
   return fn;
 }
 
-QString Text(const std::string& s) {
-  return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
-}
-
 TDialogResult ShowReal(const TDialogRequest& r) {
   QMessageBox box(r.Owner);
-  box.setWindowTitle(Text(r.Caption));
-  box.setText(Text(r.Text));
+  box.setWindowTitle(ToQString(r.Caption));
+  box.setText(ToQString(r.Text));
   box.setIcon(r.Kind == TDialogKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
   if (r.Kind == TDialogKind::YesNo) {
     QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
