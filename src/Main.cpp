@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "BarScale.h"
+#include "FlagScope.h"
 #include "GlobalFunction.h"
 #include "TransferRate.h"
 #include "platform/Dialogs.h"
@@ -30,18 +31,6 @@ QIcon MaskedIcon(const QString& resource) {
   pixmap.setMask(pixmap.createMaskFromColor(key, Qt::MaskInColor));
   return QIcon(pixmap);
 }
-
-// Marks the run as under way for as long as DoUpdate is on the stack, however it leaves.
-class RunScope {
- public:
-  explicit RunScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~RunScope() { flag_ = false; }
-  RunScope(const RunScope&) = delete;
-  RunScope& operator=(const RunScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -120,7 +109,7 @@ void TfrmMain::btnUpdateClick() {
   try {
     // After a cancel the run may still be on its way back; a click then only resets state.
     if (!Downloading && !running_) {
-      RunScope scope(running_);
+      FlagScope scope(running_);  // until DoUpdate has returned
       DoUpdate();
     }
     StopUpdate();

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string_view>
 
+#include "FlagScope.h"
 #include "platform/CurlHolder.h"
 #include "platform/Ticks.h"
 
@@ -212,17 +213,6 @@ void TIdHTTP::Configure(Transfer& t, const std::string& url, bool head) {
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
 }
 
-namespace {
-
-// Clears the busy flag however the transfer ends.
-struct BusyScope {
-  bool& flag;
-  explicit BusyScope(bool& f) : flag(f) { flag = true; }
-  ~BusyScope() { flag = false; }
-};
-
-}  // namespace
-
 void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
   const char* method = head ? "HEAD " : "GET ";
   if (inTransfer_) throw EIdHTTPError(method + url + ": the client is busy with another request");
@@ -237,7 +227,7 @@ void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
   t.lastWorkTick = GetTickCount();
   CURLcode rc;
   {
-    BusyScope busy(inTransfer_);
+    FlagScope busy(inTransfer_);
     rc = curl_easy_perform(curl_->handle());
   }
   Response.ResponseCode = t.status;
