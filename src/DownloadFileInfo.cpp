@@ -3,9 +3,13 @@
 #include "GlobalFunction.h"
 #include "platform/Files.h"
 
+bool TDownloadFileInfo::Allowed() const {
+  return !refused_ && IsPlainFileName(GetUrlFileName(url_));
+}
+
 bool TDownloadFileInfo::Prepare() {
   fileName_ = GetUrlFileName(url_);
-  if (!IsPlainFileName(fileName_)) {
+  if (!Allowed()) {
     localFile_.clear();
     tempFile_.clear();
     return false;
