@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "AppCheck.h"
-#include "ChildProcess.h"
 #include "Scene.h"
 #include "Update.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -25,6 +25,8 @@ namespace crash {
 namespace {
 
 using std::chrono::milliseconds;
+using test_support::ChildOptions;
+using test_support::ChildProcess;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::TestServer;
