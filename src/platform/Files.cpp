@@ -69,6 +69,14 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool LinkFile(const std::string& from, const std::string& to) {
+  return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+bool ReplaceName(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 TExchangeResult ExchangeFiles(const std::string& a, const std::string& b) {
   if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
     return TExchangeResult::Done;

@@ -19,6 +19,11 @@ bool PathExists(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Renames without ever overwriting: fails when `to` exists.
 bool RenameFile(const std::string& from, const std::string& to);
+// Gives an existing file a second name; fails when `to` exists. False with errno set.
+bool LinkFile(const std::string& from, const std::string& to);
+// Moves `from` over `to` in one step, replacing what `to` held: the name `to` never goes
+// missing. For the swap where the file system has no exchange.
+bool ReplaceName(const std::string& from, const std::string& to);
 enum class TExchangeResult { Done, Unsupported, Failed };
 // Swaps two existing names in one step, so that a crash leaves each name with a whole file.
 // Unsupported when the file system cannot do that.
