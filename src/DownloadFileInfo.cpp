@@ -25,8 +25,8 @@ bool TDownloadFileInfo::ReplaceFile() {
   if (localFile_.empty()) return false;
   if (!FileExists(localFile_)) return RenameFile(tempFile_, localFile_);
   const std::string old = OldFile();
-  if (FileExists(old)) DeleteFile(old);
-  if (PathExists(old)) return false;  // nowhere to keep the previous copy
+  // A leftover copy goes; anything that cannot (a directory) leaves nowhere to keep this one.
+  if (!DeleteFile(old) && errno != ENOENT) return false;
   // One atomic exchange: the installed name never goes missing, even if the process dies.
   switch (ExchangeFiles(tempFile_, localFile_)) {
     case TExchangeResult::Done:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DownloadFileInfo.h"
+#include "platform/Files.h"
 #include "platform/Http.h"
 
 class QCloseEvent;
@@ -86,7 +87,9 @@ class TfrmMain : public QWidget {
   void CenterOnScreen();
   void ApplyArtwork();
   bool DownloadEach();
-  bool DownloadEntry(TDownloadFileInfo& entry);
+  // The download of one entry; its still open file when it arrived whole, else nothing.
+  std::unique_ptr<TFileStream> DownloadEntry(TDownloadFileInfo& entry);
+  void FlushDownloads();
   // Puts the progress into the bars and the rate text; unless `now`, at most every
   // kProgressDisplayIntervalMs, since a progress bar repaints at once on every change.
   void ShowProgress(bool now);
@@ -96,10 +99,12 @@ class TfrmMain : public QWidget {
   bool closeRequested_ = false;
   // Entries whose download arrived whole; only these may replace an installed file.
   std::vector<bool> complete_;  // by FileList index
-  int64_t minorCount_ = 0;      // bytes of the current transfer so far
-  int64_t minorTotal_ = 0;      // announced length of the current transfer, 0 when unknown
-  int64_t majorTotal_ = 0;      // the total behind the overall bar's range
-  int64_t progressBase_ = 0;    // bytes of the files already transferred in this run
-  bool filePhase_ = false;      // the files, not the list, are coming down
-  uint32_t shownTick_ = 0;      // when the progress was last put on screen
+  // Whole downloads not yet on disk, by FileList index; flushed together after the last one.
+  std::vector<std::unique_ptr<TFileStream>> unflushed_;
+  int64_t minorCount_ = 0;    // bytes of the current transfer so far
+  int64_t minorTotal_ = 0;    // announced length of the current transfer, 0 when unknown
+  int64_t majorTotal_ = 0;    // the total behind the overall bar's range
+  int64_t progressBase_ = 0;  // bytes of the files already transferred in this run
+  bool filePhase_ = false;    // the files, not the list, are coming down
+  uint32_t shownTick_ = 0;    // when the progress was last put on screen
 };

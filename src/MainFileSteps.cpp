@@ -25,11 +25,10 @@ void QuerySize(TIdHTTP& client, TDownloadFileInfo& entry, int64_t& totalSize) {
   }
 }
 
-// Finishes a download that arrived whole: with the installed file's permission bits, on disk,
-// closed. False when any of that fails, so the copy is never swapped in.
-bool Finish(TFileStream& file, const TDownloadFileInfo& entry) {
+// Puts a whole download on disk and closes it. False when that fails, so the copy is never
+// swapped in.
+bool Flush(TFileStream& file) {
   try {
-    file.CopyPermissions(entry.LocalFile());
     file.Sync();
     file.Close();
   } catch (const EFileError&) {
@@ -88,7 +87,11 @@ bool TfrmMain::DownloadFiles() {
   progressBase_ = 0;
   filePhase_ = true;
   complete_.assign(FileList.size(), false);
+  unflushed_.clear();
+  unflushed_.resize(FileList.size());
   const bool ok = DownloadEach();
+  if (ok) FlushDownloads();
+  unflushed_.clear();  // after a cancel the copies are closed unflushed: none will be swapped in
   ShowProgress(true);  // the last figures, however the downloads ended
   return ok;
 }
@@ -99,29 +102,43 @@ bool TfrmMain::DownloadEach() {
     if (!entry.Prepare()) continue;
     if (!Downloading) return false;
     // An earlier entry of the same name loses its copy: this download rewrites NAME.bak.
-    for (std::size_t j = 0; j < i; ++j)
-      if (FileList[j]->TempFile() == entry.TempFile()) complete_[j] = false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (FileList[j]->TempFile() != entry.TempFile()) continue;
+      complete_[j] = false;
+      unflushed_[j].reset();
+    }
     lbCurrentDownloadFileName->setText(ToQString(entry.FileName()));
     lbFileSize->setText(QString::number(entry.Size()));
-    complete_[i] = DownloadEntry(entry);
+    unflushed_[i] = DownloadEntry(entry);
+    complete_[i] = unflushed_[i] != nullptr;
     if (!Downloading) return false;
   }
   return true;
 }
 
-bool TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
-  TFileStream file(entry.TempFile());  // a failure here leaves the run, with path and reason
+std::unique_ptr<TFileStream> TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
+  // A failure to create the file leaves the run, with path and reason.
+  auto file = std::make_unique<TFileStream>(entry.TempFile());
   bool ok = true;
   try {
-    IdHTTP->Get(entry.URL(), file);
+    IdHTTP->Get(entry.URL(), *file);
   } catch (const std::exception&) {
     ok = false;
   }
-  progressBase_ += file.Written();
+  progressBase_ += file->Written();
   const TDownloadOutcome outcome{IdHTTP->Response.ResponseCode, IdHTTP->Response.ContentLength,
-                                 file.Written(), entry.Size()};
-  if (!ok || !Downloading || !IsWholeDownload(outcome)) return false;
-  return Finish(file, entry);
+                                 file->Written(), entry.Size()};
+  if (!ok || !Downloading || !IsWholeDownload(outcome)) return nullptr;
+  file->CopyPermissions(entry.LocalFile());
+  file->StartWriteback();
+  return file;
+}
+
+// Every copy that may be swapped in is on disk before the first swap. One pass after the last
+// download lets the copies' writeback overlap the downloads, as git's batch fsync does.
+void TfrmMain::FlushDownloads() {
+  for (std::size_t i = 0; i < unflushed_.size(); ++i)
+    if (unflushed_[i]) complete_[i] = Flush(*unflushed_[i]);
 }
 
 bool TfrmMain::ReplaceFiles() {
@@ -148,7 +165,7 @@ bool TfrmMain::ReplaceFiles() {
 bool TfrmMain::DeleteOldFiles() {
   try {
     for (const auto& entry : FileList)
-      if (!entry->LocalFile().empty() && FileExists(entry->OldFile())) DeleteFile(entry->OldFile());
+      if (!entry->LocalFile().empty()) DeleteFile(entry->OldFile());  // none there is fine
   } catch (const std::exception&) {
     return false;
   }

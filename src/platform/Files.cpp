@@ -14,6 +14,10 @@
 
 namespace {
 
+// How much is written before its writeback starts: large enough to keep the calls few, small
+// enough that a gigabyte is mostly on disk by the time its download ends.
+constexpr int64_t kWritebackChunk = 8 * 1024 * 1024;
+
 std::string Reason(int err) {
   return std::strerror(err);
 }
@@ -134,6 +138,14 @@ void TFileStream::Write(const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
     written_ += n;
   }
+  if (written_ - writebackFrom_ >= kWritebackChunk) StartWriteback();
+}
+
+void TFileStream::StartWriteback() {
+  if (fd_ < 0 || written_ == writebackFrom_) return;
+  // Only a hint: a failure here surfaces, if it matters, in Sync.
+  ::sync_file_range(fd_, writebackFrom_, written_ - writebackFrom_, SYNC_FILE_RANGE_WRITE);
+  writebackFrom_ = written_;
 }
 
 bool TFileStream::CopyPermissions(const std::string& installed) {

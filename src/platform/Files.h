@@ -59,7 +59,11 @@ class TFileStream : public TStream {
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
+  // Writes all of `data`; every few MiB the kernel is told to start writing them back, so
+  // that the final Sync has little left to wait for.
   void Write(const char* data, std::size_t size) override;
+  // Starts writeback of whatever was written since the last start, without waiting for it.
+  void StartWriteback();
   // Flushes written data to disk.
   void Sync();
   // Gives the file the read/write/execute bits of `installed`, set on the open file so no
@@ -75,4 +79,5 @@ class TFileStream : public TStream {
   std::string path_;
   int fd_ = -1;
   int64_t written_ = 0;
+  int64_t writebackFrom_ = 0;  // bytes before this offset have had writeback started
 };

@@ -266,6 +266,18 @@ void CrashTest::KillAroundEachFileOperation() {
       EXPECT_THAT(counted_, Contains(HasSubstr("unlink " + f.name + ".del = 0")));
     }
   }
+  // Every copy is flushed before the first swap, so no kill point finds one swapped in unflushed;
+  // the directory is flushed after the swaps.
+  const auto isFlush = [](const std::string& op) {
+    return op.find(" fsync ") != std::string::npos && op.find(".bak = ") != std::string::npos;
+  };
+  const auto lastFlush = std::find_if(counted_.rbegin(), counted_.rend(), isFlush);
+  const auto firstSwap = std::find_if(counted_.begin(), counted_.end(), [](const std::string& op) {
+    return op.find(" exchange ") != std::string::npos || op.find(" rename ") != std::string::npos ||
+           op.find(" link ") != std::string::npos;
+  });
+  ASSERT_NE(lastFlush, counted_.rend());
+  EXPECT_LT(counted_.rend() - lastFlush - 1, firstSwap - counted_.begin());
   std::vector<KillPlan> plans = {
       {"before file operation 1: " + counted_.at(0), {"CRASH_KILL_BEFORE=1"}, {}, {}, 0}};
   for (std::size_t n = 1; n <= counted_.size(); ++n) {
