@@ -1,0 +1,59 @@
+#include "RunLog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/IniFile.h"
+
+namespace {
+
+std::string Timestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[80];  // room for any int the compiler can imagine
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms));
+  return buf;
+}
+
+// The log opened for appending; a link at its name is not followed.
+int OpenLog(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+}  // namespace
+
+void TRunLog::Line(const std::string& text) const {
+  if (path_.empty()) return;
+  std::string line = Timestamp() + " " + text;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';  // one event, one line, whatever a server sent
+  line += '\n';
+  int fd = OpenLog(path_);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size + int64_t(line.size()) > kRunLogLimit) {
+    ::close(fd);
+    ::rename(path_.c_str(), (path_ + ".1").c_str());
+    fd = OpenLog(path_);
+    if (fd < 0) return;
+  }
+  const ssize_t ignored = ::write(fd, line.data(), line.size());
+  (void)ignored;
+  ::close(fd);
+}
+
+std::string LogFilePath(const std::string& configFile, const std::string& appPath) {
+  const std::string name = ReadIniString(configFile, "UPDATE", "LOGFILE");
+  if (name.empty() || name.front() == '/') return name;
+  return appPath + name;
+}

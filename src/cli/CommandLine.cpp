@@ -1,0 +1,91 @@
+#include "cli/CommandLine.h"
+
+#include <charconv>
+
+namespace {
+
+bool ParsePid(const std::string& text, int64_t& pid) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, pid);
+  return ec == std::errc() && ptr == end && pid > 0 && pid <= 0x3fffffff;
+}
+
+// Sets the mode once; a second mode is a wrong combination.
+bool SetMode(TCommandLine& cl, TRunMode mode, const std::string& option) {
+  if (cl.Mode != TRunMode::Window) {
+    cl.Error = option + " cannot be combined with another mode";
+    return false;
+  }
+  cl.Mode = mode;
+  return true;
+}
+
+// The combinations that the options allow, checked once everything is read.
+void CheckCombinations(TCommandLine& cl, bool relaunch) {
+  const bool runs = cl.Mode == TRunMode::Start || cl.Mode == TRunMode::Quiet;
+  if (cl.Yes && cl.Mode != TRunMode::Quiet) cl.Error = "--yes needs --quiet";
+  if (cl.WaitPid && !runs) cl.Error = "--wait needs --start or --quiet";
+  if (relaunch && !runs) cl.Error = "--relaunch needs --start or --quiet";
+  if (relaunch && cl.Relaunch.empty()) cl.Error = "--relaunch needs a command after --";
+  if (!relaunch && !cl.Relaunch.empty()) cl.Error = "a command after -- needs --relaunch";
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  TCommandLine cl;
+  bool relaunch = false;
+  for (std::size_t i = 0; i < args.size() && cl.Error.empty(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      cl.Relaunch.assign(args.begin() + std::ptrdiff_t(i) + 1, args.end());
+      break;
+    }
+    if (a == "--check") {
+      SetMode(cl, TRunMode::Check, a);
+    } else if (a == "--start") {
+      SetMode(cl, TRunMode::Start, a);
+    } else if (a == "--quiet") {
+      SetMode(cl, TRunMode::Quiet, a);
+    } else if (a == "--help" || a == "-h") {
+      SetMode(cl, TRunMode::Help, a);
+    } else if (a == "--version") {
+      SetMode(cl, TRunMode::Version, a);
+    } else if (a == "--yes") {
+      cl.Yes = true;
+    } else if (a == "--relaunch") {
+      relaunch = true;
+    } else if (a == "--wait") {
+      if (i + 1 >= args.size() || !ParsePid(args[i + 1], cl.WaitPid))
+        cl.Error = "--wait needs a process id";
+      ++i;
+    } else {
+      cl.Error = "unknown argument: " + a;
+    }
+  }
+  if (cl.Error.empty()) CheckCombinations(cl, relaunch);
+  return cl;
+}
+
+std::string Usage(const std::string& program) {
+  return "Usage: " + program +
+         " [--check | --start | --quiet [--yes]] [--wait PID] [--relaunch -- COMMAND...]\n"
+         "\n"
+         "Without options the window opens and waits for a click on \"升级\".\n"
+         "  --check          no window: say whether a newer version is listed\n"
+         "  --start          open the window and start the update at once\n"
+         "  --quiet          no window: update unattended; messages go to standard error\n"
+         "  --yes            with --quiet: go on past a file that failed (default: stop)\n"
+         "  --wait PID       with --start or --quiet: swap no file before process PID has ended\n"
+         "  --relaunch -- COMMAND...\n"
+         "                   with --start or --quiet: start COMMAND after a successful update\n"
+         "  --help, --version\n"
+         "\n"
+         "Exit codes:\n"
+         "  0   up to date\n"
+         "  1   failed\n"
+         "  2   update available (--check)\n"
+         "  3   updated\n"
+         "  4   cancelled, or stopped at a failed file\n"
+         "  64  bad usage\n";
+}

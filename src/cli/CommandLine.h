@@ -1,0 +1,38 @@
+#pragma once
+// The updater's command line, for host applications that start it. Without arguments the
+// program is the window that waits for a click.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TRunMode {
+  Window,  // no arguments: the window, waiting for a click
+  Start,   // the window, already running the update
+  Check,   // no window: is there a newer version?
+  Quiet,   // no window: the whole update, unattended
+  Help,
+  Version,
+};
+
+// What the process returns; the same in every mode.
+enum TExitCode : int {
+  ExitUpToDate = 0,
+  ExitFailed = 1,
+  ExitUpdateAvailable = 2,
+  ExitUpdated = 3,
+  ExitCancelled = 4,  // cancelled, or stopped at a question answered "否"
+  ExitBadUsage = 64,
+};
+
+struct TCommandLine {
+  TRunMode Mode = TRunMode::Window;
+  bool Yes = false;     // --quiet answers the question "是" instead of "否"
+  int64_t WaitPid = 0;  // --wait: swap nothing until this process has exited; 0 for none
+  std::vector<std::string> Relaunch;  // --relaunch -- CMD...: started after a successful update
+  std::string Error;                  // not empty: bad usage, and why
+};
+
+// Reads the arguments after the program's name.
+TCommandLine ParseCommandLine(const std::vector<std::string>& args);
+// The text of --help.
+std::string Usage(const std::string& program);
