@@ -67,7 +67,7 @@ TEST(EmbeddedFont, IsASubsetWithAllOfAscii) {
   EXPECT_EQ(EmbeddedFontFamily(), font.familyName());
   QString ascii;
   for (char c = 0x20; c < 0x7F; ++c) ascii += QLatin1Char(c);
-  EXPECT_EQ(Missing(font, ascii), "");
+  EXPECT_TRUE(Missing(font, ascii).empty()) << Missing(font, ascii);
   // Characters the program never shows are left out.
   EXPECT_EQ(Missing(font, QStringLiteral("龙猫")), "龙猫");
 }
@@ -77,7 +77,9 @@ TEST_F(WindowTest, EmbeddedFontHoldsEveryTextOfTheWindow) {
   ASSERT_TRUE(font.isValid());
   const std::vector<QString> texts = WindowTexts(*form);
   ASSERT_GE(texts.size(), 16u);  // the title, 11 labels, 2 buttons and 2 group boxes
-  for (const QString& text : texts) EXPECT_EQ(Missing(font, text), "") << Text(text);
+  for (const QString& text : texts) {
+    EXPECT_TRUE(Missing(font, text).empty()) << Text(text) << " lacks " << Missing(font, text);
+  }
 }
 
 TEST_F(WindowTest, DrawsInSongTiThenTheEmbeddedFont) {
@@ -102,7 +104,8 @@ TEST_P(ShownMessage, HasEveryCharacterInTheEmbeddedFont) {
   const char* const message = test_support::kShownMessages[GetParam()];
   const QString text = QString::fromUtf8(message);
   if (!InProgramSources(text)) GTEST_SKIP() << message << " is not in the program";
-  EXPECT_EQ(Missing(EmbeddedRawFont(), text), "");
+  const std::string missing = Missing(EmbeddedRawFont(), text);
+  EXPECT_TRUE(missing.empty()) << message << " lacks " << missing;
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, ShownMessage,

@@ -110,7 +110,9 @@ def needed(binary):
     return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+)\]", run("readelf", "-d", binary))
 
 
-def check_libraries(binary, direct, pulled):
+def check_libraries(binary, direct, pulled, linked_named=True):
+    """Every library of binary resolves, from a package that Depends brings in; with
+    linked_named, the ones it links directly from a package that Depends names."""
     libs = libraries(binary)
     check(len(libs) > 5, f"ldd lists the libraries of {binary} ({len(libs)})")
     linked = set(needed(binary))
@@ -119,7 +121,7 @@ def check_libraries(binary, direct, pulled):
         if not check(path is not None, f"{name} resolves"):
             continue
         package = packages[path]
-        allowed = direct if os.path.basename(name) in linked else pulled
+        allowed = direct if linked_named and os.path.basename(name) in linked else pulled
         how = "named in" if package in direct else "brought in by"
         check(package in allowed, f"{name} comes from {package}, {how} Depends")
         check(package is not None and not package.endswith("-dev"),
@@ -197,7 +199,7 @@ def main():
 
         check_libraries(binary, direct, pulled)
         check(owners([XCB_PLUGIN])[XCB_PLUGIN] in direct, f"{XCB_PLUGIN} comes from a package in Depends")
-        check_libraries(XCB_PLUGIN, pulled, pulled)
+        check_libraries(XCB_PLUGIN, direct, pulled, linked_named=False)
         check_runs(binary, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
