@@ -106,14 +106,18 @@ TEST_F(NoSystemCjkWindow, PaintsInkWhereEachLabelIs) {
   }
 }
 
+// A fontconfig setup that knows the DejaVu fonts only, with its cache in `dir`.
+std::string DejaVuOnlyFontsConf(const std::string& dir) {
+  return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+         "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n  <cachedir>" +
+         dir + "cache</cachedir>\n</fontconfig>\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   test_support::TempDir fonts;
-  test_support::WriteFile(fonts / "fonts.conf",
-                          "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                          "<fontconfig>\n  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
-                          "  <cachedir>" + fonts.path() + "cache</cachedir>\n</fontconfig>\n");
+  test_support::WriteFile(fonts / "fonts.conf", DejaVuOnlyFontsConf(fonts.path()));
   qputenv("FONTCONFIG_FILE", QByteArray::fromStdString(fonts / "fonts.conf"));
   qputenv("QT_QPA_PLATFORM", "offscreen");
   testing::InitGoogleTest(&argc, argv);
