@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "BarScale.h"
+#include "EmbeddedFont.h"
 #include "FlagScope.h"
 #include "GlobalFunction.h"
 #include "TransferRate.h"
@@ -66,10 +67,12 @@ void TfrmMain::BindControls() {
 }
 
 void TfrmMain::ApplyArtwork() {
-  QFont base(QStringLiteral("宋体"));
+  QFont base;
+  base.setFamilies(ShownFontFamilies());
   base.setPixelSize(12);
   setFont(base);
   QFont title = ui_->Label1->font();
+  title.setFamilies(ShownFontFamilies());
   title.setPixelSize(16);
   ui_->Label1->setFont(title);
   btnUpdate->setIcon(MaskedIcon(QStringLiteral(":/images/update.png")));
