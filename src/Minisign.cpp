@@ -36,17 +36,19 @@ TResult Malformed(std::string reason) {
   return Fail(TError::Malformed, std::move(reason));
 }
 
-// Splits at '\n', dropping one '\r' before each break; a single break at the very end ends the
-// last line rather than starting an empty one.
+// Splits at '\n', dropping one '\r' before each break. A break at the very end ends the last
+// line rather than starting an empty one; a line without a break keeps any '\r' it has.
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  if (text.ends_with('\n')) text.remove_suffix(1);
-  while (true) {
+  while (!text.empty()) {
     const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) {
+      lines.push_back(text);
+      break;
+    }
     std::string_view line = text.substr(0, end);
     if (line.ends_with('\r')) line.remove_suffix(1);
     lines.push_back(line);
-    if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
   return lines;
