@@ -36,11 +36,14 @@ void CheckPrevious(const std::string& oldList, const std::string& version) {
                  "after it)");
 }
 
-// The list must not land in the release it describes.
-void CheckOutputOutside(const std::optional<std::string>& output, const std::string& dir) {
+// The list must be writable where asked, checked before anything is written, and must not
+// land in the release it describes.
+void CheckOutput(const std::optional<std::string>& output, const std::string& dir) {
   if (!output) return;
   std::error_code error;
   const fs::path parent = fs::absolute(*output).parent_path();
+  if (!fs::is_directory(parent, error))
+    throw ERefusal("-o " + *output + ": no directory " + parent.string());
   if (fs::equivalent(parent, dir, error))
     throw ERefusal("-o " + *output + " lies in the release directory " + dir +
                    "; write the list elsewhere");
@@ -87,7 +90,7 @@ TListEntry Describe(const TReleaseFile& file, const std::optional<std::string>& 
 
 void Publish(const TOptions& options, std::ostream& listOut, std::ostream& warnings) {
   if (options.previousList) CheckPrevious(*options.previousList, options.version);
-  CheckOutputOutside(options.output, options.dir);
+  CheckOutput(options.output, options.dir);
   std::optional<std::string> configText;
   if (options.config) configText = ConfigText(*options.config, options.version);
   const std::vector<TReleaseFile> files =
