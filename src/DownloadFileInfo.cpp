@@ -1,11 +1,17 @@
 #include "DownloadFileInfo.h"
 
+#include <cerrno>
+
 #include "GlobalFunction.h"
 #include "platform/Files.h"
 
+bool TDownloadFileInfo::Allowed() const {
+  return !refused_ && IsPlainFileName(GetUrlFileName(url_));
+}
+
 bool TDownloadFileInfo::Prepare() {
   fileName_ = GetUrlFileName(url_);
-  if (!IsPlainFileName(fileName_)) {
+  if (!Allowed()) {
     localFile_.clear();
     tempFile_.clear();
     return false;
@@ -32,6 +38,15 @@ bool TDownloadFileInfo::ReplaceFile() {
     case TExchangeResult::Unsupported:
       break;
   }
+  // No exchange here (NFS, say): the installed copy gets its second name first and the new
+  // copy then moves over the installed name, so that name never goes missing.
+  if (LinkFile(localFile_, old)) {
+    if (ReplaceName(tempFile_, localFile_)) return true;
+    DeleteFile(old);
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return false;
+  // A file system without hard links: two renames, the only way left.
   if (!RenameFile(localFile_, old)) return false;
   if (RenameFile(tempFile_, localFile_)) return true;
   RenameFile(old, localFile_);

@@ -20,6 +20,10 @@ class TDownloadFileInfo {
   void SetURL(std::string url) { url_ = std::move(url); }
   void SetVersion(std::string version) { version_ = std::move(version); }
   void SetSize(int64_t size) { size_ = size; }
+  // Marks the entry as one never to be requested or installed, like a name that is not plain.
+  void Refuse() { refused_ = true; }
+  // Whether the entry may be requested at all: a plain name that was not refused.
+  bool Allowed() const;
 
   // Names the entry locally; false when it is not to be downloaded (a name that could lead
   // outside the application directory leaves LocalFile and TempFile empty).
@@ -37,4 +41,5 @@ class TDownloadFileInfo {
   std::string version_;
   int64_t size_ = 0;
   bool needUpdate_ = true;
+  bool refused_ = false;
 };

@@ -136,19 +136,28 @@ void TfrmMain::DoUpdate() {
   StartTick = 0;
   Downloading = true;
   btnUpdate->setText(QStringLiteral("取消"));
-  const std::string address = GetListAddress();
-  lbFileAddress->setText(ToQString(address));
-  if (!CheckList(address)) {
-    ShowMessage("没有发现下载列表,升级失败");
+  pgbMajor->setValue(0);  // a new run starts from nothing, whatever the last one reached
+  // Held until the run has ended, questions included: two runs on one directory would write
+  // the same work files.
+  const TDirectoryLock lock(AppPath);
+  if (!lock.Acquired()) {
+    ShowMessage("另一个升级正在进行中");
     return;
   }
-  if (!DownloadList(address)) return;
+  const std::string address = GetListAddress();
+  lbFileAddress->setText(ToQString(address));
+  // After a close request no step runs, no message shows and no request goes out.
+  if (!CheckList(address)) {
+    if (!closeRequested_) ShowMessage("没有发现下载列表,升级失败");
+    return;
+  }
+  if (closeRequested_ || !DownloadList(address) || closeRequested_) return;
   if (!IsNewVersion()) {
     ShowMessage("没有发现新版本");
     return;
   }
   BuildFileList();
-  if (FileList.empty()) return;
+  if (closeRequested_ || FileList.empty()) return;
   if (DownloadFiles() && ReplaceFiles() && DeleteOldFiles()) {
     ShowMessage("升级成功");
     close();

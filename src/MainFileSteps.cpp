@@ -1,10 +1,12 @@
 // The file steps of an update run: list entries, downloads, swaps and clean-up.
 #include <QLabel>
 #include <QProgressBar>
+#include <set>
 
 #include "BarScale.h"
 #include "GlobalFunction.h"
 #include "Main.h"
+#include "WholeDownload.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
@@ -23,17 +25,30 @@ void QuerySize(TIdHTTP& client, TDownloadFileInfo& entry, int64_t& totalSize) {
   }
 }
 
-// Finishes a download that arrived whole: on disk, closed, with the installed file's
-// permission bits. False when any of that fails, so the copy is never swapped in.
+// Finishes a download that arrived whole: with the installed file's permission bits, on disk,
+// closed. False when any of that fails, so the copy is never swapped in.
 bool Finish(TFileStream& file, const TDownloadFileInfo& entry) {
   try {
+    file.CopyPermissions(entry.LocalFile());
     file.Sync();
     file.Close();
   } catch (const EFileError&) {
     return false;
   }
-  CopyPermissions(entry.LocalFile(), entry.TempFile());
   return true;
+}
+
+// An entry named like another entry's work file (NAME.bak, NAME.del) would be overwritten by
+// that entry's download or deleted by its clean-up, so it is refused.
+void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries) {
+  std::set<std::string> names;
+  for (const auto& e : entries) names.insert(GetUrlFileName(e->URL()));
+  for (const auto& e : entries) {
+    const std::string name = GetUrlFileName(e->URL());
+    for (const std::string suffix : {".bak", ".del"})
+      if (name.ends_with(suffix) && names.count(name.substr(0, name.size() - suffix.size())))
+        e->Refuse();
+  }
 }
 
 }  // namespace
@@ -55,9 +70,13 @@ void TfrmMain::BuildFileList() {
     auto entry = std::make_unique<TDownloadFileInfo>();
     entry->SetURL(std::move(url));
     entry->SetVersion(list.ReadString("UPDATEFILE", "VERSION" + index));
-    // An entry that will never be downloaded is not asked about either.
-    if (IsPlainFileName(GetUrlFileName(entry->URL()))) QuerySize(sizer, *entry, TotalSize);
     FileList.push_back(std::move(entry));
+  }
+  RefuseWorkNames(FileList);
+  for (const auto& entry : FileList) {
+    if (!Downloading) break;  // cancelled or closing: no further request
+    // An entry that will never be downloaded is not asked about either.
+    if (entry->Allowed()) QuerySize(sizer, *entry, TotalSize);
   }
 }
 
@@ -99,8 +118,9 @@ bool TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
     ok = false;
   }
   progressBase_ += file.Written();
-  const int64_t announced = IdHTTP->Response.ContentLength;
-  if (!ok || !Downloading || (announced >= 0 && file.Written() != announced)) return false;
+  const TDownloadOutcome outcome{IdHTTP->Response.ResponseCode, IdHTTP->Response.ContentLength,
+                                 file.Written(), entry.Size()};
+  if (!ok || !Downloading || !IsWholeDownload(outcome)) return false;
   return Finish(file, entry);
 }
 

@@ -107,30 +107,39 @@ TEST_F(FileUpdateTest, TheListIsReadUpToTheFirstGapAndAtMost256Files) {
   }
 }
 
-TEST_F(FileUpdateTest, AnnouncedSizesAreShownAndAFileWithoutOneStillComes) {
+TEST_F(FileUpdateTest, AnnouncedSizesAreShownAndBindTheDownload) {
   const struct {
     const char* name;
     Response head;
     const char* shown;
+    bool installed;  // a size that was announced must be the size that arrived
   } cases[] = {
-      {"HEAD 404", {.status = 404, .reason = "Not Found"}, "0"},
-      {"no length", {.contentLength = false}, "-1"},
+      {"HEAD 404", {.status = 404, .reason = "Not Found"}, "0", true},
+      {"no length", {.contentLength = false}, "-1", true},
+      {"the same length", {}, "7", true},
       {"above 2 GiB",
        {.headers = {{"Content-Length", "3000000000"}}, .contentLength = false},
-       "3000000000"},
+       "3000000000",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Server().reset();
     dialogs.clear();
-    Server().on("HEAD", "/f.bin", c.head);
+    WriteFile(app / "f.bin", "old");
+    Response head = c.head;
+    if (head.status == 200 && head.contentLength) head.body = "payload";
+    Server().on("HEAD", "/f.bin", head);
     Server().on("GET", "/f.bin", Response{.body = "payload"});
     ServeList({Server().url("/f.bin")});
     form->show();
     Click();
     EXPECT_EQ(Text(form->lbFileSize->text()), c.shown);
-    EXPECT_EQ(ReadFile(app / "f.bin"), "payload");
-    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_EQ(ReadFile(app / "f.bin"), c.installed ? "payload" : "old");
+    const std::vector<std::string> expected =
+        c.installed ? std::vector<std::string>{kSuccess}
+                    : std::vector<std::string>{"f.bin升级失败,是否继续？", kSuccess};
+    EXPECT_EQ(Messages(), expected);
     EXPECT_GE(form->pgbMajor->value(), form->pgbMajor->minimum());
     EXPECT_LE(form->pgbMajor->value(), form->pgbMajor->maximum());
     DeleteFile(app / "f.bin");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -151,21 +152,27 @@ TEST_F(FilesTest, DeleteFileRemovesFilesOnly) {
   EXPECT_TRUE(fs::is_directory(Path("dir")));
 }
 
-TEST_F(FilesTest, CopyPermissionsCopiesTheModeBits) {
-  for (const mode_t mode : {mode_t{0755}, mode_t{0600}}) {
-    SCOPED_TRACE(mode);
+TEST_F(FilesTest, CopyPermissionsTakesOnlyTheInstalledFilesRwxBits) {
+  struct ModeCase {
+    mode_t installed;
+    mode_t expected;
+  };
+  // Special bits would make a downloaded program run with its owner's rights.
+  const ModeCase cases[] = {
+      {0755, 0755}, {0600, 0600}, {04755, 0755}, {06775, 0775}, {01777, 0777}};
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.installed);
     const std::string from = Write("from", "a");
-    const std::string to = Write("to", "b");
-    ASSERT_EQ(::chmod(from.c_str(), mode), 0);
-    // A starting mode unlike either expected one, so an unchanged file is noticed.
-    ASSERT_EQ(::chmod(to.c_str(), 0640), 0);
-    EXPECT_TRUE(CopyPermissions(from, to));
-    EXPECT_EQ(Mode(to), mode);
+    ASSERT_EQ(::chmod(from.c_str(), c.installed), 0);
+    TFileStream to(Path("to"));
+    EXPECT_TRUE(to.CopyPermissions(from));
+    to.Close();
+    EXPECT_EQ(Mode(Path("to")), c.expected);
   }
-  const std::string to = Path("to");
-  EXPECT_FALSE(CopyPermissions(Path("missing"), to));
-  EXPECT_EQ(Mode(to), mode_t{0600});
-  EXPECT_FALSE(CopyPermissions(to, Path("missing")));
+  TFileStream to(Path("to"));
+  ASSERT_EQ(::chmod(Path("to").c_str(), 0640), 0);
+  EXPECT_FALSE(to.CopyPermissions(Path("missing")));
+  EXPECT_EQ(Mode(Path("to")), mode_t{0640});
 }
 
 TEST_F(FilesTest, SyncDirectoryThrowsForAMissingDirectory) {
@@ -187,27 +194,63 @@ TEST_F(FilesTest, FileStreamCreatesAndCountsWrites) {
   EXPECT_EQ(Read(path), "hello world");
 }
 
-TEST_F(FilesTest, FileStreamEmptiesAnExistingFile) {
-  const std::string path = Write("old.bin", "old content, longer than the new one");
-  {
-    TFileStream file(path);
-    file.Write("new", 3);
-    EXPECT_EQ(file.Written(), 3);
+// Whatever already holds a work file's name never receives the download.
+struct OccupantCase {
+  const char* what;
+  std::function<void(const std::string& path)> plant;
+};
+
+TEST_F(FilesTest, FileStreamIsAlwaysANewFileWhateverHeldTheName) {
+  const std::string outside = Write("outside.txt", "outside");
+  const std::string sibling = Write("sibling.txt", "sibling");
+  const std::string dangling = Path("nowhere.txt");
+  const OccupantCase cases[] = {
+      {"a longer file",
+       [&](const std::string& p) { Write(fs::path(p).filename(), "old and long"); }},
+      {"a read-only file",
+       [&](const std::string& p) {
+         Write(fs::path(p).filename(), "old");
+         ::chmod(p.c_str(), 0444);
+       }},
+      {"a symlink to a file outside",
+       [&](const std::string& p) { fs::create_symlink(outside, p); }},
+      {"a dangling symlink", [&](const std::string& p) { fs::create_symlink(dangling, p); }},
+      {"a symlink to a sibling", [&](const std::string& p) { fs::create_symlink(sibling, p); }},
+      {"a hard link of a sibling", [&](const std::string& p) { fs::create_hard_link(sibling, p); }},
+      {"a FIFO", [&](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+  };
+  for (const OccupantCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("work.bak");
+    c.plant(path);
+    {
+      TFileStream file(path);
+      file.Write("new", 3);
+      file.Close();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(Read(outside), "outside");
+    EXPECT_EQ(Read(sibling), "sibling");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dangling)));
+    fs::remove(path);
   }
-  EXPECT_EQ(Read(path), "new");
 }
 
-TEST_F(FilesTest, FileStreamRefusesAFileInUse) {
-  const std::string path = Path("busy.bin");
-  TFileStream first(path);
-  first.Write("first", 5);
-  EXPECT_THAT(OpenError(path), AllOf(HasSubstr(path), HasSubstr("in use")));
-  // The refused open must not have emptied what the first writer wrote.
-  first.Write(" more", 5);
-  first.Close();
-  EXPECT_EQ(Read(path), "first more");
-  // Once closed the file is free again.
-  EXPECT_EQ(OpenError(path), "");
+TEST_F(FilesTest, DirectoryLockAdmitsOneHolderAtATime) {
+  {
+    const TDirectoryLock first(dir_.string());
+    EXPECT_TRUE(first.Acquired());
+    const TDirectoryLock second(dir_.string());
+    EXPECT_FALSE(second.Acquired());
+  }
+  const TDirectoryLock again(dir_.string());
+  EXPECT_TRUE(again.Acquired());
+  const std::string missing = Path("missing");
+  EXPECT_THAT(ErrorOf([&] { TDirectoryLock lock(missing); }), HasSubstr(missing));
 }
 
 struct OpenFailureCase {

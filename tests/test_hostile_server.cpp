@@ -180,6 +180,8 @@ TEST_F(HostileServerTest, AFileResponseThatIsBrokenOrIncompleteIsNeverInstalled)
       {"2xx with a Location",
        {.headers = {{"Location", "file:///etc/passwd"}}, .body = "root:x:0:0"}},
       {"server error", {.status = 500, .reason = "Oops", .body = "root:x:0:0"}},
+      {"size query announcing 99999999999999 bytes", plain,
+       Response{.headers = {{"Content-Length", "99999999999999"}}, .contentLength = false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +199,50 @@ TEST_F(HostileServerTest, AFileResponseThatIsBrokenOrIncompleteIsNeverInstalled)
     EXPECT_FALSE(PathExists(app / "f.bin.del"));
     // Whatever was left behind never holds an error body.
     EXPECT_EQ(ReadFile(app / "f.bin.bak").find("root:"), std::string::npos);
+  }
+}
+
+// The size query announces 102400 bytes; each of these GET answers delivers fewer, and says so
+// only through the announcement, or not at all.
+TEST_F(HostileServerTest, ADownloadShorterThanAnnouncedIsNeverInstalled) {
+  const Response announced{.headers = {{"Content-Length", "102400"}}, .contentLength = false};
+  const std::string part(10240, 'p');
+  const FileCase cases[] = {
+      {"HTTP/1.1 without a length, closed cleanly",
+       {.body = part, .contentLength = false, .closeAfter = true}},
+      {"HTTP/1.0 without a length",
+       {.raw = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" + part}},
+      {"204 No Content", {.raw = "HTTP/1.1 204 No Content\r\n\r\n"}},
+      {"206 Partial Content",
+       {.status = 206,
+        .reason = "Partial Content",
+        .headers = {{"Content-Range", "bytes 0-99/102400"}},
+        .body = std::string(100, 'p')}},
+      {"205 Reset Content", {.status = 205, .reason = "Reset Content", .body = ""}},
+      {"a complete chunked body", {.body = part, .chunked = true}},
+      {"a Content-Length of 500 and 500 bytes", {.body = std::string(500, 'p')}},
+  };
+  for (FileCase c : cases) {
+    SCOPED_TRACE(c.name);
+    StartClean();
+    ServeUpdate();
+    c.head = announced;
+    Serve(c);
+    ClickBounded();
+
+    EXPECT_EQ(Messages(), (std::vector<std::string>{kFailed, kSuccess}));
+    EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
+    EXPECT_EQ(ReadFile(app / "b.txt"), "new b");
+  }
+  // The whole announced body, however it is framed, is installed.
+  for (const bool chunked : {false, true}) {
+    StartClean();
+    ServeUpdate();
+    const std::string whole(102400, 'w');
+    Serve({"whole", {.body = whole, .contentLength = !chunked, .chunked = chunked}, announced});
+    ClickBounded();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_EQ(ReadFile(app / "f.bin"), whole);
   }
 }
 
@@ -250,11 +296,6 @@ TEST_F(HostileServerTest, OddButWholeFileResponsesAreInstalledAsSent) {
        {"", plain, Response{.headers = {{"Content-Length", "five"}}, .contentLength = false}},
        "new f",
        5},
-      {"size query with Content-Length 99999999999999",
-       {"", plain,
-        Response{.headers = {{"Content-Length", "99999999999999"}}, .contentLength = false}},
-       "new f",
-       1'000'000'000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -69,17 +69,19 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool LinkFile(const std::string& from, const std::string& to) {
+  return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+bool ReplaceName(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 TExchangeResult ExchangeFiles(const std::string& a, const std::string& b) {
   if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
     return TExchangeResult::Done;
   return errno == EINVAL || errno == ENOSYS ? TExchangeResult::Unsupported
                                             : TExchangeResult::Failed;
-}
-
-bool CopyPermissions(const std::string& from, const std::string& to) {
-  struct stat st {};
-  if (::stat(from.c_str(), &st) != 0) return false;
-  return ::chmod(to.c_str(), st.st_mode & 07777) == 0;
 }
 
 void SyncDirectory(const std::string& dir) {
@@ -88,21 +90,32 @@ void SyncDirectory(const std::string& dir) {
   if (::fsync(fd.get()) != 0) Fail("cannot flush directory", dir, errno);
 }
 
-TFileStream::TFileStream(const std::string& path) : path_(path) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-  if (fd.get() < 0) Fail("cannot create", path, errno);
-  // Another holder of the lock is writing the same file: it is in use.
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK)
-      throw EFileError("cannot create \"" + path + "\": the file is in use");
-    Fail("cannot create", path, errno);
+TDirectoryLock::TDirectoryLock(const std::string& dir) {
+  fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) Fail("cannot open directory", dir, errno);
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    acquired_ = true;
+  } else if (errno != EWOULDBLOCK) {
+    const int err = errno;
+    ::close(fd_);
+    Fail("cannot lock directory", dir, err);
   }
-  // An empty file is left alone: on ext4 a truncate to zero makes the close write out
-  // everything written since, which a cancelled download would wait for.
+}
+
+TDirectoryLock::~TDirectoryLock() {
+  ::close(fd_);  // closing the last descriptor releases the lock
+}
+
+TFileStream::TFileStream(const std::string& path) : path_(path) {
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) Fail("cannot create", path, errno);
-  if (st.st_size > 0 && ::ftruncate(fd.get(), 0) != 0) Fail("cannot empty", path, errno);
-  fd_ = fd.release();
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) Fail("cannot create", path, EISDIR);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail("cannot remove", path, errno);
+  }
+  // O_EXCL with O_NOFOLLOW: should anything appear at the name meanwhile, creation fails
+  // rather than writing through it.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd_ < 0) Fail("cannot create", path, errno);
 }
 
 TFileStream::~TFileStream() {
@@ -121,6 +134,12 @@ void TFileStream::Write(const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
     written_ += n;
   }
+}
+
+bool TFileStream::CopyPermissions(const std::string& installed) {
+  struct stat st {};
+  if (fd_ < 0 || ::stat(installed.c_str(), &st) != 0) return false;
+  return ::fchmod(fd_, st.st_mode & 0777) == 0;
 }
 
 void TFileStream::Sync() {

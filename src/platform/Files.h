@@ -19,17 +19,39 @@ bool PathExists(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Renames without ever overwriting: fails when `to` exists.
 bool RenameFile(const std::string& from, const std::string& to);
+// Gives an existing file a second name; fails when `to` exists. False with errno set.
+bool LinkFile(const std::string& from, const std::string& to);
+// Moves `from` over `to` in one step, replacing what `to` held: the name `to` never goes
+// missing. For the swap where the file system has no exchange.
+bool ReplaceName(const std::string& from, const std::string& to);
 enum class TExchangeResult { Done, Unsupported, Failed };
 // Swaps two existing names in one step, so that a crash leaves each name with a whole file.
 // Unsupported when the file system cannot do that.
 TExchangeResult ExchangeFiles(const std::string& a, const std::string& b);
-// Gives `to` the permission bits of `from`; false when either is missing.
-bool CopyPermissions(const std::string& from, const std::string& to);
 // Flushes a directory's entries to disk, so renames in it survive a power cut.
 void SyncDirectory(const std::string& dir);
 
-// A file created (or emptied) for writing by this program alone. Throws EFileError with the
-// full path and the system's reason when it cannot be created, is in use, or cannot be written.
+// One update at a time per directory: an exclusive lock on the directory itself, held for
+// as long as the object lives. Throws EFileError with the path and reason when the directory
+// cannot be opened.
+class TDirectoryLock {
+ public:
+  explicit TDirectoryLock(const std::string& dir);
+  ~TDirectoryLock();
+  TDirectoryLock(const TDirectoryLock&) = delete;
+  TDirectoryLock& operator=(const TDirectoryLock&) = delete;
+  // False when another holder has the lock.
+  bool Acquired() const { return acquired_; }
+
+ private:
+  int fd_ = -1;
+  bool acquired_ = false;
+};
+
+// A new file of this program's own for writing: whatever non-directory entry held the name
+// (a file, a symlink, a FIFO, a hard link of an installed file) is removed first and never
+// receives a byte. Throws EFileError with the full path and the system's reason when the file
+// cannot be created or written.
 class TFileStream : public TStream {
  public:
   explicit TFileStream(const std::string& path);
@@ -40,6 +62,10 @@ class TFileStream : public TStream {
   void Write(const char* data, std::size_t size) override;
   // Flushes written data to disk.
   void Sync();
+  // Gives the file the read/write/execute bits of `installed`, set on the open file so no
+  // link is followed; setuid, setgid and sticky are never copied. False when `installed`
+  // is missing (the file keeps its new-file mode) or the bits cannot be set.
+  bool CopyPermissions(const std::string& installed);
   // Closes the file; later writes fail. Throws when the close reports an error.
   void Close();
   int64_t Written() const { return written_; }

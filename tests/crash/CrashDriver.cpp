@@ -1,6 +1,7 @@
 // Runs one update of the application in <appdir> as a click on "升级" would, answering every
-// box with Yes/OK and printing its text. Exits 0 when the run reported success and closed the
-// window. CRASH_KILL_AT=message|exit kills it at the success message or right before exit.
+// box with Yes/OK (or No, when UPDATE_DRIVER_ANSWER=no) and printing its text. Exits 0 when the run
+// reported success and closed the window. CRASH_KILL_AT=message|exit kills it at the success
+// message or right before exit.
 #include <signal.h>
 #include <unistd.h>
 
@@ -33,14 +34,17 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   SetAppPath(argv[1]);
   bool succeeded = false;
-  SetDialogFunction([&succeeded](const TDialogRequest& r) {
+  const char* answer = std::getenv("UPDATE_DRIVER_ANSWER");
+  const bool yes = !answer || std::string(answer) != "no";
+  SetDialogFunction([&succeeded, yes](const TDialogRequest& r) {
     std::printf("dialog: %s\n", r.Text.c_str());
     std::fflush(stdout);
     if (r.Text == kSuccess) {
       succeeded = true;
       KillHereIf("message");
     }
-    return r.Kind == TDialogKind::YesNo ? TDialogResult::Yes : TDialogResult::Ok;
+    if (r.Kind != TDialogKind::YesNo) return TDialogResult::Ok;
+    return yes ? TDialogResult::Yes : TDialogResult::No;
   });
   TfrmMain form;
   form.show();

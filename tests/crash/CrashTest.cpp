@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "AppCheck.h"
-#include "ChildProcess.h"
 #include "Scene.h"
 #include "Update.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -25,6 +25,8 @@ namespace crash {
 namespace {
 
 using std::chrono::milliseconds;
+using test_support::ChildOptions;
+using test_support::ChildProcess;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::TestServer;
@@ -145,6 +147,7 @@ class CrashTest : public ::testing::Test {
     std::filesystem::remove(OpsLog(name));
     std::string preload = CRASH_PRELOAD_FIRST;
     preload += (preload.empty() ? "" : ":") + std::string(CRASH_SHIM_PATH);
+    if (noRenameat2_) env.push_back("CRASH_NO_RENAMEAT2=1");
     env.insert(env.end(), {"CRASH_DIR=" + scene.App(), "CRASH_LOG=" + OpsLog(name),
                            "LD_PRELOAD=" + preload, "QT_QPA_PLATFORM=offscreen"});
     return {{CRASH_DRIVER_PATH, scene.App()}, env, scene.Outside(), Output(name)};
@@ -165,6 +168,20 @@ class CrashTest : public ::testing::Test {
     EXPECT_TRUE(run.ExitedWith(0)) << run.Describe() << "\n" << out;
     EXPECT_THAT(out, HasSubstr("dialog: 升级成功"));
     EXPECT_THAT(FindUnfinished(scene.App(), update_), IsEmpty());
+    EXPECT_THAT(scene.Intrusions(), IsEmpty());
+  }
+
+  // A run whose every download breaks off, answered No: whatever the killed run left at a
+  // work name (a second link of an installed file, say) must not let it damage anything.
+  void RunCutOff(const Scene& scene) {
+    server_.reset();
+    server_.on("*", "/" + kListName, Response{.body = update_.list});
+    for (const ListedFile& f : update_.files)
+      server_.on("*", "/" + f.name, Response{.body = f.served, .cutAfter = f.served.size() / 2});
+    ChildProcess run(Driver(scene, {"UPDATE_DRIVER_ANSWER=no"}, "cut-off"));
+    ASSERT_TRUE(run.WaitFor(kRunLimit)) << "the cut-off run did not end";
+    EXPECT_THAT(FindDamage(scene.App(), update_), IsEmpty())
+        << "after a cut-off run: " << DescribeState(scene.App(), update_);
     EXPECT_THAT(scene.Intrusions(), IsEmpty());
   }
 
@@ -200,9 +217,12 @@ class CrashTest : public ::testing::Test {
     const std::string state = DescribeState(scene.App(), update_);
     EXPECT_THAT(FindDamage(scene.App(), update_), IsEmpty()) << state;
     EXPECT_THAT(scene.Intrusions(), IsEmpty());
+    if (noRenameat2_) RunCutOff(scene);
     RunToEnd(scene, "recovered");
     std::printf("[ killed  ] %-58s -> %s\n", plan.label.c_str(), state.c_str());
   }
+
+  void KillAroundEachFileOperation();
 
   void KillAtEach(const std::vector<KillPlan>& plans) {
     for (const KillPlan& plan : plans) KillThenRecover(plan);
@@ -213,6 +233,7 @@ class CrashTest : public ::testing::Test {
   Update update_;
   test_support::TempDir scratch_;
   std::vector<std::string> counted_;
+  bool noRenameat2_ = false;  // the file system refuses renameat2: swaps use link and unlink
 };
 
 TEST_F(CrashTest, KilledDuringTransfers) {
@@ -231,14 +252,15 @@ TEST_F(CrashTest, KilledDuringTransfers) {
   KillAtEach(plans);
 }
 
-TEST_F(CrashTest, KilledAroundEachFileOperationAndAtExit) {
+void CrashTest::KillAroundEachFileOperation() {
   counted_ = CountFileOperations();
   ASSERT_FALSE(HasFailure()) << "the uninterrupted run failed";
   ASSERT_THAT(counted_, Not(IsEmpty()));
   // The swaps and the clean-up must be what the kills land on, or the plans below prove little.
   for (const ListedFile& f : update_.files) {
-    const std::string swap = f.installed ? "exchange " + f.name + ".bak " + f.name
-                                         : "rename " + f.name + ".bak " + f.name;
+    const std::string op = noRenameat2_ ? (f.installed ? "rename " : "link ")
+                                        : (f.installed ? "exchange " : "rename ");
+    const std::string swap = op + f.name + ".bak " + f.name;
     EXPECT_THAT(counted_, Contains(HasSubstr(swap + " = 0")));
     if (f.installed) {
       EXPECT_THAT(counted_, Contains(HasSubstr("unlink " + f.name + ".del = 0")));
@@ -254,6 +276,17 @@ TEST_F(CrashTest, KilledAroundEachFileOperationAndAtExit) {
   plans.push_back({"at the success message", {"CRASH_KILL_AT=message"}, {}, {}, counted_.size()});
   plans.push_back({"right before exit", {"CRASH_KILL_AT=exit"}, {}, {}, counted_.size()});
   KillAtEach(plans);
+}
+
+TEST_F(CrashTest, KilledAroundEachFileOperationAndAtExit) {
+  KillAroundEachFileOperation();
+}
+
+// Where a swap is a link and an unlink, a kill between the two leaves an installed file with a
+// second name; the next run must not write through it.
+TEST_F(CrashTest, KilledAroundEachFileOperationWithTheLinkAndUnlinkSwap) {
+  noRenameat2_ = true;
+  KillAroundEachFileOperation();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Preloaded into the updater under test: counts the file operations it makes on names in
 // CRASH_DIR, logs each to CRASH_LOG, and kills the process with SIGKILL right before
 // (CRASH_KILL_BEFORE=n) or right after (CRASH_KILL_AFTER=n) the n-th of them, or right before
-// the first one that reads CRASH_KILL_BEFORE_OP ("fsync app.bin.bak").
+// the first one that reads CRASH_KILL_BEFORE_OP ("fsync app.bin.bak"). With
+// CRASH_NO_RENAMEAT2=1 it answers renameat2 with EINVAL, as NFS does, so the updater falls back
+// to link and unlink.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -123,6 +125,10 @@ long syscall(long number, ...) noexcept {
   const char* from = renaming ? Inside(reinterpret_cast<const char*>(a[1])) : nullptr;
   const char* to = renaming ? Inside(reinterpret_cast<const char*>(a[3])) : nullptr;
   if (!from && !to) return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+  if (EnvNumber("CRASH_NO_RENAMEAT2") == 1) {
+    errno = EINVAL;
+    return -1;
+  }
   const char* op = (a[4] & kRenameExchange) ? "exchange" : "rename";
   const Op o = Begin(op, from ? from : "?", to ? to : "?");
   return End(o, real(number, a[0], a[1], a[2], a[3], a[4], a[5]));

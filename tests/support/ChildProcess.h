@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace crash {
+namespace test_support {
 
 struct ChildOptions {
   std::vector<std::string> argv;
@@ -43,4 +43,4 @@ class ChildProcess {
   int status_ = 0;
 };
 
-}  // namespace crash
+}  // namespace test_support

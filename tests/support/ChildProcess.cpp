@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace crash {
+namespace test_support {
 
 namespace {
 
@@ -119,4 +119,4 @@ std::string ChildProcess::Describe() const {
   return "ended with wait status " + std::to_string(status_);
 }
 
-}  // namespace crash
+}  // namespace test_support

@@ -1,0 +1,157 @@
+// What keeps one run from spoiling another or going on past its end: the lock on the
+// application directory, a close request, list entries named like work files, and the bar
+// that each run starts from zero.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/Files.h"
+#include "support/ChildProcess.h"
+#include "support/WindowFixture.h"
+
+using test_support::ChildProcess;
+using test_support::ReadFile;
+using test_support::Response;
+using test_support::Server;
+using test_support::WindowTest;
+using test_support::WriteFile;
+using ::testing::HasSubstr;
+
+namespace {
+
+const char kSuccess[] = "升级成功";
+const char kNoNewVersion[] = "没有发现新版本";
+const char kBusy[] = "另一个升级正在进行中";
+
+std::string List(const std::vector<std::string>& names) {
+  std::string list = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\n";
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += "FILE" + std::to_string(i + 1) + "=" + Server().url("/" + names[i]) + "\n";
+  return list;
+}
+
+std::vector<std::string> Targets(const std::string& method) {
+  std::vector<std::string> out;
+  for (const auto& r : Server().requests())
+    if (r.method == method) out.push_back(r.target);
+  return out;
+}
+
+class RunGuardTest : public WindowTest {};
+
+// A second real process started while the first waits at its question sends nothing, touches
+// nothing, says so, and the first then finishes as if alone.
+TEST_F(RunGuardTest, ASecondUpdaterOnTheSameDirectoryWaitsForNothingAndTouchesNothing) {
+  WriteFile(app / "bad.bin", "old bad");
+  WriteFile(app / "good.bin", "old good");
+  const std::string good(200000, 'g');
+  Server().on("*", "/list.ini", Response{.body = List({"good.bin", "bad.bin"})});
+  Server().file("/good.bin", good);
+  Server().on("*", "/bad.bin", Response{.body = std::string(5000, 'b'), .cutAfter = 1000});
+  WriteConfig("/list.ini", "1.0");
+
+  std::string secondOutput;
+  std::size_t requestsBefore = 0;
+  std::size_t requestsAfter = 0;
+  bool secondEnded = false;
+  onDialog = [&](const TDialogRequest& r) {
+    if (r.Kind != TDialogKind::YesNo) return;
+    requestsBefore = Server().requests().size();
+    const std::string out = app / "second.out";
+    ChildProcess second({{UPDATE_DRIVER_PATH, app.path()}, {"QT_QPA_PLATFORM=offscreen"}, "/", out});
+    secondEnded = second.WaitFor(std::chrono::seconds(60));
+    secondOutput = ReadFile(out);
+    DeleteFile(out);
+    requestsAfter = Server().requests().size();
+  };
+  Click();
+
+  EXPECT_TRUE(secondEnded);
+  EXPECT_THAT(secondOutput, HasSubstr(std::string("dialog: ") + kBusy));
+  EXPECT_EQ(requestsAfter, requestsBefore) << "the second run sent a request";
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"bad.bin升级失败,是否继续？", kSuccess}));
+  EXPECT_EQ(ReadFile(app / "good.bin"), good);
+  EXPECT_EQ(ReadFile(app / "bad.bin"), "old bad");
+}
+
+TEST_F(RunGuardTest, ARunThatFindsTheDirectoryLockedSendsNoRequest) {
+  WriteConfig("/list.ini", "1.0");
+  Server().on("*", "/list.ini", Response{.body = List({"a.txt"})});
+  Server().file("/a.txt", "new a");
+  {
+    const TDirectoryLock held(app.path());
+    ASSERT_TRUE(held.Acquired());
+    Click();
+  }
+  EXPECT_EQ(Messages(), std::vector<std::string>{kBusy});
+  EXPECT_EQ(dialogs.at(0).Caption, "自动升级");
+  EXPECT_EQ(dialogs.at(0).Kind, TDialogKind::Message);
+  EXPECT_TRUE(Server().requests().empty());
+  EXPECT_FALSE(PathExists(app / "list.ini"));
+  EXPECT_EQ(ButtonText(), "升级");
+  // Once the other holder is gone the next run goes ahead.
+  dialogs.clear();
+  Click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+}
+
+// The list trickles in; the window is closed part-way. The list that arrived is newer, yet no
+// message shows, no size query goes out, and the window closes.
+TEST_F(RunGuardTest, ACloseDuringTheListEndsTheRunWithoutAnotherStep) {
+  std::string list = List({"a.txt", "b.txt"});
+  list += std::string(20000, ';') + "\n";
+  Server().on("*", "/list.ini", Response{.body = list, .trickleBytes = 200, .trickleIntervalMs = 5});
+  Server().file("/a.txt", "new a");
+  Server().file("/b.txt", "new b");
+  WriteConfig("/list.ini", "1.0");
+  During([&] { return ReadFile(app / "list.ini").size() > 200; }, [&] { form->close(); });
+  Click();
+
+  EXPECT_TRUE(dialogs.empty()) << ::testing::PrintToString(Messages());
+  EXPECT_TRUE(Targets("HEAD") == std::vector<std::string>{"/list.ini"});
+  EXPECT_FALSE(PathExists(app / "a.txt"));
+  EXPECT_FALSE(form->isVisible());
+}
+
+// An entry named like another entry's work file would be overwritten by that entry's download
+// or removed by its clean-up: it is never requested, and the rest of the update goes on.
+TEST_F(RunGuardTest, EntriesNamedLikeAnotherEntrysWorkFileAreRefused) {
+  WriteFile(app / "a", "old a");
+  Server().on("*", "/list.ini", Response{.body = List({"a.bak", "a", "a.del", "c.txt"})});
+  for (const char* name : {"a.bak", "a.del"}) Server().file(std::string("/") + name, "wrong");
+  Server().file("/a", "new a");
+  Server().file("/c.txt", "new c");
+  WriteConfig("/list.ini", "1.0");
+  Click();
+
+  EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+  EXPECT_EQ(ReadFile(app / "a"), "new a");
+  EXPECT_EQ(ReadFile(app / "c.txt"), "new c");
+  for (const char* method : {"HEAD", "GET"}) {
+    EXPECT_THAT(Targets(method), ::testing::Not(::testing::Contains("/a.bak"))) << method;
+    EXPECT_THAT(Targets(method), ::testing::Not(::testing::Contains("/a.del"))) << method;
+  }
+  EXPECT_FALSE(PathExists(app / "a.bak"));
+}
+
+TEST_F(RunGuardTest, TheOverallBarStartsEveryRunAtZero) {
+  std::string list = "[INFO]\nVERSION=1.0\n" + std::string(20000, ';') + "\n";
+  Server().on("*", "/list.ini", Response{.body = list, .trickleBytes = 500, .trickleIntervalMs = 5});
+  WriteConfig("/list.ini", "1.0");
+  Click();
+  ASSERT_EQ(Messages(), std::vector<std::string>{kNoNewVersion});
+  ASSERT_EQ(form->pgbMajor->value(), form->pgbMajor->maximum());
+
+  // Early in the second list transfer the bar shows that transfer, not the first one's end.
+  int early = -1;
+  During([&] { return ReadFile(app / "list.ini").size() >= 500; },
+         [&] { early = form->pgbMajor->value(); });
+  Click();
+  EXPECT_GE(early, 0);
+  EXPECT_LT(early, form->pgbMajor->maximum() / 2);
+}
+
+}  // namespace
