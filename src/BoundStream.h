@@ -1,0 +1,40 @@
+#pragma once
+// A body that must be exactly the file an update list describes: it passes the bytes on to the
+// real stream, hashes them on the way, and stops a body that runs past the promised size.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+#include "FileCheck.h"
+#include "Sha256.h"
+#include "platform/Stream.h"
+
+// Thrown by Write once the body is longer than promised; ends the transfer.
+class EBodyTooLong : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TBoundStream : public TStream {
+ public:
+  // Throws std::invalid_argument for a negative size, which no body can have.
+  TBoundStream(TStream& inner, const TFileCheck& expected);
+
+  // Passes on at most size + 1 bytes in all, so that an overlong body is both stopped and seen
+  // to be too long; the write that reaches that byte throws EBodyTooLong.
+  void Write(const char* data, std::size_t size) override;
+  // Bytes passed on so far.
+  std::uint64_t Count() const { return count_; }
+  // True when the body had exactly the promised size and SHA-256. Ends the hashing: call it
+  // once the transfer is over.
+  bool Matches();
+
+ private:
+  std::uint64_t Limit() const { return static_cast<std::uint64_t>(expected_.size) + 1; }
+
+  TStream& inner_;
+  TFileCheck expected_;
+  TSha256 hash_;
+  std::uint64_t count_ = 0;  // unsigned: it may reach the int64 maximum + 1
+  std::optional<TSha256Digest> digest_;
+};

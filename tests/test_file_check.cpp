@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "BoundStream.h"
+#include "FileCheck.h"
+#include "Sha256.h"
+#include "support/StringStream.h"
+
+namespace {
+
+std::string Hex(const std::string& data) {
+  TSha256 hash;
+  hash.Update(data.data(), data.size());
+  return ToHex(hash.Final());
+}
+
+TEST(Sha256, KnownDigests) {
+  EXPECT_EQ(Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // A million 'a' fed in uneven pieces, across block boundaries.
+  TSha256 hash;
+  const std::string piece(2000, 'a');
+  std::size_t left = 1'000'000;
+  for (std::size_t size = 1; left > 0; size = size % 997 + 61) {
+    const std::size_t n = std::min(size, left);
+    hash.Update(piece.data(), n);
+    left -= n;
+  }
+  EXPECT_EQ(ToHex(hash.Final()),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  // Final starts the hasher over.
+  EXPECT_EQ(ToHex(hash.Final()), Hex(""));
+}
+
+TEST(FileCheck, SizeTexts) {
+  struct Case {
+    std::string text;
+    std::optional<std::int64_t> size;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"1234", 1234},
+      {"007", 7},
+      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+      {"9223372036854775808", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1e3", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1.0", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseFileSize(c.text), c.size);
+  }
+}
+
+TEST(FileCheck, Sha256Texts) {
+  const std::string lower = Hex("abc");
+  std::string upper = lower;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  std::string mixed = lower;
+  mixed[0] = 'B';
+  mixed[63] = 'D';
+  for (const std::string& good : {lower, upper, mixed}) {
+    SCOPED_TRACE(good);
+    const auto digest = ParseSha256(good);
+    ASSERT_TRUE(digest.has_value());
+    EXPECT_EQ(ToHex(*digest), lower);
+  }
+  const std::string bad[] = {
+      "",
+      lower.substr(1),
+      lower + "0",
+      " " + lower.substr(1),
+      lower.substr(0, 63) + "g",
+      lower.substr(0, 63) + " ",
+      "0x" + lower.substr(2),
+      std::string(64, 'z'),
+  };
+  for (const std::string& text : bad) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ParseSha256(text).has_value());
+  }
+  EXPECT_FALSE(ParseFileCheck("3", "").has_value());
+  EXPECT_FALSE(ParseFileCheck("", lower).has_value());
+  const auto both = ParseFileCheck("3", upper);
+  ASSERT_TRUE(both.has_value());
+  EXPECT_EQ(both->size, 3);
+  EXPECT_EQ(ToHex(both->sha256), lower);
+}
+
+// A body delivered in pieces to a stream that expects `promised`.
+struct BoundCase {
+  const char* name;
+  std::string promised;
+  std::vector<std::string> pieces;
+  std::string forwarded;  // what reaches the file
+  bool stopped;           // a write threw
+  bool matches;
+};
+
+TEST(BoundStream, PassesCountsHashesAndStops) {
+  const BoundCase cases[] = {
+      {"exact, one piece", "hello", {"hello"}, "hello", false, true},
+      {"exact, many pieces", "hello", {"he", "", "l", "lo"}, "hello", false, true},
+      {"empty file", "", {}, "", false, true},
+      {"short", "hello", {"hel"}, "hel", false, false},
+      {"same size, one bit off", "hello", {"hellm"}, "hellm", false, false},
+      {"one byte too many", "hello", {"hello!"}, "hello!", true, false},
+      {"overlong piece is cut", "hello", {"hello, world"}, "hello,", true, false},
+      {"overlong after exact", "hello", {"hello", "xyz"}, "hellox", true, false},
+      {"empty file, any byte", "", {"abc"}, "a", true, false},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::StringStream file;
+    TBoundStream bound(file, *ParseFileCheck(std::to_string(c.promised.size()), Hex(c.promised)));
+    bool stopped = false;
+    for (const std::string& piece : c.pieces) {
+      try {
+        bound.Write(piece.data(), piece.size());
+      } catch (const EBodyTooLong&) {
+        stopped = true;
+        break;  // the transfer ends here
+      }
+    }
+    EXPECT_EQ(file.text, c.forwarded);
+    EXPECT_EQ(bound.Count(), c.forwarded.size());
+    EXPECT_EQ(stopped, c.stopped);
+    EXPECT_EQ(bound.Matches(), c.matches);
+    EXPECT_EQ(bound.Matches(), c.matches);  // asking again gives the same answer
+  }
+}
+
+TEST(BoundStream, WriteFailureOfTheFileIsNotCounted) {
+  class FailingStream : public TStream {
+   public:
+    void Write(const char*, std::size_t) override { throw std::runtime_error("disk full"); }
+  } failing;
+  TBoundStream bound(failing, *ParseFileCheck("3", Hex("abc")));
+  EXPECT_THROW(bound.Write("abc", 3), std::runtime_error);
+  EXPECT_EQ(bound.Count(), 0u);
+  EXPECT_FALSE(bound.Matches());
+}
+
+TEST(BoundStream, HugePromiseDoesNotOverflow) {
+  test_support::StringStream file;
+  TFileCheck check{std::numeric_limits<std::int64_t>::max(), {}};
+  TBoundStream bound(file, check);
+  bound.Write("abc", 3);
+  EXPECT_EQ(bound.Count(), 3u);
+  EXPECT_FALSE(bound.Matches());
+  EXPECT_THROW(TBoundStream(file, TFileCheck{-1, {}}), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#include "ListText.h"
+
+#include "PercentEncode.h"
+
+std::string ListText(const std::string& version, const std::string& baseUrl,
+                     const std::vector<TListEntry>& entries) {
+  std::string text = "[INFO]\nVERSION=" + version + "\n\n[UPDATEFILE]\n";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const TListEntry& entry = entries[i];
+    const std::string n = std::to_string(i + 1);
+    text += "FILE" + n + "=" + baseUrl + PercentEncode(entry.name) + "\n";
+    text += "VERSION" + n + "=" + version + "\n";
+    text += "SIZE" + n + "=" + std::to_string(entry.size) + "\n";
+    text += "SHA256" + n + "=" + ToHex(entry.sha256) + "\n";
+  }
+  return text;
+}

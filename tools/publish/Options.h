@@ -1,0 +1,20 @@
+#pragma once
+// The command line of updater-publish.
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TOptions {
+  std::string version;
+  std::string baseUrl;  // ends with '/'
+  std::optional<std::string> previousList;
+  std::optional<std::string> config;
+  std::optional<std::string> output;  // standard output when absent
+  std::string dir;
+  bool help = false;
+};
+
+// Throws ERefusal naming the option that is missing, repeated, unknown or unusable.
+TOptions ParseOptions(const std::vector<std::string>& args);
+// The text --help prints.
+std::string UsageText();
