@@ -11,10 +11,11 @@
 #include <QScreen>
 
 #include "BarScale.h"
-#include "FlagScope.h"
+#include "platform/FlagScope.h"
 #include "GlobalFunction.h"
 #include "TransferRate.h"
 #include "platform/Dialogs.h"
+#include "platform/Events.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
+#include "ApplicationTitle.h"
 #include "GlobalFunction.h"
-#include "platform/Dialogs.h"
 
 int main(int argc, char** argv) {
   InitGlobalFunction();
