@@ -1,8 +1,6 @@
 // The file steps of an update run: list entries, downloads, swaps and clean-up.
 #include <QLabel>
-#include <QProgressBar>
 
-#include "BarScale.h"
 #include "GlobalFunction.h"
 #include "Main.h"
 #include "platform/Dialogs.h"
@@ -12,15 +10,15 @@
 
 namespace {
 
-// Asks the server for an entry's size; a failed query leaves the size at 0.
-void QuerySize(TIdHTTP& client, TDownloadFileInfo& entry, int64_t& totalSize) {
+// Asks the server for an entry's size and returns it; a failed query leaves the size at 0.
+int64_t QuerySize(TIdHTTP& client, TDownloadFileInfo& entry) {
   try {
     client.Head(entry.URL());
     entry.SetSize(client.Response.ContentLength);
-    if (entry.Size() > 0) totalSize += entry.Size();  // -1 is "unknown", not a size
     client.Disconnect();
   } catch (const std::exception&) {
   }
+  return entry.Size();
 }
 
 // Finishes a download that arrived whole: on disk, closed, with the installed file's
@@ -41,11 +39,16 @@ bool Finish(TFileStream& file, const TDownloadFileInfo& entry) {
 void TfrmMain::ClearFileList() {
   FileList.clear();
   complete_.clear();
-  TotalSize = 0;
+  progress_.ClearSizes();
 }
 
 void TfrmMain::BuildFileList() {
-  TIdHTTP sizer;  // default settings, no events: the size queries show no progress
+  TIdHTTP sizer;    // default settings, no events: the size queries show no progress
+  sizer_ = &sizer;  // so that a cancel reaches it
+  const struct Forget {
+    TIdHTTP*& client;
+    ~Forget() { client = nullptr; }
+  } forget{sizer_};
   const TIniFile list(ListFile);
   ClearFileList();
   for (int i = 1; i <= MaxUpdateFiles; ++i) {
@@ -55,19 +58,16 @@ void TfrmMain::BuildFileList() {
     auto entry = std::make_unique<TDownloadFileInfo>();
     entry->SetURL(std::move(url));
     entry->SetVersion(list.ReadString("UPDATEFILE", "VERSION" + index));
-    // An entry that will never be downloaded is not asked about either.
-    if (IsPlainFileName(GetUrlFileName(entry->URL()))) QuerySize(sizer, *entry, TotalSize);
+    // An entry that will never be downloaded is not asked about either, nor any after a cancel.
+    if (Downloading && IsPlainFileName(GetUrlFileName(entry->URL())))
+      progress_.AddSize(QuerySize(sizer, *entry));
     FileList.push_back(std::move(entry));
   }
 }
 
 bool TfrmMain::DownloadFiles() {
-  majorTotal_ = TotalSize;
-  pgbMajor->setRange(0, BarMaximum(TotalSize));
-  pgbMajor->setValue(0);
-  Progress = 0;
-  progressBase_ = 0;
-  filePhase_ = true;
+  progress_.StartFiles();
+  ShowProgress(true);
   complete_.assign(FileList.size(), false);
   const bool ok = DownloadEach();
   ShowProgress(true);  // the last figures, however the downloads ended
@@ -98,7 +98,7 @@ bool TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
   } catch (const std::exception&) {
     ok = false;
   }
-  progressBase_ += file.Written();
+  progress_.EndTransfer(file.Written());
   const int64_t announced = IdHTTP->Response.ContentLength;
   if (!ok || !Downloading || (announced >= 0 && file.Written() != announced)) return false;
   return Finish(file, entry);
