@@ -1,11 +1,13 @@
 // The HTTP client against the loopback server: what it sends, what it accepts, what it refuses.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/Http.h"
+#include "support/ConnectionDropper.h"
 #include "support/StringStream.h"
 #include "support/TestServer.h"
 
@@ -224,6 +226,29 @@ TEST_F(HttpTest, DisconnectDuringAStalledBodyStopsTheTransfer) {
   http.OnWork = nullptr;
   http.Get(Server().url("/after"), body);
   EXPECT_EQ(body.text, "again");
+}
+
+TEST_F(HttpTest, WhileARequestWaitsTheEventLoopRunsAndADisconnectFromItStopsTheRequest) {
+  Server().on("*", "/silent", Response{.stallBeforeHeaders = true});
+  for (bool head : {true, false}) {
+    SCOPED_TRACE(head ? "HEAD" : "GET");
+    int ticks = 0;
+    QTimer timer;  // an event of the window's, due while the request waits
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (++ticks == 3) http.Disconnect();
+    });
+    timer.start(10);
+    StringStream body;
+    test_support::ConnectionDropper guard;  // ends the request if the stop did not
+    try {
+      head ? http.Head(Server().url("/silent")) : http.Get(Server().url("/silent"), body);
+      ADD_FAILURE() << "the request returned normally";
+    } catch (const EIdHTTPError& e) {
+      EXPECT_NE(std::string(e.what()).find("cancelled"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(guard.TimedOut());
+    EXPECT_EQ(ticks, 3);
+  }
 }
 
 }  // namespace
