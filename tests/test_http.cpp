@@ -182,6 +182,20 @@ TEST_F(HttpTest, GetFiresWorkEventsThatCountTheBody) {
   }
 }
 
+TEST_F(HttpTest, AFastBodyFiresAWorkEventForEveryBlockOfAtMostOneMebibyte) {
+  constexpr int64_t kBlock = 1024 * 1024;
+  const std::string payload(16 * kBlock, 'q');
+  Server().on("*", "/fast", Response{.body = payload});
+  std::vector<int64_t> counts{0};
+  http.OnWork = [&](TWorkMode, int64_t count) { counts.push_back(count); };
+  StringStream body;
+  http.Get(Server().url("/fast"), body);
+  EXPECT_EQ(body.text.size(), payload.size());
+  EXPECT_EQ(counts.back(), int64_t(payload.size()));
+  for (std::size_t i = 1; i < counts.size(); ++i)
+    EXPECT_LE(counts[i] - counts[i - 1], kBlock) << "event " << i;
+}
+
 TEST_F(HttpTest, ACutOffBodyIsAnError) {
   Server().on("*", "/cut", Response{.body = std::string(100000, 'y'), .cutAfter = 5000});
   Server().on("*", "/cutchunk",

@@ -62,6 +62,10 @@ struct TIdHTTP::Transfer {
   bool begun = false;     // the work-begin event has fired
   int64_t received = 0;
   int64_t reported = 0;  // the count the last work event carried
+  // The body waits until a work event has reported the block that came before: libcurl
+  // would otherwise go on reading for as long as the socket has data, and the event loop
+  // would wait for all of it.
+  bool paused = false;
   uint32_t lastWorkTick = 0;
   CURLcode result = CURLE_OK;
   std::exception_ptr error;  // thrown by the stream or an event handler
@@ -116,6 +120,11 @@ size_t TIdHTTP::OnBody(char* data, size_t size, size_t count, void* transfer) {
   auto& t = *static_cast<Transfer*>(transfer);
   const size_t n = size * count;
   if (t.refused || !t.stream) return 0;
+  const int64_t pending = t.received - t.reported;
+  if (pending > 0 && pending + static_cast<int64_t>(n) > kReceiveBufferSize) {
+    t.paused = true;  // libcurl keeps this piece and hands it over again when resumed
+    return CURL_WRITEFUNC_PAUSE;
+  }
   try {
     t.stream->Write(data, n);
     t.received += static_cast<int64_t>(n);
@@ -198,16 +207,18 @@ void TIdHTTP::Run(Transfer& t) {
   t.result = CURLE_ABORTED_BY_CALLBACK;
   try {
     while (!abort_) {
-      // Each turn hands libcurl its socket and timer events and the window its own events.
-      if (!t.HasNews() && !loop.Result())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      loop.Collect();
-      if (abort_) return;
       if (t.HasNews()) {
         Report(t);  // its handlers may let events through, which may end the transfer
+      } else if (t.paused) {
+        t.paused = false;
+        curl_easy_pause(curl_->handle(), CURLPAUSE_CONT);  // reads on at the loop's next turn
       } else if (loop.Result()) {
         t.result = *loop.Result();
         return;
+      } else {
+        // Each turn hands libcurl its socket and timer events and the window its own events.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        loop.Collect();
       }
     }
   } catch (...) {
