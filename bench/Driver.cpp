@@ -6,10 +6,17 @@
 //                                                   which tells what painting it costs
 //   updater_bench_driver cancel DIR BYTES DELAY_MS  cancel a file transfer once BYTES have
 //                                                   arrived and DELAY_MS more have passed
+//                                                   (BYTES 0: DELAY_MS after the click)
+//   updater_bench_driver latency DIR transfer       a whole update run; how late a 5 ms timer
+//                                                   fires while a file's body comes in
+//   updater_bench_driver latency DIR MS             the same, from 300 ms after the click for
+//                                                   MS ms, then a cancel; the run must end
+//                                                   without a message
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +24,7 @@
 #include <string>
 
 #include "CancelClicker.h"
+#include "EventLatency.h"
 #include "GlobalFunction.h"
 #include "Main.h"
 #include "RunProbe.h"
@@ -31,13 +39,20 @@ struct Options {
   std::string dir;
   int64_t cancelBytes = 0;
   int cancelDelayMs = 0;
+  int measureMs = 0;  // latency: how long to measure before a cancel; 0 = the file transfer
 };
+
+// Where the latency mode starts measuring a phase that waits.
+constexpr int kLatencyStartMs = 300;
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options o;
   const std::string mode = argc > 1 ? argv[1] : "";
   if (argc == 3 && (mode == "run" || mode == "run-hidden")) {
     o.mode = mode;
+  } else if (argc == 4 && mode == "latency") {
+    o.mode = mode;
+    o.measureMs = std::string(argv[3]) == "transfer" ? 0 : std::atoi(argv[3]);
   } else if (argc == 5 && mode == "cancel") {
     o.mode = mode;
     o.cancelBytes = std::atoll(argv[3]);
@@ -86,6 +101,37 @@ int ReportCancel(const RunProbe& probe, const CancelClicker& clicker, Clock::tim
   return 0;
 }
 
+int ReportLatency(const RunProbe& probe, const EventLatency& latency, bool wholeRun) {
+  const std::string expected = wholeRun ? "升级成功" : "";
+  if (probe.FirstMessage() != expected || latency.Samples() == 0) {
+    std::fprintf(stderr, "updater_bench_driver: latency run ended with \"%s\", %zu samples\n",
+                 probe.FirstMessage().c_str(), latency.Samples());
+    return 1;
+  }
+  std::printf("p50_ms=%.2f p99_ms=%.2f max_ms=%.2f samples=%zu bytes=%lld\n",
+              latency.QuantileMs(0.5), latency.QuantileMs(0.99), latency.QuantileMs(1.0),
+              latency.Samples(), static_cast<long long>(probe.FileBytes()));
+  return 0;
+}
+
+int DriveLatency(TfrmMain& form, const RunProbe& probe, int measureMs) {
+  const auto start = Clock::now();
+  const auto from = start + std::chrono::milliseconds(kLatencyStartMs);
+  const auto to = from + std::chrono::milliseconds(measureMs);
+  EventLatency latency([&] {
+    if (measureMs == 0) return probe.InFileTransfer();
+    const auto now = Clock::now();
+    return now >= from && now < to;
+  });
+  if (measureMs > 0) {
+    QTimer::singleShot(kLatencyStartMs + measureMs, form.btnUpdate, [&form] {
+      if (form.Running()) form.btnUpdate->click();
+    });
+  }
+  form.btnUpdate->click();  // returns when the run has ended
+  return ReportLatency(probe, latency, measureMs == 0);
+}
+
 int Drive(const Options& o) {
   SetAppPath(o.dir);
   TfrmMain form;
@@ -96,6 +142,7 @@ int Drive(const Options& o) {
   });
   if (o.mode != "run-hidden") form.show();
   QApplication::processEvents();
+  if (o.mode == "latency") return DriveLatency(form, probe, o.measureMs);
   if (o.mode != "cancel") {
     const auto start = Clock::now();
     form.btnUpdate->click();  // returns when the run has ended
@@ -113,7 +160,7 @@ int Drive(const Options& o) {
 int main(int argc, char** argv) {
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: %s run|run-hidden DIR | cancel DIR BYTES DELAY_MS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s run|run-hidden DIR | cancel DIR BYTES DELAY_MS | latency DIR transfer|MS\n", argv[0]);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

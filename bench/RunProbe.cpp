@@ -8,6 +8,7 @@ RunProbe::RunProbe(TfrmMain& form) {
   auto work = http.OnWork;
   http.OnWorkBegin = [this, begin](TWorkMode mode, int64_t max) {
     Begin();
+    fileLength_ = max;
     begin(mode, max);
   };
   http.OnWork = [this, work](TWorkMode mode, int64_t count) {

@@ -21,6 +21,8 @@ class RunProbe {
   int64_t Events() const { return events_; }
   // Body bytes of the current file transfer; 0 while the list is coming down.
   int64_t FileBytes() const { return fileBytes_.load(); }
+  // A file's body is on its way: it has begun and not all of its announced length is in.
+  bool InFileTransfer() const { return begins_ >= 2 && fileBytes_ < fileLength_; }
   const std::string& FirstMessage() const { return firstMessage_; }
 
   Clock::time_point listDone{};     // last event of the list transfer
@@ -35,5 +37,6 @@ class RunProbe {
   int begins_ = 0;
   int64_t events_ = 0;
   std::atomic<int64_t> fileBytes_{0};
+  int64_t fileLength_ = 0;
   std::string firstMessage_;
 };

@@ -79,11 +79,18 @@ compare_with_curl() {
   done
 }
 
-case_large_file() {
-  local served=$WWW/large app=$WORK/app-large
+# The 1 GiB file and its list under $WWW/large, made once per bench/run.
+serve_large() {
+  local served=$WWW/large
+  [ -f "$served/list.ini" ] && return 0
   mkdir -p "$served"
   head -c 1G /dev/urandom >"$served/big.bin"
   write_list "$served/list.ini" "$BASE/large/big.bin"
+}
+
+case_large_file() {
+  local served=$WWW/large app=$WORK/app-large
+  serve_large
   make_app "$app" "$BASE/large/list.ini"
   compare_with_curl large_file "$served" "$BASE/large" "$app" shown big.bin
   rm -rf "$app"
@@ -128,6 +135,7 @@ case_memory() {
 # then is still in the page cache, and must not have to reach the disk first.
 case_cancel_fast() {
   local app=$WORK/app-cancel run line mib
+  serve_large
   make_app "$app" "$BASE/large/list.ini"
   for run in $(seq 0 "$RUNS"); do
     echo "  cancel_fast run $run/$RUNS" >&2
@@ -139,19 +147,63 @@ case_cancel_fast() {
   rm -rf "$app"
 }
 
-# A cancel click while the server sends nothing, at points spread over the stall.
-case_cancel_stalled() {
-  local app=$WORK/app-stall run line
-  start_stall_server
-  make_app "$app" "http://127.0.0.1:$STALL_PORT/list.ini"
+# Starts the misbehaving server once per bench/run.
+need_stall_server() {
+  [ -n "$STALL_PID" ] || start_stall_server
+}
+
+# Cancel clicks while the misbehaving server is in mode $2 (see stall_server.py), once $3
+# bytes of the file are in (0: counted from the click on "升级"), at points spread over a
+# second after that.
+cancel_phase() {
+  local case=$1 mode=$2 bytes=$3 app=$WORK/app-$1 run line
+  need_stall_server
+  make_app "$app" "http://127.0.0.1:$STALL_PORT/$mode/list.ini"
   for run in $(seq 0 "$RUNS"); do
-    echo "  cancel_stalled run $run/$RUNS" >&2
-    reset_app "$app" stall.bin
-    line=$(timeout 120 "$DRIVER" cancel "$app" 4096 $((100 + (run * 230) % 1000))) || return 1
-    [ "$run" -eq 0 ] || record_line cancel_stalled "" "$line"
+    echo "  $case run $run/$RUNS" >&2
+    reset_app "$app" f.bin
+    line=$(timeout 120 "$DRIVER" cancel "$app" "$bytes" $((100 + (run * 230) % 1000))) ||
+      return 1
+    [ "$run" -eq 0 ] || record_line "$case" "" "$line"
   done
-  stop_pid "$STALL_PID"
-  STALL_PID=
+  rm -rf "$app"
+}
+
+case_cancel_stalled() { cancel_phase cancel_stalled stall 4096; }
+case_cancel_trickle() { cancel_phase cancel_trickle trickle 300; }
+case_cancel_silent_head() { cancel_phase cancel_silent_head silenthead 0; }
+case_cancel_silent_size() { cancel_phase cancel_silent_size silentsize 0; }
+
+# How late a 5 ms timer fires while the misbehaving server is in mode $2: 2 s of it, then
+# a cancel.
+latency_phase() {
+  local case=$1 mode=$2 app=$WORK/app-$1 run line
+  need_stall_server
+  make_app "$app" "http://127.0.0.1:$STALL_PORT/$mode/list.ini"
+  for run in $(seq 0 "$RUNS"); do
+    echo "  $case run $run/$RUNS" >&2
+    reset_app "$app" f.bin
+    line=$(timeout 60 "$DRIVER" latency "$app" 2000) || return 1
+    [ "$run" -eq 0 ] || record_line "$case" "" "$line"
+  done
+  rm -rf "$app"
+}
+
+case_latency_trickle() { latency_phase latency_trickle trickle; }
+case_latency_stalled() { latency_phase latency_stalled stall; }
+case_latency_silent_head() { latency_phase latency_silent_head silenthead; }
+
+# The same during the 1 GiB transfer, for as long as its body comes in.
+case_latency_fast() {
+  local app=$WORK/app-latency run line
+  serve_large
+  make_app "$app" "$BASE/large/list.ini"
+  for run in $(seq 0 "$RUNS"); do
+    echo "  latency_fast run $run/$RUNS" >&2
+    reset_app "$app" big.bin
+    line=$(timeout 300 "$DRIVER" latency "$app" transfer) || return 1
+    [ "$run" -eq 0 ] || record_line latency_fast "" "$line"
+  done
   rm -rf "$app"
 }
 

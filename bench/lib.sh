@@ -52,10 +52,10 @@ CONF
   wait_http "http://127.0.0.1:$PORT/.alive" 10 || { cat "$dir/error.log" >&2; return 1; }
 }
 
-# Starts the stalling server; sets STALL_PID and STALL_PORT.
+# Starts the misbehaving server (bench/stall_server.py); sets STALL_PID and STALL_PORT.
 start_stall_server() {
   local port_file=$WORK/stall.port
-  python3 "$BENCH_DIR/stall_server.py" "$port_file" 600 &
+  python3 "$BENCH_DIR/stall_server.py" "$port_file" 3600 &
   STALL_PID=$!
   local deadline=$((SECONDS + 10))
   until [ -s "$port_file" ]; do

@@ -1,21 +1,31 @@
 #!/usr/bin/env python3
-"""A loopback HTTP server whose one file stalls: it sends the headers and a first block,
-then nothing until the client goes away (at most STALL_S seconds).
+"""A loopback HTTP server that misbehaves in one phase of an update run, chosen by the
+first part of the path (the list is /MODE/list.ini, naming /MODE/f.bin):
+
+    stall       f.bin sends its headers and a first block, then nothing
+    trickle     f.bin comes at 3 KB/s (300 bytes every 100 ms)
+    silenthead  the HEAD of the list is never answered
+    silentsize  the HEAD of f.bin (the size query) is never answered
+
+Nothing waits longer than STALL_S seconds, or beyond the client going away.
 
     stall_server.py PORT_FILE LIFETIME_S
 
-Serves /list.ini (a newer update list naming /stall.bin) and /stall.bin; writes the port it
-got to PORT_FILE and ends by itself after LIFETIME_S seconds.
+Writes the port it got to PORT_FILE and ends by itself after LIFETIME_S seconds.
 """
 import http.server
 import os
 import select
 import sys
 import threading
+import time
 
 STALL_S = 20
 FIRST_BLOCK = 4096
 ANNOUNCED = 1 << 20
+TRICKLE_BYTES = 300
+TRICKLE_INTERVAL_S = 0.1
+MODES = ("stall", "trickle", "silenthead", "silentsize")
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -25,10 +35,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def list_body(self):
+    def route(self):
+        """(mode, name) of the request's path, or (None, None)."""
+        parts = self.path.strip("/").split("/")
+        if len(parts) == 2 and parts[0] in MODES and parts[1] in ("list.ini", "f.bin"):
+            return parts[0], parts[1]
+        return None, None
+
+    def list_body(self, mode):
         port = self.server.server_address[1]
-        return ("[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=http://127.0.0.1:%d/stall.bin\n"
-                "VERSION1=2.0\n" % port).encode()
+        return ("[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=http://127.0.0.1:%d/%s/f.bin\n"
+                "VERSION1=2.0\n" % (port, mode)).encode()
 
     def head(self, length):
         self.send_response(200)
@@ -36,28 +53,47 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(length))
         self.end_headers()
 
+    def client_gone(self, seconds):
+        """Waits up to `seconds`; true when the client closed (or sent more) meanwhile."""
+        readable, _, _ = select.select([self.connection], [], [], seconds)
+        return bool(readable)
+
+    def silent(self):
+        self.client_gone(STALL_S)
+        self.close_connection = True
+
     def do_HEAD(self):
-        if self.path == "/list.ini":
-            self.head(len(self.list_body()))
-        elif self.path == "/stall.bin":
-            self.head(ANNOUNCED)
-        else:
+        mode, name = self.route()
+        if mode is None:
             self.send_error(404)
+        elif (mode, name) in (("silenthead", "list.ini"), ("silentsize", "f.bin")):
+            self.silent()
+        else:
+            self.head(len(self.list_body(mode)) if name == "list.ini" else ANNOUNCED)
 
     def do_GET(self):
-        if self.path == "/list.ini":
-            body = self.list_body()
+        mode, name = self.route()
+        if mode is None:
+            self.send_error(404)
+        elif name == "list.ini":
+            body = self.list_body(mode)
             self.head(len(body))
             self.wfile.write(body)
-        elif self.path == "/stall.bin":
+        elif mode == "trickle":
+            self.head(ANNOUNCED)
+            deadline = time.monotonic() + STALL_S
+            try:
+                while time.monotonic() < deadline and not self.client_gone(TRICKLE_INTERVAL_S):
+                    self.wfile.write(b"t" * TRICKLE_BYTES)
+                    self.wfile.flush()
+            except OSError:
+                pass  # the client went away between two pieces
+            self.close_connection = True
+        else:
             self.head(ANNOUNCED)
             self.wfile.write(b"s" * FIRST_BLOCK)
             self.wfile.flush()
-            # Readable means the client closed (or sent more): stop stalling then.
-            select.select([self.connection], [], [], STALL_S)
-            self.close_connection = True
-        else:
-            self.send_error(404)
+            self.silent()
 
 
 def main():

@@ -90,6 +90,19 @@ class Report:
         self.lines.append("bench: %s ratio=%.3f latency_ms=%.1f max_ms=%.1f goal_ms=%d met=%s"
                           % (case, worst / limit_ms, med, worst, limit_ms, met))
 
+    def latency(self, case, label, p99_ms, max_ms):
+        """How late a 5 ms timer fired: the worst run's p99 and the worst firing of all runs."""
+        p99, worst = self.most(case, "p99_ms"), self.most(case, "max_ms")
+        met = self.goal(case, p99 <= p99_ms and worst <= max_ms)
+        samples = sum(self.values[(case, "samples")])
+        self.rows.append((label, "p99 %.1f ms, max %.1f ms" % (p99, worst),
+                          "%d firings" % samples, "-",
+                          "p99 <= %d ms, max <= %d ms" % (p99_ms, max_ms), met))
+        self.lines.append("bench: %s ratio=%.3f p50_ms=%.2f p99_ms=%.2f max_ms=%.2f samples=%d "
+                          "goal_p99_ms=%d goal_max_ms=%d met=%s"
+                          % (case, max(p99 / p99_ms, worst / max_ms),
+                             self.med(case, "p50_ms"), p99, worst, samples, p99_ms, max_ms, met))
+
     def work(self, events):
         ns = events["BM_WorkEvent"]
         stalled = events.get("BM_WorkEventStalled", float("nan"))
@@ -146,10 +159,19 @@ def main():
         report.memory()
     if len(sys.argv) > 2 and os.path.exists(sys.argv[2]):
         report.work(work_events(sys.argv[2]))
-    if "cancel_fast" in ran:
-        report.cancel("cancel_fast", "cancel latency, fast transfer", 100)
-    if "cancel_stalled" in ran:
-        report.cancel("cancel_stalled", "cancel latency, stalled transfer", 1500)
+    for case, label in (("latency_fast", "event latency, fast transfer"),
+                        ("latency_trickle", "event latency, 3 KB/s trickle"),
+                        ("latency_stalled", "event latency, stalled body"),
+                        ("latency_silent_head", "event latency, HEAD never answered")):
+        if case in ran:
+            report.latency(case, label, 20, 50)
+    for case, label in (("cancel_fast", "cancel latency, fast transfer"),
+                        ("cancel_trickle", "cancel latency, 3 KB/s trickle"),
+                        ("cancel_stalled", "cancel latency, stalled body"),
+                        ("cancel_silent_head", "cancel latency, HEAD never answered"),
+                        ("cancel_silent_size", "cancel latency, size query never answered")):
+        if case in ran:
+            report.cancel(case, label, 100)
     report.print(ran)
     if report.missed:
         print("bench: goals missed: " + ", ".join(report.missed))

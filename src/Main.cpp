@@ -9,14 +9,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <utility>
 
-#include "BarScale.h"
 #include "EmbeddedFont.h"
-#include "FlagScope.h"
 #include "GlobalFunction.h"
 #include "TransferRate.h"
 #include "platform/Dialogs.h"
+#include "platform/Events.h"
 #include "platform/Files.h"
+#include "platform/FlagScope.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "platform/Ticks.h"
@@ -133,13 +134,18 @@ void TfrmMain::btnCloseClick() {
 void TfrmMain::StopUpdate() {
   Downloading = false;
   btnUpdate->setText(QStringLiteral("升级"));
+  CancelTransfers();
+}
+
+void TfrmMain::CancelTransfers() {
+  if (IdHTTP) IdHTTP->Disconnect();
+  if (sizer_) sizer_->Disconnect();
 }
 
 void TfrmMain::DoUpdate() {
   StartTick = 0;
   Downloading = true;
   btnUpdate->setText(QStringLiteral("取消"));
-  pgbMajor->setValue(0);  // a new run starts from nothing, whatever the last one reached
   // Held until the run has ended, questions included: two runs on one directory would write
   // the same work files.
   const TDirectoryLock lock(AppPath);
@@ -149,9 +155,10 @@ void TfrmMain::DoUpdate() {
   }
   const std::string address = GetListAddress();
   lbFileAddress->setText(ToQString(address));
-  // After a close request no step runs, no message shows and no request goes out.
+  // After a cancel or a close request no message shows; after a close no step runs and no
+  // request goes out.
   if (!CheckList(address)) {
-    if (!closeRequested_) ShowMessage("没有发现下载列表,升级失败");
+    if (Downloading) ShowMessage("没有发现下载列表,升级失败");  // else the user stopped it
     return;
   }
   if (closeRequested_ || !DownloadList(address) || closeRequested_) return;
@@ -193,8 +200,8 @@ bool TfrmMain::DownloadList(const std::string& address) {
   if (address.empty()) return false;
   ListFile = AppPath + GetUrlFileName(address);
   TFileStream file(ListFile);  // a failure here leaves the run and is shown with path and reason
-  filePhase_ = false;
-  progressBase_ = 0;
+  progress_.StartList();
+  ShowProgress(true);  // the bars start from nothing, whatever the last run reached
   bool ok = true;
   try {
     IdHTTP->Get(address, file);
@@ -206,10 +213,7 @@ bool TfrmMain::DownloadList(const std::string& address) {
 }
 
 void TfrmMain::IdHTTPWorkBegin(TWorkMode, int64_t workCountMax) {
-  minorTotal_ = workCountMax;
-  minorCount_ = 0;
-  // While the list comes down, the overall bar follows the list alone.
-  if (!filePhase_) majorTotal_ = workCountMax;
+  progress_.BeginTransfer(workCountMax);
   StartTick = GetTickCount();
   ShowProgress(false);
 }
@@ -218,24 +222,21 @@ void TfrmMain::ShowProgress(bool now) {
   const uint32_t tick = GetTickCount();
   if (!now && tick - shownTick_ < kProgressDisplayIntervalMs) return;
   shownTick_ = tick;
-  pgbMinor->setRange(0, BarMaximum(minorTotal_));
-  pgbMinor->setValue(BarPosition(minorCount_, minorTotal_));
-  pgbMajor->setRange(0, BarMaximum(majorTotal_));
-  const int major = BarPosition(Progress, majorTotal_);
-  if (major > pgbMajor->value()) pgbMajor->setValue(major);
+  for (const auto& [bar, state] :
+       {std::pair{pgbMinor, progress_.Minor()}, std::pair{pgbMajor, progress_.Major()}}) {
+    bar->setRange(0, state.Maximum);
+    bar->setValue(state.Position);
+  }
   const uint32_t elapsed = shownTick_ - static_cast<uint32_t>(StartTick);
-  lbTransfersRate->setText(
-      ToQString(FormatTransferRate(TransferRate(minorCount_, elapsed), LocaleDecimalPoint())));
+  const double rate = TransferRate(progress_.TransferCount(), elapsed);
+  lbTransfersRate->setText(ToQString(FormatTransferRate(rate, LocaleDecimalPoint())));
 }
 
 void TfrmMain::IdHTTPWork(TWorkMode, int64_t workCount) {
   if (!Downloading) IdHTTP->Disconnect();
-  minorCount_ = workCount;
-  Progress = progressBase_ + workCount;
+  progress_.Work(workCount);
   ShowProgress(false);
   ProcessMessages();
-  // A cancel handled just now stops the transfer at once: while a body stalls, the next
-  // event is a second away.
   if (!Downloading) IdHTTP->Disconnect();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DownloadFileInfo.h"
+#include "RunProgress.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
 
@@ -47,10 +48,12 @@ class TfrmMain : public QWidget {
   bool Downloading = false;  // a run is under way and not cancelled
   std::string ListFile;      // where the fetched update list is kept
   std::vector<std::unique_ptr<TDownloadFileInfo>> FileList;
-  double StartTick = 0;   // tick count at the start of the current body transfer
-  int64_t TotalSize = 0;  // sum of the entries' announced sizes
-  int64_t Progress = 0;   // bytes behind the overall bar
+  double StartTick = 0;  // tick count at the start of the current body transfer
   std::unique_ptr<TIdHTTP> IdHTTP;
+  // Sum of the entries' announced sizes.
+  int64_t TotalSize() const { return progress_.TotalSize(); }
+  // Bytes behind the overall bar.
+  int64_t Progress() const { return progress_.Progress(); }
 
   void DoUpdate();
   void StopUpdate();
@@ -92,19 +95,19 @@ class TfrmMain : public QWidget {
   void FlushDownloads();
   // Puts the progress into the bars and the rate text; unless `now`, at most every
   // kProgressDisplayIntervalMs, since a progress bar repaints at once on every change.
+  // The only writer of the bars and the rate text.
   void ShowProgress(bool now);
+  // Stops the request that the run is waiting for, on whichever client.
+  void CancelTransfers();
 
   std::unique_ptr<Ui::frmMain> ui_;
   bool running_ = false;
   bool closeRequested_ = false;
   // Entries whose download arrived whole; only these may replace an installed file.
   std::vector<bool> complete_;  // by FileList index
+  TRunProgress progress_;
+  uint32_t shownTick_ = 0;    // when the progress was last put on screen
+  TIdHTTP* sizer_ = nullptr;  // the client asking for the files' sizes, while it does
   // Whole downloads not yet on disk, by FileList index; flushed together after the last one.
   std::vector<std::unique_ptr<TFileStream>> unflushed_;
-  int64_t minorCount_ = 0;    // bytes of the current transfer so far
-  int64_t minorTotal_ = 0;    // announced length of the current transfer, 0 when unknown
-  int64_t majorTotal_ = 0;    // the total behind the overall bar's range
-  int64_t progressBase_ = 0;  // bytes of the files already transferred in this run
-  bool filePhase_ = false;    // the files, not the list, are coming down
-  uint32_t shownTick_ = 0;    // when the progress was last put on screen
 };

@@ -1,9 +1,7 @@
 // The file steps of an update run: list entries, downloads, swaps and clean-up.
 #include <QLabel>
-#include <QProgressBar>
 #include <set>
 
-#include "BarScale.h"
 #include "GlobalFunction.h"
 #include "Main.h"
 #include "WholeDownload.h"
@@ -14,15 +12,15 @@
 
 namespace {
 
-// Asks the server for an entry's size; a failed query leaves the size at 0.
-void QuerySize(TIdHTTP& client, TDownloadFileInfo& entry, int64_t& totalSize) {
+// Asks the server for an entry's size and returns it; a failed query leaves the size at 0.
+int64_t QuerySize(TIdHTTP& client, TDownloadFileInfo& entry) {
   try {
     client.Head(entry.URL());
     entry.SetSize(client.Response.ContentLength);
-    if (entry.Size() > 0) totalSize += entry.Size();  // -1 is "unknown", not a size
     client.Disconnect();
   } catch (const std::exception&) {
   }
+  return entry.Size();
 }
 
 // Puts a whole download on disk and closes it. False when that fails, so the copy is never
@@ -55,11 +53,16 @@ void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entr
 void TfrmMain::ClearFileList() {
   FileList.clear();
   complete_.clear();
-  TotalSize = 0;
+  progress_.ClearSizes();
 }
 
 void TfrmMain::BuildFileList() {
-  TIdHTTP sizer;  // default settings, no events: the size queries show no progress
+  TIdHTTP sizer;    // default settings, no events: the size queries show no progress
+  sizer_ = &sizer;  // so that a cancel reaches it
+  const struct Forget {
+    TIdHTTP*& client;
+    ~Forget() { client = nullptr; }
+  } forget{sizer_};
   const TIniFile list(ListFile);
   ClearFileList();
   for (int i = 1; i <= MaxUpdateFiles; ++i) {
@@ -75,17 +78,13 @@ void TfrmMain::BuildFileList() {
   for (const auto& entry : FileList) {
     if (!Downloading) break;  // cancelled or closing: no further request
     // An entry that will never be downloaded is not asked about either.
-    if (entry->Allowed()) QuerySize(sizer, *entry, TotalSize);
+    if (entry->Allowed()) progress_.AddSize(QuerySize(sizer, *entry));
   }
 }
 
 bool TfrmMain::DownloadFiles() {
-  majorTotal_ = TotalSize;
-  pgbMajor->setRange(0, BarMaximum(TotalSize));
-  pgbMajor->setValue(0);
-  Progress = 0;
-  progressBase_ = 0;
-  filePhase_ = true;
+  progress_.StartFiles();
+  ShowProgress(true);
   complete_.assign(FileList.size(), false);
   unflushed_.clear();
   unflushed_.resize(FileList.size());
@@ -125,7 +124,7 @@ std::unique_ptr<TFileStream> TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
   } catch (const std::exception&) {
     ok = false;
   }
-  progressBase_ += file->Written();
+  progress_.EndTransfer(file->Written());
   const TDownloadOutcome outcome{IdHTTP->Response.ResponseCode, IdHTTP->Response.ContentLength,
                                  file->Written(), entry.Size()};
   if (!ok || !Downloading || !IsWholeDownload(outcome)) return nullptr;

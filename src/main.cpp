@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
+#include "ApplicationTitle.h"
 #include "EmbeddedFont.h"
 #include "GlobalFunction.h"
-#include "platform/Dialogs.h"
 
 int main(int argc, char** argv) {
   InitGlobalFunction();

@@ -3,17 +3,13 @@
 // clear outcome and installs nothing that did not arrive whole.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "platform/Files.h"
+#include "support/ConnectionDropper.h"
 #include "support/WindowFixture.h"
 
+using test_support::ConnectionDropper;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
@@ -22,8 +18,6 @@ using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const char kSuccess[] = "升级成功";
 const char kNoList[] = "没有发现下载列表,升级失败";
@@ -47,55 +41,6 @@ std::string ManyHeaderLines() {
     head += "X-Pad-" + std::to_string(i) + ": " + std::string(100, 'b') + "\r\n";
   return head + "Content-Length: 5\r\n\r\nhello";
 }
-
-// Drops every server connection once `when` holds, and again and again once `bound` has
-// passed, so a run that would wait forever ends and the test can tell.
-class ConnectionDropper {
- public:
-  explicit ConnectionDropper(std::function<bool()> when = nullptr,
-                             std::chrono::milliseconds bound = 30s)
-      : when_(std::move(when)), deadline_(std::chrono::steady_clock::now() + bound) {
-    thread_ = std::thread([this] { Watch(); });
-  }
-  ~ConnectionDropper() {
-    {
-      std::lock_guard lock(mu_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  ConnectionDropper(const ConnectionDropper&) = delete;
-  ConnectionDropper& operator=(const ConnectionDropper&) = delete;
-
-  // The bound passed while the run was still going: it would have hung.
-  bool TimedOut() const { return timedOut_; }
-
- private:
-  void Watch() {
-    std::unique_lock lock(mu_);
-    bool triggered = false;
-    while (!wake_.wait_for(lock, 10ms, [this] { return done_; })) {
-      if (std::chrono::steady_clock::now() >= deadline_) {
-        timedOut_ = true;
-      } else if (triggered || !when_ || !when_()) {
-        continue;
-      }
-      triggered = true;
-      lock.unlock();
-      Server().dropConnections();
-      lock.lock();
-    }
-  }
-
-  std::function<bool()> when_;
-  std::chrono::steady_clock::time_point deadline_;
-  std::atomic<bool> timedOut_{false};
-  std::mutex mu_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::thread thread_;
-};
 
 bool Requested(const std::string& method, const std::string& target) {
   for (const auto& r : Server().requests())
@@ -396,9 +341,10 @@ TEST_F(HostileServerTest, AGetThatNeverGetsHeadersCanBeCancelled) {
   }
 }
 
-// A HEAD shows no progress, so the window cannot take a cancel while one waits: the run holds
-// until the connection goes. Here the server drops it as soon as the HEAD has arrived.
-TEST_F(HostileServerTest, AHeadThatIsNeverAnsweredHoldsTheRunUntilTheConnectionDrops) {
+// A server that takes a HEAD and then drops the connection has answered badly: without the
+// list's headers the run ends with the message, without a file's size it goes on. (A user who
+// stops a HEAD that is never answered meets no message; see test_stop_anywhere.cpp.)
+TEST_F(HostileServerTest, AHeadWhoseConnectionDropsIsABadAnswer) {
   const struct {
     const char* name;
     const char* target;

@@ -1,11 +1,13 @@
 // The HTTP client against the loopback server: what it sends, what it accepts, what it refuses.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/Http.h"
+#include "support/ConnectionDropper.h"
 #include "support/StringStream.h"
 #include "support/TestServer.h"
 
@@ -180,6 +182,20 @@ TEST_F(HttpTest, GetFiresWorkEventsThatCountTheBody) {
   }
 }
 
+TEST_F(HttpTest, AFastBodyFiresAWorkEventForEveryBlockOfAtMostOneMebibyte) {
+  constexpr int64_t kBlock = 1024 * 1024;
+  const std::string payload(16 * kBlock, 'q');
+  Server().on("*", "/fast", Response{.body = payload});
+  std::vector<int64_t> counts{0};
+  http.OnWork = [&](TWorkMode, int64_t count) { counts.push_back(count); };
+  StringStream body;
+  http.Get(Server().url("/fast"), body);
+  EXPECT_EQ(body.text.size(), payload.size());
+  EXPECT_EQ(counts.back(), int64_t(payload.size()));
+  for (std::size_t i = 1; i < counts.size(); ++i)
+    EXPECT_LE(counts[i] - counts[i - 1], kBlock) << "event " << i;
+}
+
 TEST_F(HttpTest, ACutOffBodyIsAnError) {
   Server().on("*", "/cut", Response{.body = std::string(100000, 'y'), .cutAfter = 5000});
   Server().on("*", "/cutchunk",
@@ -224,6 +240,29 @@ TEST_F(HttpTest, DisconnectDuringAStalledBodyStopsTheTransfer) {
   http.OnWork = nullptr;
   http.Get(Server().url("/after"), body);
   EXPECT_EQ(body.text, "again");
+}
+
+TEST_F(HttpTest, WhileARequestWaitsTheEventLoopRunsAndADisconnectFromItStopsTheRequest) {
+  Server().on("*", "/silent", Response{.stallBeforeHeaders = true});
+  for (bool head : {true, false}) {
+    SCOPED_TRACE(head ? "HEAD" : "GET");
+    int ticks = 0;
+    QTimer timer;  // an event of the window's, due while the request waits
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (++ticks == 3) http.Disconnect();
+    });
+    timer.start(10);
+    StringStream body;
+    test_support::ConnectionDropper guard;  // ends the request if the stop did not
+    try {
+      head ? http.Head(Server().url("/silent")) : http.Get(Server().url("/silent"), body);
+      ADD_FAILURE() << "the request returned normally";
+    } catch (const EIdHTTPError& e) {
+      EXPECT_NE(std::string(e.what()).find("cancelled"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(guard.TimedOut());
+    EXPECT_EQ(ticks, 3);
+  }
 }
 
 }  // namespace

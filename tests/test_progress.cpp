@@ -56,7 +56,7 @@ TEST_F(ProgressTest, BarsFollowTheListTransfer) {
     Click();
     EXPECT_EQ(form->pgbMinor->maximum(), c.minorMax);
     EXPECT_EQ(form->pgbMinor->value(), c.minorMax);
-    EXPECT_EQ(form->Progress, int64_t(list.size()));
+    EXPECT_EQ(form->Progress(), int64_t(list.size()));
     EXPECT_TRUE(
         QRegularExpression("^[0-9]+\\.[0-9]KB/S$").match(form->lbTransfersRate->text()).hasMatch())
         << Text(form->lbTransfersRate->text());

@@ -20,10 +20,13 @@ CurlHolder::CurlHolder() {
   share_.reset(curl_share_init());
   if (!share_) throw std::runtime_error("libcurl: no share handle");
   curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-  newEasy();
+  newHandles();
 }
 
-void CurlHolder::newEasy() {
+void CurlHolder::newHandles() {
+  // The multi handle keeps the connection pool, so it is renewed with the easy handle.
+  multi_.reset(curl_multi_init());
+  if (!multi_) throw std::runtime_error("libcurl: no multi handle");
   easy_.reset(curl_easy_init());
   if (!easy_) throw std::runtime_error("libcurl: no easy handle");
   curl_easy_setopt(easy_.get(), CURLOPT_SHARE, share_.get());
@@ -50,5 +53,6 @@ void CurlHolder::setHeaders(const std::string* lines, std::size_t count) {
 void CurlHolder::reconnect() {
   // Cookies live in the share handle, so they outlast the easy handle and its connections.
   easy_.reset();
-  newEasy();
+  multi_.reset();
+  newHandles();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Owns one libcurl easy handle with the things whose lifetime must match it: the request
-// header list, the error buffer, and the share handle that keeps this client's cookies.
+// header list, the error buffer, the multi handle that runs it and keeps its connections,
+// and the share handle that keeps this client's cookies.
 #include <curl/curl.h>
 
 #include <array>
@@ -9,6 +10,9 @@
 
 struct CurlShareDeleter {
   void operator()(CURLSH* s) const { curl_share_cleanup(s); }
+};
+struct CurlMultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
 struct CurlEasyDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
@@ -24,16 +28,20 @@ class CurlHolder {
   CurlHolder& operator=(const CurlHolder&) = delete;
 
   CURL* handle() const { return easy_.get(); }
+  CURLM* multi() const { return multi_.get(); }
   char* errorBuffer() { return error_.data(); }
   // Replaces the request headers; the list lives as long as the holder.
   void setHeaders(const std::string* lines, std::size_t count);
-  // Drops the easy handle and with it every open connection; cookies stay in the share.
+  // Drops the easy and the multi handle and with them every open connection; cookies stay
+  // in the share. Never while the easy handle is added to the multi handle.
   void reconnect();
 
  private:
-  void newEasy();
+  void newHandles();
 
+  // Declared so that the easy handle goes first, then the multi, then the share.
   std::unique_ptr<CURLSH, CurlShareDeleter> share_;
+  std::unique_ptr<CURLM, CurlMultiDeleter> multi_;
   std::unique_ptr<CURL, CurlEasyDeleter> easy_;
   std::unique_ptr<curl_slist, CurlSlistDeleter> headers_;
   std::array<char, CURL_ERROR_SIZE> error_{};

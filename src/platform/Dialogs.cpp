@@ -7,9 +7,11 @@
 
 #include "platform/Text.h"
 
-const char* const ApplicationTitle = "自动升级";
-
 namespace {
+
+std::string ApplicationName() {
+  return QCoreApplication::applicationName().toLocal8Bit().toStdString();
+}
 
 TDialogFunction& DialogFunction() {
   static TDialogFunction fn;
@@ -45,7 +47,7 @@ void SetDialogFunction(TDialogFunction fn) {
 }
 
 void ShowMessage(const std::string& text) {
-  Show({TDialogKind::Message, ApplicationTitle, text, nullptr});
+  Show({TDialogKind::Message, ApplicationName(), text, nullptr});
 }
 
 bool AskYesNo(QWidget* owner, const std::string& text, const std::string& caption) {
@@ -53,9 +55,5 @@ bool AskYesNo(QWidget* owner, const std::string& text, const std::string& captio
 }
 
 void ShowException(const std::string& text) {
-  Show({TDialogKind::Error, ApplicationTitle, text, nullptr});
-}
-
-void ProcessMessages() {
-  QCoreApplication::processEvents();
+  Show({TDialogKind::Error, ApplicationName(), text, nullptr});
 }

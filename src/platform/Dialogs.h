@@ -1,5 +1,5 @@
 #pragma once
-// The message boxes the updater shows, and the event dispatch used during transfers.
+// The message boxes the updater shows.
 // Every box goes through one replaceable function, so tests can answer them.
 #include <functional>
 #include <string>
@@ -7,9 +7,9 @@
 class QWidget;
 
 enum class TDialogKind {
-  Message,  // caption = application title, no icon, one "确定" button
+  Message,  // caption = application name, no icon, one "确定" button
   YesNo,    // given caption, no icon, "是" (default) and "否"
-  Error,    // caption = application title, stop icon, one "确定" button
+  Error,    // caption = application name, stop icon, one "确定" button
 };
 
 enum class TDialogResult { Ok, Yes, No };
@@ -26,14 +26,9 @@ using TDialogFunction = std::function<TDialogResult(const TDialogRequest&)>;
 // Replaces the function that shows boxes; an empty function restores the real dialogs.
 void SetDialogFunction(TDialogFunction fn);
 
-// The application title, used as caption of messages and of the error display.
-extern const char* const ApplicationTitle;
-
-// A modal message with the application title as caption.
+// A modal message with the application name (QCoreApplication::applicationName) as caption.
 void ShowMessage(const std::string& text);
 // A modal Yes/No question owned by `owner`; true for Yes.
 bool AskYesNo(QWidget* owner, const std::string& text, const std::string& caption);
 // The default display of an error that left a handler.
 void ShowException(const std::string& text);
-// Lets the window handle pending events (clicks, repaints, a close request).
-void ProcessMessages();

@@ -1,41 +1,32 @@
 #include "platform/Http.h"
 
-#include <cctype>
+#include <curl/curl.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <exception>
 #include <string_view>
 
-#include "FlagScope.h"
+#include "platform/Ascii.h"
 #include "platform/CurlHolder.h"
+#include "platform/CurlLoop.h"
+#include "platform/FlagScope.h"
 #include "platform/Ticks.h"
 
 namespace {
 
-// Large enough that a fast transfer costs few callbacks, and so few work events that
+// Large enough that a fast transfer costs few event loop turns, and so few work events that
 // repainting the window stays a small part of it; small enough to keep memory flat.
 constexpr long kReceiveBufferSize = 1024 * 1024;
-// While a body stalls, the work event still fires this often so the window stays responsive.
-constexpr uint32_t kStallWorkIntervalMs = 500;
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
+// While a GET waits or its body stalls, a work event still comes this often.
+constexpr uint32_t kStallWorkIntervalMs = 400;
+// How often the wait looks at the clock for that; with it, the gap stays under half a second.
+constexpr int kStallCheckIntervalMs = 100;
 
 // A Content-Length value: decimal digits only, else -1 (absent, negative, text, or too large).
 int64_t ParseContentLength(std::string_view v) {
-  v = Trim(v);
+  v = Trim(v, kBlanksAndLineEnds);
   if (v.empty() || v.size() > 18) return -1;
   int64_t n = 0;
   for (char c : v) {
@@ -59,7 +50,6 @@ long ParseStatus(std::string_view line) {
 }  // namespace
 
 struct TIdHTTP::Transfer {
-  TIdHTTP* self = nullptr;
   TStream* stream = nullptr;
   bool head = false;
   // The response being read; a 1xx interim response is replaced by the next one.
@@ -67,57 +57,57 @@ struct TIdHTTP::Transfer {
   std::string statusLine;
   bool location = false;
   int64_t contentLength = -1;
-  bool refused = false;  // a final response that is not a plain 2xx: its body is never read
+  bool refused = false;   // a final response that is not a plain 2xx: its body is never read
+  bool accepted = false;  // a GET's final response is a plain 2xx: its body is coming
+  bool begun = false;     // the work-begin event has fired
   int64_t received = 0;
   int64_t reported = 0;  // the count the last work event carried
+  // The body waits until a work event has reported the block that came before: libcurl
+  // would otherwise go on reading for as long as the socket has data, and the event loop
+  // would wait for all of it.
+  bool paused = false;
   uint32_t lastWorkTick = 0;
+  CURLcode result = CURLE_OK;
   std::exception_ptr error;  // thrown by the stream or an event handler
 
   bool Accepted() const { return status >= 200 && status < 300 && !location; }
-  void FireWork();
+  void OnHeaderLine(std::string_view line);
+  void OnFinalHeaders();
+  // A GET that still expects a body and has been quiet for a while owes a work event.
+  bool Stalled() const {
+    return !head && !refused && GetTickCount() - lastWorkTick >= kStallWorkIntervalMs;
+  }
+  bool HasNews() const { return (accepted && !begun) || received > reported || Stalled(); }
 };
 
-void TIdHTTP::Transfer::FireWork() {
-  lastWorkTick = GetTickCount();
-  reported = received;
-  if (self->OnWork) self->OnWork(TWorkMode::Read, received);
-}
-
-namespace {
-
-using Transfer = TIdHTTP::Transfer;
-
-void OnFinalHeaders(Transfer& t) {
-  if (!t.Accepted()) {
-    t.refused = true;
+void TIdHTTP::Transfer::OnFinalHeaders() {
+  if (!Accepted()) {
+    refused = true;
     return;
   }
-  if (t.head) return;
-  t.lastWorkTick = GetTickCount();
-  if (t.self->OnWorkBegin)
-    t.self->OnWorkBegin(TWorkMode::Read, t.contentLength > 0 ? t.contentLength : 0);
+  accepted = !head;
 }
 
-void OnHeaderLine(Transfer& t, std::string_view line) {
-  if (StartsWithNoCase(line, "HTTP/")) {
-    t.status = ParseStatus(line);
-    t.statusLine = std::string(Trim(line));
-    t.location = false;
-    t.contentLength = -1;
-  } else if (StartsWithNoCase(line, "Content-Length:")) {
-    t.contentLength = ParseContentLength(line.substr(15));
-  } else if (StartsWithNoCase(line, "Location:")) {
-    t.location = true;
-  } else if (Trim(line).empty() && t.status >= 200) {
-    OnFinalHeaders(t);
+void TIdHTTP::Transfer::OnHeaderLine(std::string_view line) {
+  if (StartsWithIgnoringAsciiCase(line, "HTTP/")) {
+    status = ParseStatus(line);
+    statusLine = std::string(Trim(line, kBlanksAndLineEnds));
+    location = false;
+    contentLength = -1;
+  } else if (StartsWithIgnoringAsciiCase(line, "Content-Length:")) {
+    contentLength = ParseContentLength(line.substr(15));
+  } else if (StartsWithIgnoringAsciiCase(line, "Location:")) {
+    location = true;
+  } else if (Trim(line, kBlanksAndLineEnds).empty() && status >= 200) {
+    OnFinalHeaders();
   }
 }
 
-size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
+size_t TIdHTTP::OnHeader(char* data, size_t size, size_t count, void* transfer) {
+  auto& t = *static_cast<Transfer*>(transfer);
   const size_t n = size * count;
   try {
-    OnHeaderLine(t, std::string_view(data, n));
+    t.OnHeaderLine(std::string_view(data, n));
   } catch (...) {
     t.error = std::current_exception();
     return 0;
@@ -126,39 +116,24 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
   return t.refused ? 0 : n;
 }
 
-size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
+size_t TIdHTTP::OnBody(char* data, size_t size, size_t count, void* transfer) {
+  auto& t = *static_cast<Transfer*>(transfer);
   const size_t n = size * count;
   if (t.refused || !t.stream) return 0;
+  const int64_t pending = t.received - t.reported;
+  if (pending > 0 && pending + static_cast<int64_t>(n) > kReceiveBufferSize) {
+    t.paused = true;  // libcurl keeps this piece and hands it over again when resumed
+    return CURL_WRITEFUNC_PAUSE;
+  }
   try {
     t.stream->Write(data, n);
     t.received += static_cast<int64_t>(n);
-    // libcurl hands each received block over in pieces of at most CURL_MAX_WRITE_SIZE; one
-    // event per block is enough, and the progress callback reports a block's last piece.
-    if (t.received - t.reported >= kReceiveBufferSize) t.FireWork();
   } catch (...) {
     t.error = std::current_exception();
     return 0;
   }
-  return t.self->Aborting() ? 0 : n;
+  return n;
 }
-
-int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& t = *static_cast<Transfer*>(user);
-  try {
-    // A GET keeps the window responsive while the server is silent, before its headers as
-    // well as inside its body, so a cancel works against a server that never answers.
-    if (!t.head && !t.refused && !t.self->Aborting() &&
-        (t.received > t.reported || GetTickCount() - t.lastWorkTick >= kStallWorkIntervalMs))
-      t.FireWork();
-  } catch (...) {
-    t.error = std::current_exception();
-    return 1;
-  }
-  return t.self->Aborting() ? 1 : 0;
-}
-
-}  // namespace
 
 TIdHTTP::TIdHTTP() : curl_(std::make_unique<CurlHolder>()) {}
 
@@ -174,7 +149,7 @@ void TIdHTTP::Get(const std::string& url, TStream& stream) {
 
 void TIdHTTP::Disconnect() {
   if (inTransfer_) {
-    abort_ = true;  // the running transfer stops at its next callback
+    abort_ = true;  // the waiting request stops as soon as this event handler has returned
     return;
   }
   curl_->reconnect();
@@ -204,20 +179,57 @@ void TIdHTTP::Configure(Transfer& t, const std::string& url, bool head) {
   curl_easy_setopt(c, CURLOPT_IGNORE_CONTENT_LENGTH, head ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, ReadTimeout > 0 ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, ReadTimeout > 0 ? (ReadTimeout + 999L) / 1000L : 0L);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, HeaderCallback);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &TIdHTTP::OnHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteCallback);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &TIdHTTP::OnBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
+}
+
+void TIdHTTP::Report(Transfer& t) {
+  if (t.accepted && !t.begun) {
+    t.begun = true;
+    t.lastWorkTick = GetTickCount();
+    if (OnWorkBegin) OnWorkBegin(TWorkMode::Read, t.contentLength > 0 ? t.contentLength : 0);
+    if (abort_) return;
+  }
+  if (t.received > t.reported || t.Stalled()) {
+    t.lastWorkTick = GetTickCount();
+    t.reported = t.received;
+    if (OnWork) OnWork(TWorkMode::Read, t.received);
+  }
+}
+
+void TIdHTTP::Run(Transfer& t) {
+  CurlLoop loop(curl_->multi(), curl_->handle());
+  QTimer stallCheck;  // wakes the wait below, so a quiet GET still fires its work events
+  if (!t.head) stallCheck.start(kStallCheckIntervalMs);
+  t.result = CURLE_ABORTED_BY_CALLBACK;
+  try {
+    while (!abort_) {
+      if (t.HasNews()) {
+        Report(t);  // its handlers may let events through, which may end the transfer
+      } else if (t.paused) {
+        t.paused = false;
+        curl_easy_pause(curl_->handle(), CURLPAUSE_CONT);  // reads on at the loop's next turn
+      } else if (loop.Result()) {
+        t.result = *loop.Result();
+        return;
+      } else {
+        // Each turn hands libcurl its socket and timer events and the window its own events.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        loop.Collect();
+      }
+    }
+  } catch (...) {
+    t.error = std::current_exception();
+  }
 }
 
 void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
   const char* method = head ? "HEAD " : "GET ";
   if (inTransfer_) throw EIdHTTPError(method + url + ": the client is busy with another request");
   Transfer t;
-  t.self = this;
   t.stream = stream;
   t.head = head;
   Response = TIdHTTPResponse{};
@@ -225,10 +237,9 @@ void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
   curl_->errorBuffer()[0] = '\0';
   Configure(t, url, head);
   t.lastWorkTick = GetTickCount();
-  CURLcode rc;
   {
     FlagScope busy(inTransfer_);
-    rc = curl_easy_perform(curl_->handle());
+    Run(t);
   }
   Response.ResponseCode = t.status;
   Response.ResponseText = t.statusLine;
@@ -242,6 +253,7 @@ void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
     const std::string why = t.location && t.status < 300 ? " (redirect refused)" : "";
     throw EIdHTTPError(method + url + ": " + t.statusLine + why);
   }
+  const CURLcode rc = t.result;
   if (rc != CURLE_OK) {
     const char* detail = curl_->errorBuffer()[0] ? curl_->errorBuffer() : curl_easy_strerror(rc);
     throw EIdHTTPError(method + url + ": " + detail);

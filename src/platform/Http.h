@@ -40,34 +40,45 @@ class TIdHTTP {
 
   TIdHTTPRequest Request;
   TIdHTTPResponse Response;
-  bool AllowCookies = true;
   int ReadTimeout = 0;  // milliseconds; 0 waits without limit
   bool HandleRedirects = false;
 
   // Fired when a GET starts receiving a 2xx body; the count is its announced length or 0.
   std::function<void(TWorkMode, int64_t)> OnWorkBegin;
-  // Fired after each received block, and about once a second while a body stalls;
-  // the count is the running total of body bytes.
+  // Fired after each received block, and at least twice a second while a GET waits for its
+  // headers or its body stalls; the count is the running total of body bytes. Every event
+  // comes from the event loop's side of the transfer, never from inside libcurl, so a
+  // handler may let the window handle events.
   std::function<void(TWorkMode, int64_t)> OnWork;
   // Connection status notices.
   std::function<void(int, const std::string&)> OnStatus;
+
+  // Head and Get return once their request has ended. While they wait, the Qt event loop
+  // runs, so the window answers the user in every phase of the request.
 
   // Returns normally only for a 2xx response; throws EIdHTTPError otherwise.
   void Head(const std::string& url);
   // Writes a 2xx response's body to `stream`; throws EIdHTTPError otherwise. The body of any
   // other response never reaches the stream.
   void Get(const std::string& url, TStream& stream);
-  // Closes the connection. Called while a Get runs (from OnWork), it stops that transfer.
+  // Closes the connection. Called while a Head or Get waits (from an event handler), it stops
+  // that request at once: a Get returns with the part of a 2xx body that has arrived, and a
+  // request without an accepted response throws.
   void Disconnect();
 
+ private:
   // One request's state, shared with libcurl's callbacks.
   struct Transfer;
-  // True once Disconnect was called during the running transfer.
-  bool Aborting() const { return abort_; }
 
- private:
+  static size_t OnHeader(char* data, size_t size, size_t count, void* transfer);
+  static size_t OnBody(char* data, size_t size, size_t count, void* transfer);
+
   void Perform(const std::string& url, bool head, TStream* stream);
   void Configure(Transfer& t, const std::string& url, bool head);
+  // Runs the configured request until it ends or Disconnect stops it.
+  void Run(Transfer& t);
+  // Fires the events that the transfer's progress calls for.
+  void Report(Transfer& t);
 
   std::unique_ptr<CurlHolder> curl_;
   bool inTransfer_ = false;

@@ -1,0 +1,3 @@
+#include "ApplicationTitle.h"
+
+const char* const ApplicationTitle = "自动升级";

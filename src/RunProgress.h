@@ -1,0 +1,52 @@
+#pragma once
+// The progress of one update run as the window shows it: the current transfer on the minor
+// bar, the whole run on the major bar. Plain arithmetic; TfrmMain::ShowProgress puts it on
+// screen.
+#include <cstdint>
+
+// What a progress bar shows: its range 0..Maximum (0 = "busy") and its position.
+struct TBarState {
+  int Maximum = 0;
+  int Position = 0;
+  bool operator==(const TBarState&) const = default;
+};
+
+class TRunProgress {
+ public:
+  // The update list starts coming down: the major bar follows the list alone.
+  void StartList();
+  // The files start coming down: the major bar covers the sum of their announced sizes.
+  void StartFiles();
+
+  // Sizes: the sum of the entries' announced sizes. -1 ("none announced") and 0 add nothing.
+  void ClearSizes() { totalSize_ = 0; }
+  void AddSize(int64_t size);
+  int64_t TotalSize() const { return totalSize_; }
+
+  // A body transfer begins; `length` is its announced length, 0 when unknown.
+  void BeginTransfer(int64_t length);
+  // The current transfer has received `count` bytes in all.
+  void Work(int64_t count);
+  // The current transfer has ended with `kept` bytes: the next one counts on from there.
+  void EndTransfer(int64_t kept) { base_ += kept; }
+
+  // Bytes of the current transfer so far.
+  int64_t TransferCount() const { return minorCount_; }
+  // Bytes behind the major bar.
+  int64_t Progress() const { return progress_; }
+  TBarState Minor() const;
+  // Never moves back while its range stays.
+  TBarState Major() const;
+
+ private:
+  void SetMajorTotal(int64_t total);
+
+  int64_t totalSize_ = 0;
+  int64_t minorCount_ = 0;  // bytes of the current transfer
+  int64_t minorTotal_ = 0;  // announced length of the current transfer, 0 when unknown
+  int64_t majorTotal_ = 0;  // the total behind the major bar's range
+  int64_t base_ = 0;        // bytes of the transfers already ended in this phase
+  int64_t progress_ = 0;    // base_ + the current transfer
+  int majorTop_ = 0;        // the highest position the major bar has reached in its range
+  bool filePhase_ = false;  // the files, not the list, are coming down
+};

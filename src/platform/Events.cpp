@@ -1,0 +1,7 @@
+#include "platform/Events.h"
+
+#include <QCoreApplication>
+
+void ProcessMessages() {
+  QCoreApplication::processEvents();
+}

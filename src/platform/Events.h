@@ -1,0 +1,5 @@
+#pragma once
+// Event dispatch for code that runs long inside an event handler.
+
+// Lets the window handle pending events (clicks, repaints, a close request).
+void ProcessMessages();
