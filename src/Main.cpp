@@ -19,6 +19,7 @@
 #include "platform/Files.h"
 #include "platform/FlagScope.h"
 #include "platform/IniFile.h"
+#include "platform/Processes.h"
 #include "platform/Text.h"
 #include "platform/Ticks.h"
 #include "ui_Main.h"
@@ -118,6 +119,8 @@ void TfrmMain::btnUpdateClick() {
     }
     StopUpdate();
   } catch (const std::exception& e) {
+    outcome_ = TRunOutcome::Failed;
+    Log.Line(std::string("error: ") + e.what());
     ShowException(e.what());
   }
   if (closeRequested_ && !running_) {
@@ -146,32 +149,77 @@ void TfrmMain::DoUpdate() {
   StartTick = 0;
   Downloading = true;
   btnUpdate->setText(QStringLiteral("取消"));
+  outcome_ = TRunOutcome::None;
+  lastError_.clear();
+  Log.SetPath(LogFilePath(ConfigFile, AppPath));
   // Held until the run has ended, questions included: two runs on one directory would write
   // the same work files.
   const TDirectoryLock lock(AppPath);
-  if (!lock.Acquired()) {
-    ShowMessage("另一个升级正在进行中");
-    return;
-  }
+  if (!lock.Acquired()) return End(TRunOutcome::Failed, "另一个升级正在进行中");
   const std::string address = GetListAddress();
+  Log.Line("run started, list " + address);
   lbFileAddress->setText(ToQString(address));
   // After a cancel or a close request no message shows; after a close no step runs and no
   // request goes out.
   if (!CheckList(address)) {
-    if (Downloading) ShowMessage("没有发现下载列表,升级失败");  // else the user stopped it
-    return;
+    if (!Downloading) return End(TRunOutcome::Cancelled);  // the user stopped it
+    return End(TRunOutcome::Failed, "没有发现下载列表,升级失败");
   }
-  if (closeRequested_ || !DownloadList(address) || closeRequested_) return;
-  if (!IsNewVersion()) {
-    ShowMessage("没有发现新版本");
-    return;
-  }
+  if (closeRequested_ || !DownloadList(address) || closeRequested_)
+    return End(Downloading ? TRunOutcome::Failed : TRunOutcome::Cancelled);
+  if (!IsNewVersion()) return End(TRunOutcome::UpToDate, "没有发现新版本");
+  if (checkOnly_) return End(TRunOutcome::UpdateAvailable);
   BuildFileList();
-  if (closeRequested_ || FileList.empty()) return;
-  if (DownloadFiles() && ReplaceFiles() && DeleteOldFiles()) {
-    ShowMessage("升级成功");
-    close();
+  if (closeRequested_) return End(TRunOutcome::Cancelled);
+  if (FileList.empty()) return End(TRunOutcome::Failed);
+  if (!DownloadFiles() || !WaitForHost()) return End(TRunOutcome::Cancelled);
+  if (!ReplaceFiles()) return End(TRunOutcome::Cancelled);
+  if (!DeleteOldFiles()) return End(TRunOutcome::Failed);
+  End(TRunOutcome::Updated, "升级成功");
+  close();
+}
+
+void TfrmMain::End(TRunOutcome outcome, const std::string& text) {
+  outcome_ = outcome;
+  static const char* const names[] = {"none",    "up to date", "update available",
+                                      "updated", "cancelled",  "failed"};
+  Log.Line(std::string("run ended: ") + names[static_cast<int>(outcome)] +
+           (lastError_.empty() || outcome == TRunOutcome::Updated ? "" : " (" + lastError_ + ")"));
+  if (!text.empty()) {
+    Say(text);
+  } else if (presenter_ && outcome == TRunOutcome::Failed && !lastError_.empty()) {
+    // The window ends such a run without a word; a run without one still says why.
+    presenter_->Message("升级失败", lastError_);
   }
+}
+
+void TfrmMain::Say(const std::string& text) {
+  Log.Line("message: " + text);
+  if (presenter_) {
+    presenter_->Message(text, lastError_);
+  } else {
+    ShowMessage(text);
+  }
+}
+
+bool TfrmMain::Ask(const std::string& text, const std::string& caption) {
+  Log.Line("question: " + text);
+  const bool yes = presenter_ ? presenter_->Ask(text, caption) : AskYesNo(this, text, caption);
+  Log.Line(yes ? "answer: yes" : "answer: no");
+  return yes;
+}
+
+// The application asked to be waited for: nothing is swapped in while it still runs, and a
+// cancel or close still works meanwhile.
+bool TfrmMain::WaitForHost() {
+  if (waitPid_ <= 0 || !ProcessRunning(waitPid_)) return Downloading;
+  Log.Line("waiting for process " + std::to_string(waitPid_) + " to end");
+  note_ = "等待程序退出";
+  ShowProgress(true);
+  while (Downloading && ProcessRunning(waitPid_)) WaitForEvents(kHostPollMs);
+  note_.clear();
+  ShowProgress(true);
+  return Downloading;
 }
 
 std::string TfrmMain::GetListAddress() const {
@@ -189,9 +237,12 @@ bool TfrmMain::IsNewVersion() const {
 bool TfrmMain::CheckList(const std::string& address) {
   try {
     IdHTTP->Head(address);
+    Log.Line("HEAD " + address + ": " + IdHTTP->Response.ResponseText);
     IdHTTP->Disconnect();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    Log.Line(lastError_);
     return false;
   }
 }
@@ -205,10 +256,15 @@ bool TfrmMain::DownloadList(const std::string& address) {
   bool ok = true;
   try {
     IdHTTP->Get(address, file);
-  } catch (const std::exception&) {
+    Log.Line("GET " + address + ": " + IdHTTP->Response.ResponseText + ", " +
+             std::to_string(file.Written()) + " bytes");
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    Log.Line(lastError_);
     ok = false;
   }
   ShowProgress(true);
+  if (ok) Log.Line("versions: local " + GetVersion(ConfigFile) + ", list " + GetVersion(ListFile));
   return ok;
 }
 
@@ -222,14 +278,36 @@ void TfrmMain::ShowProgress(bool now) {
   const uint32_t tick = GetTickCount();
   if (!now && tick - shownTick_ < kProgressDisplayIntervalMs) return;
   shownTick_ = tick;
+  if (presenter_) {
+    presenter_->Progress(View(), now);
+  } else {
+    ShowOnWindow();
+  }
+}
+
+TProgressView TfrmMain::View() const {
+  const uint32_t elapsed = shownTick_ - static_cast<uint32_t>(StartTick);
+  const double rate = TransferRate(progress_.TransferCount(), elapsed);
+  return {currentName_,
+          currentSize_,
+          progress_.TransferCount(),
+          progress_.Progress(),
+          progress_.TotalSize(),
+          FormatTransferRate(rate, LocaleDecimalPoint()),
+          note_};
+}
+
+void TfrmMain::ShowOnWindow() {
   for (const auto& [bar, state] :
        {std::pair{pgbMinor, progress_.Minor()}, std::pair{pgbMajor, progress_.Major()}}) {
     bar->setRange(0, state.Maximum);
     bar->setValue(state.Position);
   }
-  const uint32_t elapsed = shownTick_ - static_cast<uint32_t>(StartTick);
-  const double rate = TransferRate(progress_.TransferCount(), elapsed);
-  lbTransfersRate->setText(ToQString(FormatTransferRate(rate, LocaleDecimalPoint())));
+  const TProgressView view = View();
+  lbTransfersRate->setText(ToQString(view.Rate));
+  // The labels change with every file; like the bars they reach the screen once per tick.
+  lbCurrentDownloadFileName->setText(ToQString(note_.empty() ? currentName_ : note_));
+  if (!currentName_.empty()) lbFileSize->setText(QString::number(currentSize_));
 }
 
 void TfrmMain::IdHTTPWork(TWorkMode, int64_t workCount) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "DownloadFileInfo.h"
+#include "RunLog.h"
+#include "RunPresenter.h"
 #include "RunProgress.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
@@ -24,8 +26,14 @@ class frmMain;
 // of a run of many small files.
 constexpr uint32_t kProgressDisplayIntervalMs = 40;
 
+// How often a run that waits for the application to end looks again.
+constexpr int kHostPollMs = 50;
+
 // The highest FILEn index read from an update list.
 constexpr int MaxUpdateFiles = 256;
+
+// How a run ended, for the exit code of a run started from the command line.
+enum class TRunOutcome { None, UpToDate, UpdateAvailable, Updated, Cancelled, Failed };
 
 class TfrmMain : public QWidget {
   Q_OBJECT
@@ -54,6 +62,16 @@ class TfrmMain : public QWidget {
   int64_t TotalSize() const { return progress_.TotalSize(); }
   // Bytes behind the overall bar.
   int64_t Progress() const { return progress_.Progress(); }
+
+  TRunLog Log;  // the vendor's diagnosis log, when Config.ini names one
+
+  // A run without a window reports through `presenter` (not owned); nullptr is the window.
+  void SetPresenter(TRunPresenter* presenter) { presenter_ = presenter; }
+  // Ends the run after the version check, as a check from the command line asks.
+  void SetCheckOnly(bool on) { checkOnly_ = on; }
+  // No file is swapped in before process `pid` (the application) has ended; 0 for none.
+  void SetWaitPid(int64_t pid) { waitPid_ = pid; }
+  TRunOutcome Outcome() const { return outcome_; }
 
   void DoUpdate();
   void StopUpdate();
@@ -99,6 +117,14 @@ class TfrmMain : public QWidget {
   void ShowProgress(bool now);
   // Stops the request that the run is waiting for, on whichever client.
   void CancelTransfers();
+  // A message through the presenter, or the window's message box; logged either way.
+  void Say(const std::string& text);
+  bool Ask(const std::string& text, const std::string& caption);
+  // Ends the run with `outcome` and, unless empty, the message `text`.
+  void End(TRunOutcome outcome, const std::string& text = {});
+  bool WaitForHost();
+  void ShowOnWindow();
+  TProgressView View() const;
 
   std::unique_ptr<Ui::frmMain> ui_;
   bool running_ = false;
@@ -110,4 +136,12 @@ class TfrmMain : public QWidget {
   TIdHTTP* sizer_ = nullptr;  // the client asking for the files' sizes, while it does
   // Whole downloads not yet on disk, by FileList index; flushed together after the last one.
   std::vector<std::unique_ptr<TFileStream>> unflushed_;
+  TRunPresenter* presenter_ = nullptr;
+  bool checkOnly_ = false;
+  int64_t waitPid_ = 0;
+  TRunOutcome outcome_ = TRunOutcome::None;
+  std::string lastError_;    // why the last request or step failed, for the log and the console
+  std::string currentName_;  // the file the labels show, and its announced size
+  int64_t currentSize_ = 0;
+  std::string note_;  // a state the run waits in, shown instead of the file's name
 };

@@ -1,5 +1,4 @@
 // The file steps of an update run: list entries, downloads, swaps and clean-up.
-#include <QLabel>
 #include <set>
 
 #include "GlobalFunction.h"
@@ -13,12 +12,15 @@
 namespace {
 
 // Asks the server for an entry's size and returns it; a failed query leaves the size at 0.
-int64_t QuerySize(TIdHTTP& client, TDownloadFileInfo& entry) {
+int64_t QuerySize(TIdHTTP& client, TDownloadFileInfo& entry, const TRunLog& log) {
   try {
     client.Head(entry.URL());
     entry.SetSize(client.Response.ContentLength);
+    log.Line("HEAD " + entry.URL() + ": " + client.Response.ResponseText + ", size " +
+             std::to_string(entry.Size()));
     client.Disconnect();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    log.Line(e.what());
   }
   return entry.Size();
 }
@@ -78,7 +80,11 @@ void TfrmMain::BuildFileList() {
   for (const auto& entry : FileList) {
     if (!Downloading) break;  // cancelled or closing: no further request
     // An entry that will never be downloaded is not asked about either.
-    if (entry->Allowed()) progress_.AddSize(QuerySize(sizer, *entry));
+    if (entry->Allowed()) {
+      progress_.AddSize(QuerySize(sizer, *entry, Log));
+    } else {
+      Log.Line("refused " + entry->URL());
+    }
   }
 }
 
@@ -106,8 +112,8 @@ bool TfrmMain::DownloadEach() {
       complete_[j] = false;
       unflushed_[j].reset();
     }
-    lbCurrentDownloadFileName->setText(ToQString(entry.FileName()));
-    lbFileSize->setText(QString::number(entry.Size()));
+    currentName_ = entry.FileName();
+    currentSize_ = entry.Size();
     unflushed_[i] = DownloadEntry(entry);
     complete_[i] = unflushed_[i] != nullptr;
     if (!Downloading) return false;
@@ -121,13 +127,18 @@ std::unique_ptr<TFileStream> TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
   bool ok = true;
   try {
     IdHTTP->Get(entry.URL(), *file);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Log.Line(e.what());
     ok = false;
   }
   progress_.EndTransfer(file->Written());
   const TDownloadOutcome outcome{IdHTTP->Response.ResponseCode, IdHTTP->Response.ContentLength,
                                  file->Written(), entry.Size()};
-  if (!ok || !Downloading || !IsWholeDownload(outcome)) return nullptr;
+  const bool whole = ok && Downloading && IsWholeDownload(outcome);
+  Log.Line("GET " + entry.URL() + ": " + IdHTTP->Response.ResponseText + ", " +
+           std::to_string(file->Written()) + " bytes, announced " + std::to_string(entry.Size()) +
+           (whole ? ", whole" : ", not whole"));
+  if (!whole) return nullptr;
   file->CopyPermissions(entry.LocalFile());
   file->StartWriteback();
   return file;
@@ -147,8 +158,16 @@ bool TfrmMain::ReplaceFiles() {
       if (entry.LocalFile().empty()) continue;
       // A download that did not arrive whole fails here like a swap that could not be made.
       const bool whole = i < complete_.size() && complete_[i];
-      if (whole && entry.ReplaceFile()) continue;
-      if (!AskYesNo(this, entry.FileName() + "升级失败,是否继续？", "错误")) return false;
+      if (whole && entry.ReplaceFile()) {
+        Log.Line("replaced " + entry.FileName());
+        continue;
+      }
+      Log.Line("not replaced " + entry.FileName() + (whole ? ": the swap failed" : ": not whole"));
+      // The question is asked with its file's name and size on screen.
+      currentName_ = entry.FileName();
+      currentSize_ = entry.Size();
+      ShowProgress(true);
+      if (!Ask(entry.FileName() + "升级失败,是否继续？", "错误")) return false;
     }
   } catch (const std::exception&) {
     return false;
@@ -164,7 +183,8 @@ bool TfrmMain::ReplaceFiles() {
 bool TfrmMain::DeleteOldFiles() {
   try {
     for (const auto& entry : FileList)
-      if (!entry->LocalFile().empty()) DeleteFile(entry->OldFile());  // none there is fine
+      if (!entry->LocalFile().empty() && DeleteFile(entry->OldFile()))  // none there is fine
+        Log.Line("removed " + entry->FileName() + ".del");
   } catch (const std::exception&) {
     return false;
   }

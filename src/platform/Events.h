@@ -3,3 +3,5 @@
 
 // Lets the window handle pending events (clicks, repaints, a close request).
 void ProcessMessages();
+// Lets the window handle events for `ms` milliseconds, or until the loop is asked to end.
+void WaitForEvents(int ms);

@@ -1,0 +1,66 @@
+#include "cli/ConsolePresenter.h"
+
+#include "platform/Ticks.h"
+
+namespace {
+
+std::string Percent(int64_t done, int64_t total) {
+  if (total <= 0) return "";
+  const int64_t pct = done >= total ? 100 : done * 100 / total;
+  return " " + std::to_string(pct) + "%";
+}
+
+std::string Describe(const TProgressView& v) {
+  if (!v.Note.empty()) return v.Note;
+  const std::string name = v.FileName.empty() ? "list" : v.FileName;
+  std::string line = name + " " + std::to_string(v.Received);
+  if (v.FileSize > 0) line += "/" + std::to_string(v.FileSize);
+  return line + " bytes " + v.Rate + Percent(v.RunDone, v.RunTotal);
+}
+
+}  // namespace
+
+TConsolePresenter::TConsolePresenter(std::FILE* out, bool terminal, bool answerYes)
+    : out_(out), terminal_(terminal), answerYes_(answerYes), drawnTick_(GetTickCount()) {}
+
+void TConsolePresenter::EndLine() {
+  if (!lineOpen_) return;
+  std::fputc('\n', out_);
+  lineOpen_ = false;
+}
+
+void TConsolePresenter::Message(const std::string& text, const std::string& reason) {
+  EndLine();
+  std::fprintf(out_, "%s%s%s\n", text.c_str(), reason.empty() ? "" : ": ", reason.c_str());
+  std::fflush(out_);
+}
+
+bool TConsolePresenter::Ask(const std::string& text, const std::string&) {
+  EndLine();
+  std::fprintf(out_, "%s %s\n", text.c_str(), answerYes_ ? "是" : "否");
+  std::fflush(out_);
+  return answerYes_;
+}
+
+void TConsolePresenter::Progress(const TProgressView& view, bool final) {
+  if (!terminal_) {
+    // One line per file (and per waiting state), so a log stays short.
+    const bool news = view.FileName != lastFile_ || view.Note != lastNote_;
+    lastFile_ = view.FileName;
+    lastNote_ = view.Note;
+    if (news && (!view.FileName.empty() || !view.Note.empty())) {
+      std::fprintf(out_, "%s\n",
+                   view.Note.empty()
+                       ? (view.FileName + " " + std::to_string(view.FileSize) + " bytes").c_str()
+                       : view.Note.c_str());
+      std::fflush(out_);
+    }
+    return;
+  }
+  const uint32_t tick = GetTickCount();
+  if (!final && lineOpen_ && tick - drawnTick_ < kConsoleProgressIntervalMs) return;
+  drawnTick_ = tick;
+  std::fprintf(out_, "\r\033[K%s", Describe(view).c_str());
+  lineOpen_ = true;
+  std::fflush(out_);
+}

@@ -1,0 +1,79 @@
+#include "cli/RunModes.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+#include "Main.h"
+#include "cli/ConsolePresenter.h"
+#include "platform/Dialogs.h"
+#include "platform/Processes.h"
+
+namespace {
+
+int ExitCode(TRunOutcome outcome) {
+  switch (outcome) {
+    case TRunOutcome::UpToDate:
+      return ExitUpToDate;
+    case TRunOutcome::UpdateAvailable:
+      return ExitUpdateAvailable;
+    case TRunOutcome::Updated:
+      return ExitUpdated;
+    case TRunOutcome::Cancelled:
+      return ExitCancelled;
+    case TRunOutcome::None:
+    case TRunOutcome::Failed:
+      break;
+  }
+  return ExitFailed;
+}
+
+// Starts the host application again after a successful update, once the run has ended.
+void Relaunch(const TCommandLine& cl, TRunOutcome outcome) {
+  if (outcome != TRunOutcome::Updated || cl.Relaunch.empty()) return;
+  const std::string error = StartDetached(cl.Relaunch);
+  if (!error.empty()) std::fprintf(stderr, "cannot relaunch %s\n", error.c_str());
+}
+
+int RunWindowless(const TCommandLine& cl) {
+  TConsolePresenter console(stderr, ::isatty(STDERR_FILENO) == 1, cl.Yes);
+  // An error that leaves the run is shown as the window would show it, in words only.
+  SetDialogFunction([](const TDialogRequest& r) {
+    std::fprintf(stderr, "%s\n", r.Text.c_str());
+    return r.Kind == TDialogKind::YesNo ? TDialogResult::No : TDialogResult::Ok;
+  });
+  TfrmMain form;  // never shown
+  form.SetPresenter(&console);
+  form.SetCheckOnly(cl.Mode == TRunMode::Check);
+  form.SetWaitPid(cl.WaitPid);
+  form.btnUpdateClick();
+  const TRunOutcome outcome = form.Outcome();
+  if (cl.Mode == TRunMode::Check && outcome == TRunOutcome::UpdateAvailable)
+    std::printf("update available: %s\n", form.GetVersion(form.ListFile).c_str());
+  if (cl.Mode == TRunMode::Check && outcome == TRunOutcome::UpToDate) std::printf("up to date\n");
+  std::fflush(stdout);
+  Relaunch(cl, outcome);
+  return ExitCode(outcome);
+}
+
+int RunStarted(const TCommandLine& cl, QApplication& app) {
+  TfrmMain form;
+  form.SetWaitPid(cl.WaitPid);
+  form.show();
+  QTimer::singleShot(0, &form, &TfrmMain::btnUpdateClick);
+  app.exec();
+  Relaunch(cl, form.Outcome());
+  return ExitCode(form.Outcome());
+}
+
+}  // namespace
+
+int RunMode(const TCommandLine& cl, QApplication& app) {
+  if (cl.Mode == TRunMode::Start) return RunStarted(cl, app);
+  if (cl.Mode == TRunMode::Check || cl.Mode == TRunMode::Quiet) return RunWindowless(cl);
+  TfrmMain frmMain;
+  frmMain.show();
+  return QApplication::exec();
+}
