@@ -45,9 +45,27 @@ bool WaitBounded(pid_t pid, int& status) {
   return false;
 }
 
+std::string NameOf(const std::string& entry) {
+  return entry.substr(0, entry.find('='));
+}
+
+// The inherited environment with `changes` applied.
+std::vector<std::string> Environment(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    bool changed = false;
+    for (const std::string& c : changes) changed = changed || NameOf(c) == NameOf(*e);
+    if (!changed) env.push_back(*e);
+  }
+  for (const std::string& c : changes)
+    if (c.find('=') != std::string::npos) env.push_back(c);
+  return env;
+}
+
 }  // namespace
 
-ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
+                         const std::vector<std::string>& env) {
   const TempDir capture;
   const std::string outPath = capture / "out";
   const std::string errPath = capture / "err";
@@ -62,9 +80,13 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
   std::vector<char*> pointers;
   for (std::string& a : args) pointers.push_back(a.data());
   pointers.push_back(nullptr);
+  std::vector<std::string> environment = Environment(env);
+  std::vector<char*> envPointers;
+  for (std::string& e : environment) envPointers.push_back(e.data());
+  envPointers.push_back(nullptr);
   pid_t pid = -1;
-  const int error =
-      posix_spawn(&pid, args.at(0).c_str(), actions.get(), nullptr, pointers.data(), environ);
+  const int error = posix_spawn(&pid, args.at(0).c_str(), actions.get(), nullptr, pointers.data(),
+                                envPointers.data());
   if (error != 0) throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(error));
   int status = 0;
   ProgramResult result;

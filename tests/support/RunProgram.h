@@ -12,7 +12,9 @@ struct ProgramResult {
 };
 
 // argv[0] is the program's path. Standard input is /dev/null. A program still running after
-// 60 seconds is killed, and the result says so in `err`.
-ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd);
+// 60 seconds is killed, and the result says so in `err`. `env` changes the inherited
+// environment: "NAME=value" sets a variable, a bare "NAME" removes it.
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
+                         const std::vector<std::string>& env = {});
 
 }  // namespace test_support

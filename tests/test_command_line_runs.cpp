@@ -1,0 +1,213 @@
+// The built program started as a host application starts it: each mode's exit code and
+// output against the loopback server, with no display at all where no window is wanted.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+#include "support/TestServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProgramResult;
+using test_support::ReadFile;
+using test_support::Response;
+using test_support::RunProgram;
+using test_support::Server;
+using test_support::TempDir;
+using test_support::WriteFile;
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+
+// No display, no platform choice: a run without a window must need neither.
+const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+// Seconds and nanoseconds of a file's last status change.
+std::pair<long, long> ChangeTime(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+class CommandLineRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Server().reset();
+    fs::copy_file(UPDATER_PATH, app / "updater");
+    WriteFile(app / "a.txt", "old a");
+    WriteFile(app / "b.txt", "old b");
+  }
+
+  void Serve(const std::string& listVersion, bool aBreaksOff = false) {
+    Server().on("*", "/list.ini",
+                Response{.body = "[INFO]\nVERSION=" + listVersion +
+                                 "\n[UPDATEFILE]\nFILE1=" + Server().url("/a.txt") +
+                                 "\nFILE2=" + Server().url("/b.txt") + "\n"});
+    Server().on("*", "/a.txt",
+                Response{.body = std::string(5000, 'a'), .cutAfter = aBreaksOff ? 100u : 5000u});
+    Server().file("/b.txt", "new b");
+  }
+
+  void Config(const std::string& extra = {}) {
+    WriteFile(app / "Config.ini", "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") + "\n" +
+                                      extra + "[INFO]\nVERSION=1.0\n");
+  }
+
+  ProgramResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), app / "updater");
+    return RunProgram(args, app.path(), kNoDisplay);
+  }
+
+  std::size_t Requests(const std::string& method) const {
+    std::size_t n = 0;
+    for (const auto& r : Server().requests()) n += r.method == method;
+    return n;
+  }
+
+  TempDir app;
+};
+
+TEST_F(CommandLineRunTest, CheckSaysWhetherANewerVersionIsListed) {
+  const struct {
+    const char* listVersion;
+    int exitCode;
+    const char* out;
+  } cases[] = {{"1.0", 0, "up to date\n"}, {"2.0", 2, "update available: 2.0\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listVersion);
+    Server().reset();
+    Serve(c.listVersion);
+    Config();
+    const ProgramResult r = Run({"--check"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    // A check never asks for a file.
+    EXPECT_EQ(Requests("GET"), 1u);
+    EXPECT_EQ(Requests("HEAD"), 1u);
+    EXPECT_EQ(ReadFile(app / "a.txt"), "old a");
+  }
+}
+
+TEST_F(CommandLineRunTest, CheckReportsAMissingListWithItsReason) {
+  Config();
+  const ProgramResult r = Run({"--check"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr("没有发现下载列表,升级失败"));
+  EXPECT_THAT(r.err, HasSubstr(Server().url("/list.ini")));
+  EXPECT_THAT(r.err, HasSubstr("404"));
+}
+
+TEST_F(CommandLineRunTest, QuietUpdatesWithoutADisplay) {
+  Serve("1.0");
+  Config();
+  ProgramResult r = Run({"--quiet"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("没有发现新版本"));
+
+  Server().reset();
+  Serve("2.0");
+  r = Run({"--quiet"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("升级成功"));
+  EXPECT_EQ(ReadFile(app / "a.txt"), std::string(5000, 'a'));
+  EXPECT_EQ(ReadFile(app / "b.txt"), "new b");
+}
+
+TEST_F(CommandLineRunTest, AFailedFileStopsAQuietRunUnlessToldToGoOn) {
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* answer;
+    const char* b;
+  } cases[] = {{{"--quiet"}, 4, "否", "old b"}, {{"--quiet", "--yes"}, 3, "是", "new b"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Server().reset();
+    WriteFile(app / "b.txt", "old b");
+    Serve("2.0", true);
+    Config();
+    const ProgramResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(std::string("a.txt升级失败,是否继续？ ") + c.answer));
+    EXPECT_EQ(ReadFile(app / "a.txt"), "old a");
+    EXPECT_EQ(ReadFile(app / "b.txt"), c.b);
+  }
+}
+
+TEST_F(CommandLineRunTest, BadUsageSendsNothingAndExits64) {
+  Serve("2.0");
+  Config();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--nonsense"}, {"--check", "--quiet"}, {"--yes"}}) {
+    const ProgramResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 64);
+    EXPECT_THAT(r.err, HasSubstr("Usage:"));
+  }
+  EXPECT_TRUE(Server().requests().empty());
+  const ProgramResult help = Run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_THAT(help.out, HasSubstr("64  bad usage"));
+  const ProgramResult version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_THAT(version.out, ContainsRegex("^updater [0-9]+\\.[0-9]+\\.[0-9]+\n$"));
+}
+
+// The host starts the updater and then quits; nothing is swapped in while it still runs.
+TEST_F(CommandLineRunTest, WaitHoldsTheSwapsUntilTheHostHasEnded) {
+  Serve("2.0");
+  Config("LOGFILE=update.log\n");
+  const std::string ended = app / "host-ended";
+  test_support::ChildProcess host(
+      {{"/bin/sh", "-c", "sleep 1; touch '" + ended + "'"}, {}, "/", app / "host.out"});
+  const ProgramResult r = Run({"--quiet", "--wait", std::to_string(host.Pid())});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  ASSERT_TRUE(fs::exists(ended));
+  // A rename changes a file's status time: the swap came after the host had ended.
+  EXPECT_GE(ChangeTime(app / "b.txt"), ChangeTime(ended));
+  EXPECT_THAT(ReadFile(app / "update.log"),
+              HasSubstr("waiting for process " + std::to_string(host.Pid())));
+}
+
+TEST_F(CommandLineRunTest, RelaunchStartsTheHostAfterASuccessfulUpdate) {
+  Serve("2.0");
+  Config();
+  const std::string mark = app / "relaunched";
+  const ProgramResult r =
+      Run({"--quiet", "--relaunch", "--", "/bin/sh", "-c", "echo again > '" + mark + "'"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  for (int i = 0; i < 500 && ReadFile(mark).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadFile(mark), "again\n");
+}
+
+TEST_F(CommandLineRunTest, TheLogTellsWhatHappenedToEachFile) {
+  Serve("2.0", true);
+  Config("LOGFILE=update.log\n");
+  const ProgramResult r = Run({"--quiet", "--yes"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  const std::string log = ReadFile(app / "update.log");
+  const std::string stamp = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12} ";
+  for (const std::string& line : {
+           "run started, list " + Server().url("/list.ini"),
+           "HEAD " + Server().url("/list.ini") + ": HTTP/1.1 200 OK",
+           "HEAD " + Server().url("/a.txt") + ": HTTP/1.1 200 OK, size 5000",
+           "GET " + Server().url("/a.txt") + ".*100 bytes, announced 5000, not whole",
+           std::string("not replaced a.txt: not whole"),
+           std::string("question: a.txt升级失败,是否继续？"),
+           std::string("replaced b.txt"),
+           std::string("run ended: updated"),
+       })
+    EXPECT_THAT(log, ContainsRegex(stamp + line)) << log;
+}
+
+}  // namespace
