@@ -196,6 +196,26 @@ TEST_F(HttpTest, AFastBodyFiresAWorkEventForEveryBlockOfAtMostOneMebibyte) {
     EXPECT_LE(counts[i] - counts[i - 1], kBlock) << "event " << i;
 }
 
+TEST_F(HttpTest, AStreamThatFailsInAFastBodyEndsTheRequestWithItsError) {
+  Server().on("*", "/fast", Response{.body = std::string(16 << 20, 'q')});
+  struct Full : TStream {
+    // Refuses the piece that would cross the first MiB, which is the piece the client
+    // holds back until the first block has been reported.
+    void Write(const char*, std::size_t n) override {
+      if ((written += n) > (1u << 20)) throw std::runtime_error("disk full");
+    }
+    std::size_t written = 0;
+  } full;
+  test_support::ConnectionDropper guard;  // ends the request if the failure did not
+  try {
+    http.Get(Server().url("/fast"), full);
+    ADD_FAILURE() << "GET returned normally";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "disk full");
+  }
+  EXPECT_FALSE(guard.TimedOut());
+}
+
 TEST_F(HttpTest, ACutOffBodyIsAnError) {
   Server().on("*", "/cut", Response{.body = std::string(100000, 'y'), .cutAfter = 5000});
   Server().on("*", "/cutchunk",

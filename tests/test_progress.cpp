@@ -144,7 +144,8 @@ TEST_F(ProgressTest, ACloseDuringATransferEndsTheRunThenClosesTheWindow) {
 
 TEST_F(ProgressTest, AClickAfterACancelStartsNoSecondRun) {
   ServeUpdate(Slow());
-  During([&] { return DownloadingFile(); },
+  // Once the download has reached the server: the window takes clicks before that too.
+  During([&] { return DownloadingFile() && Requests("GET", "/big.bin") == 1; },
          [&] {
            Click();  // cancel
            Click();  // the cancelled run has not returned yet

@@ -217,7 +217,13 @@ void TIdHTTP::Run(Transfer& t) {
         Report(t);  // its handlers may let events through, which may end the transfer
       } else if (t.paused) {
         t.paused = false;
-        curl_easy_pause(curl_->handle(), CURLPAUSE_CONT);  // reads on at the loop's next turn
+        // Hands the kept piece over at once and reads on at the loop's next turn. A piece
+        // the stream refuses fails only this call, not the transfer: end it here.
+        const CURLcode rc = curl_easy_pause(curl_->handle(), CURLPAUSE_CONT);
+        if (rc != CURLE_OK || t.error) {
+          t.result = rc != CURLE_OK ? rc : CURLE_WRITE_ERROR;
+          return;
+        }
       } else if (loop.Result()) {
         t.result = *loop.Result();
         return;
