@@ -207,12 +207,6 @@ void TIdHTTP::Run(Transfer& t) {
   t.result = CURLE_ABORTED_BY_CALLBACK;
   try {
     while (!abort_) {
-      // The stream refused a piece, perhaps inside curl_easy_pause where libcurl cannot end
-      // the transfer by itself: it has failed, whatever libcurl reports later.
-      if (t.error) {
-        t.result = CURLE_WRITE_ERROR;
-        return;
-      }
       if (t.HasNews()) {
         Report(t);  // its handlers may let events through, which may end the transfer
       } else if (t.paused) {
