@@ -137,6 +137,27 @@ TEST_F(RunGuardTest, EntriesNamedLikeAnotherEntrysWorkFileAreRefused) {
   EXPECT_FALSE(PathExists(app / "a.bak"));
 }
 
+// The labels follow the display tick; at a question they show the file it is about, though a
+// later file was the last to come down.
+TEST_F(RunGuardTest, AQuestionIsAskedWithItsFilesNameAndSizeOnScreen) {
+  WriteFile(app / "a.txt", "old a");
+  Server().on("*", "/list.ini", Response{.body = List({"a.txt", "b.txt"})});
+  Server().on("*", "/a.txt", Response{.body = std::string(5000, 'a'), .cutAfter = 100});
+  Server().file("/b.txt", "new b");
+  WriteConfig("/list.ini", "1.0");
+  std::string name;
+  std::string size;
+  onDialog = [&](const TDialogRequest& r) {
+    if (r.Kind != TDialogKind::YesNo) return;
+    name = test_support::Text(form->lbCurrentDownloadFileName->text());
+    size = test_support::Text(form->lbFileSize->text());
+  };
+  Click();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"a.txt升级失败,是否继续？", kSuccess}));
+  EXPECT_EQ(name, "a.txt");
+  EXPECT_EQ(size, "5000");
+}
+
 TEST_F(RunGuardTest, TheOverallBarStartsEveryRunAtZero) {
   std::string list = "[INFO]\nVERSION=1.0\n" + std::string(20000, ';') + "\n";
   Server().on("*", "/list.ini", Response{.body = list, .trickleBytes = 500, .trickleIntervalMs = 5});

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built updater from a temporary application directory in a private X server
 # against a local HTTP server: click "升级", answer the success message, and check that the
-# program ended and the installed files are the new ones.
+# program ended and the installed files are the new ones; then --check and --quiet, as a host
+# application would start them.
 set -euo pipefail
 UPDATER=$(readlink -f "$1")
 unset QT_QPA_PLATFORM  # the program runs on the X server here
@@ -70,4 +71,17 @@ leftovers=$(cd "$app" && ls -1 | grep -E '\.(bak|del)$' || true)
 for req in "HEAD /list.ini" "GET /list.ini" "HEAD /a.txt" "GET /a.txt" "GET /tool.sh" "GET /b.txt"; do
   grep -q "^$req 200" "$SERVER_LOG" || fail "no request '$req'"
 done
-echo "end-to-end: 1 passed, 0 failed"
+
+# As a host application uses it: ask, then update unattended, with no display at all.
+printf 'a for 3.0\n' >"$served/a.txt"
+sed -i 's/^VERSION=2.0$/VERSION=3.0/' "$served/list.ini"
+code=0
+out=$(cd /tmp && "$app/updater" --check) || code=$?
+[ "$code" -eq 2 ] || fail "--check exited $code"
+[ "$out" = "update available: 3.0" ] || fail "--check printed '$out'"
+code=0
+(cd /tmp && env -u DISPLAY "$app/updater" --quiet) 2>"$work/quiet.err" || code=$?
+[ "$code" -eq 3 ] || fail "--quiet exited $code: $(cat "$work/quiet.err")"
+grep -q '升级成功' "$work/quiet.err" || fail "--quiet did not report success"
+cmp -s "$served/a.txt" "$app/a.txt" || fail "--quiet did not replace a.txt"
+echo "end-to-end: 2 passed, 0 failed"
