@@ -61,7 +61,8 @@ TEST_F(RunGuardTest, ASecondUpdaterOnTheSameDirectoryWaitsForNothingAndTouchesNo
     if (r.Kind != TDialogKind::YesNo) return;
     requestsBefore = Server().requests().size();
     const std::string out = app / "second.out";
-    ChildProcess second({{UPDATE_DRIVER_PATH, app.path()}, {"QT_QPA_PLATFORM=offscreen"}, "/", out});
+    ChildProcess second(
+        {{UPDATE_DRIVER_PATH, app.path()}, {"QT_QPA_PLATFORM=offscreen"}, "/", out});
     secondEnded = second.WaitFor(std::chrono::seconds(60));
     secondOutput = ReadFile(out);
     DeleteFile(out);
@@ -103,7 +104,8 @@ TEST_F(RunGuardTest, ARunThatFindsTheDirectoryLockedSendsNoRequest) {
 TEST_F(RunGuardTest, ACloseDuringTheListEndsTheRunWithoutAnotherStep) {
   std::string list = List({"a.txt", "b.txt"});
   list += std::string(20000, ';') + "\n";
-  Server().on("*", "/list.ini", Response{.body = list, .trickleBytes = 200, .trickleIntervalMs = 5});
+  Server().on("*", "/list.ini",
+              Response{.body = list, .trickleBytes = 200, .trickleIntervalMs = 5});
   Server().file("/a.txt", "new a");
   Server().file("/b.txt", "new b");
   WriteConfig("/list.ini", "1.0");
@@ -160,7 +162,8 @@ TEST_F(RunGuardTest, AQuestionIsAskedWithItsFilesNameAndSizeOnScreen) {
 
 TEST_F(RunGuardTest, TheOverallBarStartsEveryRunAtZero) {
   std::string list = "[INFO]\nVERSION=1.0\n" + std::string(20000, ';') + "\n";
-  Server().on("*", "/list.ini", Response{.body = list, .trickleBytes = 500, .trickleIntervalMs = 5});
+  Server().on("*", "/list.ini",
+              Response{.body = list, .trickleBytes = 400, .trickleIntervalMs = 10});
   WriteConfig("/list.ini", "1.0");
   Click();
   ASSERT_EQ(Messages(), std::vector<std::string>{kNoNewVersion});
@@ -168,8 +171,12 @@ TEST_F(RunGuardTest, TheOverallBarStartsEveryRunAtZero) {
 
   // Early in the second list transfer the bar shows that transfer, not the first one's end.
   int early = -1;
-  During([&] { return ReadFile(app / "list.ini").size() >= 500; },
-         [&] { early = form->pgbMajor->value(); });
+  During(
+      [&] {
+        const std::size_t size = ReadFile(app / "list.ini").size();
+        return size >= 400 && size < list.size() / 2;
+      },
+      [&] { early = form->pgbMajor->value(); });
   Click();
   EXPECT_GE(early, 0);
   EXPECT_LT(early, form->pgbMajor->maximum() / 2);
