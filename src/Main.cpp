@@ -13,6 +13,7 @@
 
 #include "EmbeddedFont.h"
 #include "GlobalFunction.h"
+#include "ListSignature.h"
 #include "TransferRate.h"
 #include "platform/Dialogs.h"
 #include "platform/Events.h"
@@ -153,6 +154,8 @@ void TfrmMain::DoUpdate() {
     ShowMessage("另一个升级正在进行中");
     return;
   }
+  trust_ = ReadUpdateTrust(ConfigFile, AppPath);
+  IdHTTP->CAFile = trust_.caFile;
   const std::string address = GetListAddress();
   lbFileAddress->setText(ToQString(address));
   // After a cancel or a close request no message shows; after a close no step runs and no
@@ -162,6 +165,10 @@ void TfrmMain::DoUpdate() {
     return;
   }
   if (closeRequested_ || !DownloadList(address) || closeRequested_) return;
+  if (trust_.SignedList() && !ListSignatureValid(address)) {
+    if (Downloading) ShowMessage("下载列表签名无效,升级失败");  // else the user stopped it
+    return;
+  }
   if (!IsNewVersion()) {
     ShowMessage("没有发现新版本");
     return;
@@ -210,6 +217,25 @@ bool TfrmMain::DownloadList(const std::string& address) {
   }
   ShowProgress(true);
   return ok;
+}
+
+bool TfrmMain::ListSignatureValid(const std::string& address) {
+  minisign::TPublicKey key;
+  bool valid = minisign::ParsePublicKey(trust_.publicKey, key).Ok();
+  if (valid) {
+    TMemoryStream signature(kMaxSignatureSize);
+    try {
+      IdHTTP->Get(SignatureAddress(address), signature);
+      // After a cancel the signature may have arrived only in part.
+      valid = Downloading && VerifyListFile(ListFile, key, signature.Text()).Ok();
+    } catch (const std::exception&) {
+      valid = false;
+    }
+  }
+  // The later steps read the list again by its path; the directory lock keeps other runs
+  // from rewriting it meanwhile.
+  if (!valid) DeleteFile(ListFile);
+  return valid;
 }
 
 void TfrmMain::IdHTTPWorkBegin(TWorkMode, int64_t workCountMax) {

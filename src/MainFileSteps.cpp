@@ -1,7 +1,10 @@
 // The file steps of an update run: list entries, downloads, swaps and clean-up.
 #include <QLabel>
+#include <optional>
 #include <set>
 
+#include "BoundStream.h"
+#include "FileCheck.h"
 #include "GlobalFunction.h"
 #include "Main.h"
 #include "WholeDownload.h"
@@ -57,7 +60,8 @@ void TfrmMain::ClearFileList() {
 }
 
 void TfrmMain::BuildFileList() {
-  TIdHTTP sizer;    // default settings, no events: the size queries show no progress
+  TIdHTTP sizer;  // default settings, no events: the size queries show no progress
+  sizer.CAFile = trust_.caFile;
   sizer_ = &sizer;  // so that a cancel reaches it
   const struct Forget {
     TIdHTTP*& client;
@@ -72,13 +76,17 @@ void TfrmMain::BuildFileList() {
     auto entry = std::make_unique<TDownloadFileInfo>();
     entry->SetURL(std::move(url));
     entry->SetVersion(list.ReadString("UPDATEFILE", "VERSION" + index));
+    entry->SetCheck(ParseFileCheck(list.ReadString("UPDATEFILE", "SIZE" + index),
+                                   list.ReadString("UPDATEFILE", "SHA256" + index)));
+    // A signed list vouches only for what it pins down.
+    if (trust_.SignedList() && !entry->Check()) entry->SetUnverifiable();
     FileList.push_back(std::move(entry));
   }
   RefuseWorkNames(FileList);
   for (const auto& entry : FileList) {
     if (!Downloading) break;  // cancelled or closing: no further request
     // An entry that will never be downloaded is not asked about either.
-    if (entry->Allowed()) progress_.AddSize(QuerySize(sizer, *entry));
+    if (entry->Allowed() && !entry->Unverifiable()) progress_.AddSize(QuerySize(sizer, *entry));
   }
 }
 
@@ -98,7 +106,7 @@ bool TfrmMain::DownloadFiles() {
 bool TfrmMain::DownloadEach() {
   for (std::size_t i = 0; i < FileList.size(); ++i) {
     TDownloadFileInfo& entry = *FileList[i];
-    if (!entry.Prepare()) continue;
+    if (!entry.Prepare() || entry.Unverifiable()) continue;  // the latter fails at replacement
     if (!Downloading) return false;
     // An earlier entry of the same name loses its copy: this download rewrites NAME.bak.
     for (std::size_t j = 0; j < i; ++j) {
@@ -118,9 +126,12 @@ bool TfrmMain::DownloadEach() {
 std::unique_ptr<TFileStream> TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
   // A failure to create the file leaves the run, with path and reason.
   auto file = std::make_unique<TFileStream>(entry.TempFile());
+  // With a check from the list, the body is hashed on its way and cut one byte past its size.
+  std::optional<TBoundStream> bound;
+  if (entry.Check()) bound.emplace(*file, *entry.Check());
   bool ok = true;
   try {
-    IdHTTP->Get(entry.URL(), *file);
+    IdHTTP->Get(entry.URL(), bound ? static_cast<TStream&>(*bound) : *file);
   } catch (const std::exception&) {
     ok = false;
   }
@@ -128,6 +139,7 @@ std::unique_ptr<TFileStream> TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
   const TDownloadOutcome outcome{IdHTTP->Response.ResponseCode, IdHTTP->Response.ContentLength,
                                  file->Written(), entry.Size()};
   if (!ok || !Downloading || !IsWholeDownload(outcome)) return nullptr;
+  if (bound && !bound->Matches()) return nullptr;
   file->CopyPermissions(entry.LocalFile());
   file->StartWriteback();
   return file;
