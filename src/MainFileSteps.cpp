@@ -60,9 +60,9 @@ void TfrmMain::ClearFileList() {
 }
 
 void TfrmMain::BuildFileList() {
-  TIdHTTP sizer;  // default settings, no events: the size queries show no progress
-  sizer.CAFile = trust_.caFile;
-  sizer_ = &sizer;  // so that a cancel reaches it
+  TIdHTTP sizer;                 // no events: the size queries show no progress
+  sizer.CAFile = trust_.caFile;  // the same trust as the window's client
+  sizer_ = &sizer;               // so that a cancel reaches it
   const struct Forget {
     TIdHTTP*& client;
     ~Forget() { client = nullptr; }

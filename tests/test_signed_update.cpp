@@ -206,6 +206,26 @@ TEST_F(SignedUpdateTest, AMalformedPublicKeyEndsTheRunWithoutTheSignatureOrAnyFi
   }
 }
 
+TEST_F(SignedUpdateTest, ACancelWhileTheSignatureComesShowsNothingAndKeepsNoList) {
+  StartClean();
+  ServeSignedRelease();
+  // Headers with a length, then nothing: the run waits for the body until the cancel.
+  Server().on("GET", "/rel/list.ini.minisig", Response{.body = "x", .stallAfterHeaders = true});
+  During(
+      [] {
+        for (const auto& r : Server().requests())
+          if (r.target == "/rel/list.ini.minisig") return true;
+        return false;
+      },
+      [this] { form->btnUpdate->click(); });
+  Click();
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Requests(), kListAndSignature);
+  EXPECT_FALSE(PathExists(app / "list.ini"));
+  ExpectNothingInstalled();
+  EXPECT_EQ(ButtonText(), "升级");
+}
+
 // A signed list whose files are not the ones it names: each is a failed download, asked
 // about at replacement and never installed.
 TEST_F(SignedUpdateTest, FilesThatDoNotMatchTheSignedListAreNeverInstalled) {
@@ -357,13 +377,17 @@ TEST_F(HttpsUpdateTest, ACertificateTheRunDoesNotTrustFindsNoList) {
     const char* certificate;
     std::string cert, key;
     bool caFile;  // CAFILE names the test CA
+    // The client never finishes a handshake with a certificate it does not trust. The host
+    // name is checked once the handshake is over, so the server may or may not have seen that
+    // handshake end by the time the run has: -1, either way.
+    int handshakes;
   } cases[] = {
-      {"self-signed, system store", certs.selfSignedCert, certs.selfSignedKey, false},
-      {"self-signed, test CA in CAFILE", certs.selfSignedCert, certs.selfSignedKey, true},
-      {"issued by the test CA for another host name", certs.otherHostCert, certs.otherHostKey,
-       true},
+      {"self-signed, system store", certs.selfSignedCert, certs.selfSignedKey, false, 0},
+      {"self-signed, test CA in CAFILE", certs.selfSignedCert, certs.selfSignedKey, true, 0},
+      {"issued by the test CA for another host name", certs.otherHostCert, certs.otherHostKey, true,
+       1},
       {"issued by the test CA, which the system store lacks", certs.serverCert, certs.serverKey,
-       false},
+       false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.certificate);
@@ -374,8 +398,10 @@ TEST_F(HttpsUpdateTest, ACertificateTheRunDoesNotTrustFindsNoList) {
     WriteConfigWith(front.url("/rel/list.ini"), c.caFile ? "CAFILE=" + certs.caCert + "\n" : "");
     Click();
     EXPECT_EQ(Messages(), std::vector<std::string>{kNoList});
-    EXPECT_EQ(front.handshakes(), 0);
-    EXPECT_TRUE(Server().requests().empty());
+    if (c.handshakes >= 0) {
+      EXPECT_EQ(front.handshakes(), c.handshakes);
+    }
+    EXPECT_TRUE(Server().requests().empty()) << "a request went out over an untrusted connection";
     ExpectNothingInstalled();
   }
 }
