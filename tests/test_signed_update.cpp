@@ -385,7 +385,7 @@ TEST_F(HttpsUpdateTest, ACertificateTheRunDoesNotTrustFindsNoList) {
       {"self-signed, system store", certs.selfSignedCert, certs.selfSignedKey, false, 0},
       {"self-signed, test CA in CAFILE", certs.selfSignedCert, certs.selfSignedKey, true, 0},
       {"issued by the test CA for another host name", certs.otherHostCert, certs.otherHostKey, true,
-       1},
+       -1},
       {"issued by the test CA, which the system store lacks", certs.serverCert, certs.serverKey,
        false, 0},
   };
