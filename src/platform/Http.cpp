@@ -173,6 +173,13 @@ void TIdHTTP::Configure(Transfer& t, const std::string& url, bool head) {
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  // libcurl's defaults, stated so that no later change can loosen them unseen.
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!CAFile.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, CAFile.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);  // the system's directory of CAs is not read
+  }
   if (head) {
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   } else {

@@ -45,6 +45,9 @@ class TIdHTTP {
   TIdHTTPResponse Response;
   int ReadTimeout = 0;  // milliseconds; 0 waits without limit
   bool HandleRedirects = false;
+  // A PEM bundle that https servers are checked against instead of the system's store; with
+  // it, no other certificate authority is trusted. Empty: the system's store.
+  std::string CAFile;
 
   // Fired when a GET starts receiving a 2xx body; the count is its announced length or 0.
   std::function<void(TWorkMode, int64_t)> OnWorkBegin;
