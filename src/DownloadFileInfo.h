@@ -30,6 +30,8 @@ class TDownloadFileInfo {
   void SetSize(int64_t size) { size_ = size; }
   void SetCheck(std::optional<TFileCheck> check) { check_ = check; }
   void SetUnverifiable() { unverifiable_ = true; }
+  // The installed file already is the one the list describes: nothing to fetch, swap or ask.
+  void SetUpToDate() { needUpdate_ = false; }
   // Marks the entry as one never to be requested or installed, like a name that is not plain.
   void Refuse() { refused_ = true; }
   // Whether the entry may be requested at all: a plain name that was not refused.

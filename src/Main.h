@@ -115,6 +115,7 @@ class TfrmMain : public QWidget {
   // The download of one entry; its still open file when it arrived whole, else nothing.
   std::unique_ptr<TFileStream> DownloadEntry(TDownloadFileInfo& entry);
   void FlushDownloads();
+  void SkipUpToDate();
   // Puts the progress into the bars and the rate text; unless `now`, at most every
   // kProgressDisplayIntervalMs, since a progress bar repaints at once on every change.
   // The only writer of the bars and the rate text.

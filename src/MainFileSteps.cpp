@@ -5,6 +5,7 @@
 #include "BoundStream.h"
 #include "FileCheck.h"
 #include "GlobalFunction.h"
+#include "InstalledFile.h"
 #include "Main.h"
 #include "WholeDownload.h"
 #include "platform/Dialogs.h"
@@ -85,14 +86,28 @@ void TfrmMain::BuildFileList() {
     FileList.push_back(std::move(entry));
   }
   RefuseWorkNames(FileList);
+  SkipUpToDate();
   for (const auto& entry : FileList) {
     if (!Downloading) break;  // cancelled or closing: no further request
+    if (!entry->NeedUpdate()) continue;
     // An entry that will never be downloaded is not asked about either.
     if (entry->Allowed() && !entry->Unverifiable()) {
       progress_.AddSize(QuerySize(sizer, *entry, Log));
     } else {
       Log.Line("refused " + entry->URL());
     }
+  }
+}
+
+// An entry whose installed file already has the listed size and hash needs nothing: checked
+// before any size query. With PUBLICKEY set the list, and so the hash, has been verified.
+void TfrmMain::SkipUpToDate() {
+  for (const auto& entry : FileList) {
+    if (!entry->Allowed() || !entry->Check()) continue;
+    const std::string name = GetUrlFileName(entry->URL());
+    if (!HoldsFile(AppPath + name, *entry->Check())) continue;
+    entry->SetUpToDate();
+    Log.Line("up to date " + name);
   }
 }
 
@@ -166,7 +181,7 @@ bool TfrmMain::ReplaceFiles() {
   try {
     for (std::size_t i = 0; i < FileList.size(); ++i) {
       TDownloadFileInfo& entry = *FileList[i];
-      if (entry.LocalFile().empty()) continue;
+      if (entry.LocalFile().empty() || !entry.NeedUpdate()) continue;
       // A download that did not arrive whole fails here like a swap that could not be made.
       const bool whole = i < complete_.size() && complete_[i];
       if (whole && entry.ReplaceFile()) {
@@ -194,7 +209,8 @@ bool TfrmMain::ReplaceFiles() {
 bool TfrmMain::DeleteOldFiles() {
   try {
     for (const auto& entry : FileList)
-      if (!entry->LocalFile().empty() && DeleteFile(entry->OldFile()))  // none there is fine
+      if (!entry->LocalFile().empty() && entry->NeedUpdate() &&
+          DeleteFile(entry->OldFile()))  // none there is fine
         Log.Line("removed " + entry->FileName() + ".del");
   } catch (const std::exception&) {
     return false;
