@@ -12,18 +12,22 @@
 #include <filesystem>
 
 #include "platform/Files.h"
+#include "support/ShownTexts.h"
+#include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
+using test_support::kSuccess;
+using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
+using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace {
 
-const char kSuccess[] = "升级成功";
-const char kFailed[] = "f.bin升级失败,是否继续？";
+const std::string kFailed = Question("f.bin");
 constexpr std::size_t kBig = 2u << 20;  // twice what the disk below can take
 
 // A 1 MiB tmpfs over a directory for as long as it lives.
@@ -112,10 +116,11 @@ class DiskFaultTest : public WindowTest {
  protected:
   // A newer list naming f.bin; `listPadding` comment bytes make the list itself large.
   void ServeUpdate(std::size_t listPadding, std::size_t fileSize) {
-    Server().on(
-        "*", "/list.ini",
-        Response{.body = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=" + Server().url("/f.bin") +
-                         "\n;" + std::string(listPadding, 'p') + "\n"});
+    Server().on("*", "/list.ini",
+                Response{.body = UpdateList("2.0")
+                                     .File(Server().url("/f.bin"))
+                                     .Line(";" + std::string(listPadding, 'p'))
+                                     .Text()});
     Server().file("/f.bin", std::string(fileSize, 'n'));
     WriteConfig("/list.ini", "1.0");
     WriteFile(app / "f.bin", "old f");

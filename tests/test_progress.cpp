@@ -6,12 +6,14 @@
 
 #include "platform/Files.h"
 #include "platform/Ticks.h"
+#include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
 using test_support::Text;
+using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
 
@@ -22,8 +24,7 @@ class ProgressTest : public WindowTest {
   // A newer list naming one file, with the file served as given.
   void ServeUpdate(const Response& file) {
     Server().on("*", "/list.ini",
-                Response{.body = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=" +
-                                 Server().url("/big.bin") + "\n"});
+                Response{.body = UpdateList("2.0").File(Server().url("/big.bin")).Text()});
     Server().on("*", "/big.bin", file);
     WriteConfig("/list.ini", "1.0");
     WriteFile(app / "big.bin", "installed");
@@ -43,7 +44,7 @@ class ProgressTest : public WindowTest {
 };
 
 TEST_F(ProgressTest, BarsFollowTheListTransfer) {
-  const std::string list = "[INFO]\nVERSION=1.0\n;" + std::string(200000, 'p') + "\n";
+  const std::string list = UpdateList("1.0").Line(";" + std::string(200000, 'p')).Text();
   const struct {
     const char* name;
     bool chunked;
@@ -111,8 +112,8 @@ TEST_F(ProgressTest, CancelStopsASlowOrStalledTransferAndInstallsNothing) {
 }
 
 TEST_F(ProgressTest, ACancelWhileTheListDownloadsStopsAtTheFirstFile) {
-  const std::string list = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=" + Server().url("/a.txt") +
-                           "\n;" + std::string(600000, 'p') + "\n";
+  const std::string list =
+      UpdateList("2.0").File(Server().url("/a.txt")).Line(";" + std::string(600000, 'p')).Text();
   Server().on("*", "/list.ini",
               Response{.body = list, .trickleBytes = 1000, .trickleIntervalMs = 100});
   Server().file("/a.txt", "new a");

@@ -7,12 +7,14 @@
 
 #include "platform/Files.h"
 #include "support/ConnectionDropper.h"
+#include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
 using test_support::ConnectionDropper;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
+using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
 
@@ -38,10 +40,11 @@ class StopAnywhereTest : public WindowTest {
   // A newer list naming f.bin then b.txt; `phase` scripts the request that misbehaves.
   void Serve(const Phase& phase) {
     Server().reset();
-    Server().on(
-        "*", "/list.ini",
-        Response{.body = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=" + Server().url("/f.bin") +
-                         "\nFILE2=" + Server().url("/b.txt") + "\n"});
+    Server().on("*", "/list.ini",
+                Response{.body = UpdateList("2.0")
+                                     .File(Server().url("/f.bin"))
+                                     .File(Server().url("/b.txt"))
+                                     .Text()});
     Server().file("/f.bin", std::string(600000, 'f'));
     Server().file("/b.txt", "new b");
     Server().on(phase.method, phase.target, phase.response);
