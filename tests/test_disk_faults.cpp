@@ -125,11 +125,6 @@ class DiskFaultTest : public WindowTest {
     WriteConfig("/list.ini", "1.0");
     WriteFile(app / "f.bin", "old f");
   }
-  bool FileRequested() const {
-    for (const auto& r : Server().requests())
-      if (r.target == "/f.bin" && r.method == "GET") return true;
-    return false;
-  }
 
   // Each download below outgrows what may be stored.
   void ExpectDownloadsThatDoNotFitToFail() {
@@ -152,7 +147,7 @@ class DiskFaultTest : public WindowTest {
       EXPECT_EQ(Messages(), c.messages);
       EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
       EXPECT_FALSE(PathExists(app / "f.bin.del"));
-      EXPECT_EQ(FileRequested(), c.fileSize == kBig);
+      EXPECT_EQ(Server().count("GET", "/f.bin") > 0, c.fileSize == kBig);
       EXPECT_EQ(ButtonText(), "升级");
       // Whatever was stored stays short of the download, and is cleared for the next case.
       for (const char* leftover : {"f.bin.bak", "list.ini"}) {
@@ -188,7 +183,7 @@ TEST_F(DiskFaultTest, AReadOnlyApplicationDirectoryIsShownAsAnError) {
   EXPECT_NE(dialogs[0].Text.find(reason), std::string::npos) << dialogs[0].Text;
   EXPECT_EQ(ButtonText(), "取消");
   EXPECT_FALSE(PathExists(app / "list.ini"));
-  EXPECT_FALSE(FileRequested());
+  EXPECT_EQ(Server().count("GET", "/f.bin"), 0);
   EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
 
   Click();  // only resets

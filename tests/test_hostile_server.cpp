@@ -46,12 +46,6 @@ std::string ManyHeaderLines() {
   return head + "Content-Length: 5\r\n\r\nhello";
 }
 
-bool Requested(const std::string& method, const std::string& target) {
-  for (const auto& r : Server().requests())
-    if (r.method == method && r.target == target) return true;
-  return false;
-}
-
 class HostileServerTest : public WindowTest {
  protected:
   // A newer list naming f.bin, then b.txt which the server always serves well.
@@ -300,7 +294,7 @@ TEST_F(HostileServerTest, AListResponseThatIsBrokenEndsTheRunBeforeAnyFile) {
     ClickBounded();
 
     EXPECT_EQ(Messages(), c.messages);
-    EXPECT_FALSE(Requested("GET", "/f.bin"));
+    EXPECT_EQ(Server().count("GET", "/f.bin"), 0);
     EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
     EXPECT_EQ(ReadFile(app / "list.ini").find("root:"), std::string::npos);
     EXPECT_EQ(ButtonText(), "升级");
@@ -333,7 +327,7 @@ TEST_F(HostileServerTest, AGetThatNeverGetsHeadersCanBeCancelled) {
     ServeUpdate();
     Server().file("/f.bin", "new f");
     Server().on("GET", c.target, Response{.stallBeforeHeaders = true});
-    During([&] { return Requested("GET", c.target); }, [&] { Click(); });
+    During([&] { return Server().count("GET", c.target) > 0; }, [&] { Click(); });
     ClickBounded();
 
     EXPECT_TRUE(dialogs.empty());
@@ -363,7 +357,7 @@ TEST_F(HostileServerTest, AHeadWhoseConnectionDropsIsABadAnswer) {
     Server().file("/f.bin", "new f");
     Server().on("HEAD", c.target, Response{.stallBeforeHeaders = true});
     {
-      ConnectionDropper drop([&] { return Requested("HEAD", c.target); });
+      ConnectionDropper drop([&] { return Server().count("HEAD", c.target) > 0; });
       Click();
       EXPECT_FALSE(drop.TimedOut());
     }

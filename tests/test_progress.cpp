@@ -32,11 +32,6 @@ class ProgressTest : public WindowTest {
   bool DownloadingFile() const {
     return Text(form->lbCurrentDownloadFileName->text()) == "big.bin";
   }
-  int Requests(const std::string& method, const std::string& target) const {
-    int n = 0;
-    for (const auto& r : Server().requests()) n += r.method == method && r.target == target;
-    return n;
-  }
   // Generous: each slow body below would take a minute to arrive in full.
   Response Slow() const {
     return {.body = std::string(600000, 'n'), .trickleBytes = 1000, .trickleIntervalMs = 100};
@@ -122,7 +117,7 @@ TEST_F(ProgressTest, ACancelWhileTheListDownloadsStopsAtTheFirstFile) {
   Click();
   EXPECT_LT(ReadFile(app / "list.ini").size(), list.size());
   EXPECT_EQ(form->FileList.size(), 1u);  // the check went on with what had arrived
-  EXPECT_EQ(Requests("GET", "/a.txt"), 0);
+  EXPECT_EQ(Server().count("GET", "/a.txt"), 0);
   EXPECT_TRUE(dialogs.empty());
   EXPECT_EQ(ButtonText(), "升级");
 }
@@ -146,15 +141,15 @@ TEST_F(ProgressTest, ACloseDuringATransferEndsTheRunThenClosesTheWindow) {
 TEST_F(ProgressTest, AClickAfterACancelStartsNoSecondRun) {
   ServeUpdate(Slow());
   // Once the download has reached the server: the window takes clicks before that too.
-  During([&] { return DownloadingFile() && Requests("GET", "/big.bin") == 1; },
+  During([&] { return DownloadingFile() && Server().count("GET", "/big.bin") == 1; },
          [&] {
            Click();  // cancel
            Click();  // the cancelled run has not returned yet
            Click();
          });
   Click();
-  EXPECT_EQ(Requests("HEAD", "/list.ini"), 1);
-  EXPECT_EQ(Requests("GET", "/big.bin"), 1);
+  EXPECT_EQ(Server().count("HEAD", "/list.ini"), 1);
+  EXPECT_EQ(Server().count("GET", "/big.bin"), 1);
   EXPECT_EQ(ButtonText(), "升级");
   EXPECT_FALSE(form->Running());
 }

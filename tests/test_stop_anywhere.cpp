@@ -20,12 +20,6 @@ using test_support::WriteFile;
 
 namespace {
 
-int Requests(const std::string& method, const std::string& target) {
-  int n = 0;
-  for (const auto& r : Server().requests()) n += r.method == method && r.target == target;
-  return n;
-}
-
 enum class Stop { Cancel, Close };
 
 struct Phase {
@@ -63,7 +57,7 @@ class StopAnywhereTest : public WindowTest {
     const bool body = method == "GET";
     During(
         [&] {
-          return Requests(method, target) > 0 &&
+          return Server().count(method, target) > 0 &&
                  (!body || phase.response.stallAfterHeaders || form->pgbMinor->value() > 0);
         },
         [&] {
@@ -109,9 +103,9 @@ TEST_F(StopAnywhereTest, CancelOrCloseEndsTheRunSilentlyInEveryPhase) {
       EXPECT_FALSE(FileExists(app / "f.bin.del"));
       // Nothing is asked after the stop: no further size query, no download.
       const bool download = std::string(phase.method) == "GET";
-      EXPECT_EQ(Requests("HEAD", "/b.txt"), download ? 1 : 0);
-      EXPECT_EQ(Requests("GET", "/f.bin"), download ? 1 : 0);
-      EXPECT_EQ(Requests("GET", "/b.txt"), 0);
+      EXPECT_EQ(Server().count("HEAD", "/b.txt"), download ? 1 : 0);
+      EXPECT_EQ(Server().count("GET", "/f.bin"), download ? 1 : 0);
+      EXPECT_EQ(Server().count("GET", "/b.txt"), 0);
     }
   }
 }
