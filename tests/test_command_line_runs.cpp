@@ -12,18 +12,25 @@
 
 #include "support/ChildProcess.h"
 #include "support/RunProgram.h"
+#include "support/ShownTexts.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
+#include "support/UpdateList.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::kNoList;
+using test_support::kNoNewVersion;
+using test_support::kSuccess;
 using test_support::ProgramResult;
+using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::RunProgram;
 using test_support::Server;
 using test_support::TempDir;
+using test_support::UpdateList;
 using test_support::WriteFile;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
@@ -49,9 +56,10 @@ class CommandLineRunTest : public ::testing::Test {
 
   void Serve(const std::string& listVersion, bool aBreaksOff = false) {
     Server().on("*", "/list.ini",
-                Response{.body = "[INFO]\nVERSION=" + listVersion +
-                                 "\n[UPDATEFILE]\nFILE1=" + Server().url("/a.txt") +
-                                 "\nFILE2=" + Server().url("/b.txt") + "\n"});
+                Response{.body = UpdateList(listVersion)
+                                     .File(Server().url("/a.txt"))
+                                     .File(Server().url("/b.txt"))
+                                     .Text()});
     Server().on("*", "/a.txt",
                 Response{.body = std::string(5000, 'a'), .cutAfter = aBreaksOff ? 100u : 5000u});
     Server().file("/b.txt", "new b");
@@ -102,7 +110,7 @@ TEST_F(CommandLineRunTest, CheckReportsAMissingListWithItsReason) {
   const ProgramResult r = Run({"--check"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_THAT(r.err, HasSubstr("没有发现下载列表,升级失败"));
+  EXPECT_THAT(r.err, HasSubstr(kNoList));
   EXPECT_THAT(r.err, HasSubstr(Server().url("/list.ini")));
   EXPECT_THAT(r.err, HasSubstr("404"));
 }
@@ -112,13 +120,13 @@ TEST_F(CommandLineRunTest, QuietUpdatesWithoutADisplay) {
   Config();
   ProgramResult r = Run({"--quiet"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("没有发现新版本"));
+  EXPECT_THAT(r.err, HasSubstr(kNoNewVersion));
 
   Server().reset();
   Serve("2.0");
   r = Run({"--quiet"});
   EXPECT_EQ(r.exitCode, 3) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("升级成功"));
+  EXPECT_THAT(r.err, HasSubstr(kSuccess));
   EXPECT_EQ(ReadFile(app / "a.txt"), std::string(5000, 'a'));
   EXPECT_EQ(ReadFile(app / "b.txt"), "new b");
 }
@@ -138,7 +146,7 @@ TEST_F(CommandLineRunTest, AFailedFileStopsAQuietRunUnlessToldToGoOn) {
     Config();
     const ProgramResult r = Run(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    EXPECT_THAT(r.err, HasSubstr(std::string("a.txt升级失败,是否继续？ ") + c.answer));
+    EXPECT_THAT(r.err, HasSubstr(Question("a.txt") + " " + c.answer));
     EXPECT_EQ(ReadFile(app / "a.txt"), "old a");
     EXPECT_EQ(ReadFile(app / "b.txt"), c.b);
   }
@@ -203,7 +211,7 @@ TEST_F(CommandLineRunTest, TheLogTellsWhatHappenedToEachFile) {
            "HEAD " + Server().url("/a.txt") + ": HTTP/1.1 200 OK, size 5000",
            "GET " + Server().url("/a.txt") + ".*100 bytes, announced 5000, not whole",
            std::string("not replaced a.txt: not whole"),
-           std::string("question: a.txt升级失败,是否继续？"),
+           "question: " + Question("a.txt"),
            std::string("replaced b.txt"),
            std::string("run ended: updated"),
        })

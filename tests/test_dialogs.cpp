@@ -8,13 +8,20 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "platform/Dialogs.h"
+#include "support/ShownTexts.h"
 
 namespace {
 
+using test_support::kSuccess;
+using test_support::Question;
+
 struct Seen {
-  std::string title, text, buttons, defaultButton;
+  std::string title, text, defaultButton;
+  std::set<std::string> buttons;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QWidget* parent = nullptr;
 };
@@ -40,7 +47,7 @@ class BoxAnswerer {
     if (box->defaultButton()) seen.defaultButton = box->defaultButton()->text().toStdString();
     QAbstractButton* target = nullptr;
     for (QAbstractButton* b : box->buttons()) {
-      seen.buttons += (seen.buttons.empty() ? "" : "|") + b->text().toStdString();
+      seen.buttons.insert(b->text().toStdString());
       if (b->text() == press_) target = b;
     }
     if (target) {
@@ -53,39 +60,54 @@ class BoxAnswerer {
   QTimer timer_;
 };
 
+enum class Box { Message, Exception, Question };
+
+const std::string kError = "cannot create \"/x/list.ini\": Permission denied";
+
+// Shows `box` as the program does; true when it was answered Yes.
+bool Show(Box box, QWidget* owner) {
+  switch (box) {
+    case Box::Message:
+      ShowMessage(kSuccess);
+      return false;
+    case Box::Exception:
+      ShowException(kError);
+      return false;
+    case Box::Question:
+      return AskYesNo(owner, Question("a.dll"), "错误");
+  }
+  return false;
+}
+
 TEST(Dialogs, ShowTheirCaptionTextIconAndChineseButtons) {
+  const struct {
+    Box box;
+    const char* press;
+    bool yes;
+    const char* title;
+    std::string text;
+    QMessageBox::Icon icon;
+    std::set<std::string> buttons;
+  } cases[] = {
+      {Box::Message, "确定", false, "自动升级", kSuccess, QMessageBox::NoIcon, {"确定"}},
+      {Box::Exception, "确定", false, "自动升级", kError, QMessageBox::Critical, {"确定"}},
+      {Box::Question, "是", true, "错误", Question("a.dll"), QMessageBox::NoIcon, {"是", "否"}},
+      {Box::Question, "否", false, "错误", Question("a.dll"), QMessageBox::NoIcon, {"是", "否"}},
+  };
   SetDialogFunction(nullptr);
   QWidget owner;
-  {
-    BoxAnswerer answer("确定");
-    ShowMessage("升级成功");
-    EXPECT_EQ(answer.seen.title, "自动升级");
-    EXPECT_EQ(answer.seen.text, "升级成功");
-    EXPECT_EQ(answer.seen.icon, QMessageBox::NoIcon);
-    EXPECT_EQ(answer.seen.buttons, "确定");
-  }
-  {
-    BoxAnswerer answer("确定");
-    ShowException("cannot create \"/x/list.ini\": Permission denied");
-    EXPECT_EQ(answer.seen.title, "自动升级");
-    EXPECT_EQ(answer.seen.text, "cannot create \"/x/list.ini\": Permission denied");
-    EXPECT_EQ(answer.seen.icon, QMessageBox::Critical);
-    EXPECT_EQ(answer.seen.buttons, "确定");
-  }
-  {
-    BoxAnswerer answer("是");
-    EXPECT_TRUE(AskYesNo(&owner, "a.dll升级失败,是否继续？", "错误"));
-    EXPECT_EQ(answer.seen.title, "错误");
-    EXPECT_EQ(answer.seen.text, "a.dll升级失败,是否继续？");
-    EXPECT_EQ(answer.seen.icon, QMessageBox::NoIcon);
-    EXPECT_EQ(answer.seen.defaultButton, "是");
-    EXPECT_EQ(answer.seen.parent, &owner);
-    EXPECT_NE(answer.seen.buttons.find("否"), std::string::npos) << answer.seen.buttons;
-  }
-  {
-    BoxAnswerer answer("否");
-    EXPECT_FALSE(AskYesNo(&owner, "a.dll升级失败,是否继续？", "错误"));
-    EXPECT_FALSE(answer.seen.buttons.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " answered " + c.press);
+    BoxAnswerer answer(c.press);
+    EXPECT_EQ(Show(c.box, &owner), c.yes);
+    EXPECT_EQ(answer.seen.title, c.title);
+    EXPECT_EQ(answer.seen.text, c.text);
+    EXPECT_EQ(answer.seen.icon, c.icon);
+    EXPECT_EQ(answer.seen.buttons, c.buttons);
+    if (c.box == Box::Question) {  // a question sits on its owner and defaults to going on
+      EXPECT_EQ(answer.seen.defaultButton, "是");
+      EXPECT_EQ(answer.seen.parent, &owner);
+    }
   }
 }
 

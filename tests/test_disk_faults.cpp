@@ -12,18 +12,22 @@
 #include <filesystem>
 
 #include "platform/Files.h"
+#include "support/ShownTexts.h"
+#include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
+using test_support::kSuccess;
+using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
+using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace {
 
-const char kSuccess[] = "升级成功";
-const char kFailed[] = "f.bin升级失败,是否继续？";
+const std::string kFailed = Question("f.bin");
 constexpr std::size_t kBig = 2u << 20;  // twice what the disk below can take
 
 // A 1 MiB tmpfs over a directory for as long as it lives.
@@ -112,18 +116,14 @@ class DiskFaultTest : public WindowTest {
  protected:
   // A newer list naming f.bin; `listPadding` comment bytes make the list itself large.
   void ServeUpdate(std::size_t listPadding, std::size_t fileSize) {
-    Server().on(
-        "*", "/list.ini",
-        Response{.body = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=" + Server().url("/f.bin") +
-                         "\n;" + std::string(listPadding, 'p') + "\n"});
+    Server().on("*", "/list.ini",
+                Response{.body = UpdateList("2.0")
+                                     .File(Server().url("/f.bin"))
+                                     .Line(";" + std::string(listPadding, 'p'))
+                                     .Text()});
     Server().file("/f.bin", std::string(fileSize, 'n'));
     WriteConfig("/list.ini", "1.0");
     WriteFile(app / "f.bin", "old f");
-  }
-  bool FileRequested() const {
-    for (const auto& r : Server().requests())
-      if (r.target == "/f.bin" && r.method == "GET") return true;
-    return false;
   }
 
   // Each download below outgrows what may be stored.
@@ -147,7 +147,7 @@ class DiskFaultTest : public WindowTest {
       EXPECT_EQ(Messages(), c.messages);
       EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
       EXPECT_FALSE(PathExists(app / "f.bin.del"));
-      EXPECT_EQ(FileRequested(), c.fileSize == kBig);
+      EXPECT_EQ(Server().count("GET", "/f.bin") > 0, c.fileSize == kBig);
       EXPECT_EQ(ButtonText(), "升级");
       // Whatever was stored stays short of the download, and is cleared for the next case.
       for (const char* leftover : {"f.bin.bak", "list.ini"}) {
@@ -183,7 +183,7 @@ TEST_F(DiskFaultTest, AReadOnlyApplicationDirectoryIsShownAsAnError) {
   EXPECT_NE(dialogs[0].Text.find(reason), std::string::npos) << dialogs[0].Text;
   EXPECT_EQ(ButtonText(), "取消");
   EXPECT_FALSE(PathExists(app / "list.ini"));
-  EXPECT_FALSE(FileRequested());
+  EXPECT_EQ(Server().count("GET", "/f.bin"), 0);
   EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
 
   Click();  // only resets

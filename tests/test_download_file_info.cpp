@@ -10,6 +10,8 @@
 
 #include "DownloadFileInfo.h"
 #include "GlobalFunction.h"
+#include "support/ScopedAppPath.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -50,28 +52,13 @@ Tree ListTree(const fs::path& root) {
   return tree;
 }
 
-// Points the application directory at a fresh temporary directory and restores the
-// process-wide paths afterwards, since other tests in this process rely on them.
+// The application directory is a fresh temporary directory.
 class DownloadFileInfoTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dfi-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    SetAppPath(dir_.string());
-  }
-  void TearDown() override {
-    AppPath = savedAppPath_;
-    ConfigFile = savedConfigFile_;
-    std::error_code ignored;
-    if (!dir_.empty()) fs::remove_all(dir_, ignored);
-  }
-
-  fs::path dir_;
+  test_support::TempDir dir_;
 
  private:
-  std::string savedAppPath_ = AppPath;
-  std::string savedConfigFile_ = ConfigFile;
+  test_support::ScopedAppPath appPath_{dir_.path()};
 };
 
 TEST_F(DownloadFileInfoTest, NewEntryIsEmptyAndNeedsUpdate) {
@@ -207,7 +194,7 @@ TEST_F(DownloadFileInfoTest, ReplaceFileSwapsWithoutLosingTheInstalledFile) {
     EXPECT_EQ(ListTree(caseDir), c.after);
   }
   // The parent of each case directory must not have gained anything either.
-  for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
     EXPECT_TRUE(e.is_directory()) << e.path();
   }
 }

@@ -7,39 +7,31 @@
 #include <set>
 
 #include "platform/Files.h"
+#include "support/ShownTexts.h"
+#include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
+using test_support::kNoNewVersion;
+using test_support::kSuccess;
+using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
 using test_support::Text;
+using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace {
 
-const char kSuccess[] = "升级成功";
-
 class FileUpdateTest : public WindowTest {
  protected:
   // A list of version 2.0 naming `urls` as FILE1, FILE2, ...; Config.ini at version 1.0.
   void ServeList(const std::vector<std::string>& urls) {
-    std::string list = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\n";
-    for (std::size_t i = 0; i < urls.size(); ++i) {
-      const std::string n = std::to_string(i + 1);
-      list += "FILE" + n + "=" + urls[i] + "\nVERSION" + n + "=2.0\n";
-    }
-    Server().on("*", "/list.ini", Response{.body = list});
+    UpdateList list("2.0");
+    for (const std::string& url : urls) list.File(url, "2.0");
+    Server().on("*", "/list.ini", Response{.body = list.Text()});
     WriteConfig("/list.ini", "1.0");
-  }
-  // The names in the application directory, without Config.ini and the saved list.
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(app.path())) {
-      const std::string name = e.path().filename().string();
-      if (name != "Config.ini" && name != "list.ini") names.insert(name);
-    }
-    return names;
   }
   static int Mode(const std::string& path) {
     struct stat st {};
@@ -62,6 +54,10 @@ TEST_F(FileUpdateTest, ANewerListBringsEveryFileDownSwapsThemInAndEndsTheProgram
   EXPECT_EQ(ReadFile(app / "b.dat"), "new b");
   EXPECT_EQ(ReadFile(app / "c.ini"), "brand new c");
   EXPECT_EQ(Names(), (std::set<std::string>{"a.txt", "b.dat", "c.ini"}));
+  // The close freed the entries; the bar keeps the total of their sizes.
+  EXPECT_TRUE(form->FileList.empty());
+  EXPECT_EQ(form->pgbMajor->maximum(), 13 + 5 + 11);
+  EXPECT_EQ(form->pgbMajor->value(), 29);
 
   std::vector<std::string> sequence;
   for (const auto& r : Server().requests()) sequence.push_back(r.method + " " + r.target);
@@ -70,18 +66,13 @@ TEST_F(FileUpdateTest, ANewerListBringsEveryFileDownSwapsThemInAndEndsTheProgram
                                                 "GET /b.dat", "GET /c.ini"}));
   // The sizes come from a second client; the files come on the window's client, after the list.
   const auto reqs = Server().requests();
-  if (reqs.size() == 8) {
-    const int windowConnection = reqs[1].connection;
-    std::set<int> sizeConnections;
-    for (int i = 2; i < 5; ++i) sizeConnections.insert(reqs[i].connection);
-    EXPECT_EQ(sizeConnections.count(windowConnection), 0u);
-    EXPECT_EQ(sizeConnections.size(), 3u);  // each size query disconnects
-    for (int i = 5; i < 8; ++i) EXPECT_EQ(reqs[i].connection, windowConnection);
-  }
-  // The close freed the entries; the bar keeps the total of their sizes.
-  EXPECT_TRUE(form->FileList.empty());
-  EXPECT_EQ(form->pgbMajor->maximum(), 13 + 5 + 11);
-  EXPECT_EQ(form->pgbMajor->value(), 29);
+  ASSERT_EQ(reqs.size(), 8u);
+  const int windowConnection = reqs[1].connection;
+  std::set<int> sizeConnections;
+  for (int i = 2; i < 5; ++i) sizeConnections.insert(reqs[i].connection);
+  EXPECT_EQ(sizeConnections.count(windowConnection), 0u);
+  EXPECT_EQ(sizeConnections.size(), 3u);  // each size query disconnects
+  for (int i = 5; i < 8; ++i) EXPECT_EQ(reqs[i].connection, windowConnection);
 }
 
 TEST_F(FileUpdateTest, TheListIsReadUpToTheFirstGapAndAtMost256Files) {
@@ -93,11 +84,10 @@ TEST_F(FileUpdateTest, TheListIsReadUpToTheFirstGapAndAtMost256Files) {
   } cases[] = {{"300 keys", 300, 0, 256}, {"FILE3 empty", 5, 3, 2}, {"FILE1 empty", 5, 1, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string list = "[UPDATEFILE]\n";
+    UpdateList list("2.0");
     for (int i = 1; i <= c.keys; ++i)
-      list += "FILE" + std::to_string(i) + "=" +
-              (i == c.emptyKey ? "" : Server().url("/f" + std::to_string(i))) + "\n";
-    WriteFile(app / "list.ini", list);
+      list.File(i == c.emptyKey ? "" : Server().url("/f" + std::to_string(i)));
+    WriteFile(app / "list.ini", list.Text());
     form->ListFile = app / "list.ini";
     form->BuildFileList();
     ASSERT_EQ(form->FileList.size(), c.entries);
@@ -138,7 +128,7 @@ TEST_F(FileUpdateTest, AnnouncedSizesAreShownAndBindTheDownload) {
     EXPECT_EQ(ReadFile(app / "f.bin"), c.installed ? "payload" : "old");
     const std::vector<std::string> expected =
         c.installed ? std::vector<std::string>{kSuccess}
-                    : std::vector<std::string>{"f.bin升级失败,是否继续？", kSuccess};
+                    : std::vector<std::string>{Question("f.bin"), kSuccess};
     EXPECT_EQ(Messages(), expected);
     EXPECT_GE(form->pgbMajor->value(), form->pgbMajor->minimum());
     EXPECT_LE(form->pgbMajor->value(), form->pgbMajor->maximum());
@@ -162,7 +152,7 @@ TEST_F(FileUpdateTest, ADownloadThatDidNotArriveWholeIsNeverInstalled) {
 
     ASSERT_GE(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].Kind, TDialogKind::YesNo);
-    EXPECT_EQ(dialogs[0].Text, "a.txt升级失败,是否继续？");
+    EXPECT_EQ(dialogs[0].Text, Question("a.txt"));
     EXPECT_EQ(dialogs[0].Caption, "错误");
     EXPECT_EQ(dialogs[0].Owner, form.get());
     EXPECT_EQ(ReadFile(app / "a.txt"), "old a");
@@ -189,11 +179,11 @@ TEST_F(FileUpdateTest, AFailedSwapAsksWhetherToGoOn) {
     form->show();
     Click();
 
-    EXPECT_EQ(dialogs[0].Text, "b.txt升级失败,是否继续？");
+    EXPECT_EQ(dialogs[0].Text, Question("b.txt"));
     EXPECT_EQ(ReadFile(app / "a.txt"), "new a");
     EXPECT_TRUE(std::filesystem::is_directory(app / "b.txt"));
     if (goOn) {
-      EXPECT_EQ(Messages(), (std::vector<std::string>{"b.txt升级失败,是否继续？", kSuccess}));
+      EXPECT_EQ(Messages(), (std::vector<std::string>{Question("b.txt"), kSuccess}));
       EXPECT_FALSE(FileExists(app / "a.txt.del"));
     } else {
       EXPECT_EQ(Messages().size(), 1u);
@@ -212,7 +202,7 @@ TEST_F(FileUpdateTest, AListThatNamesConfigIniRaisesTheLocalVersion) {
   ASSERT_EQ(Messages(), std::vector<std::string>{kSuccess});
   form->show();
   Click();
-  EXPECT_EQ(Messages(), (std::vector<std::string>{kSuccess, "没有发现新版本"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{kSuccess, kNoNewVersion}));
 }
 
 TEST_F(FileUpdateTest, AReplacedFileKeepsItsPermissionBits) {

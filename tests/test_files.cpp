@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/Files.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -21,31 +22,15 @@ using testing::HasSubstr;
 
 class FilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "files-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!dir_.empty()) fs::remove_all(dir_, ignored);
-  }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return dir_ / name; }
 
   std::string Write(const std::string& name, const std::string& content) const {
     const std::string path = Path(name);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    EXPECT_TRUE(out) << "cannot write " << path;
+    test_support::WriteFile(path, content);
     return path;
   }
 
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static std::string Read(const std::string& path) { return test_support::ReadFile(path); }
 
   static mode_t Mode(const std::string& path) {
     struct stat st {};
@@ -53,7 +38,7 @@ class FilesTest : public testing::Test {
     return st.st_mode & 07777;
   }
 
-  fs::path dir_;
+  test_support::TempDir dir_;
 };
 
 // The message of the EFileError that `action` throws; empty when nothing is thrown.
@@ -176,7 +161,7 @@ TEST_F(FilesTest, CopyPermissionsTakesOnlyTheInstalledFilesRwxBits) {
 }
 
 TEST_F(FilesTest, SyncDirectoryThrowsForAMissingDirectory) {
-  EXPECT_NO_THROW(SyncDirectory(dir_.string()));
+  EXPECT_NO_THROW(SyncDirectory(dir_.path()));
   const std::string missing = Path("missing");
   EXPECT_THAT(ErrorOf([&] { SyncDirectory(missing); }), HasSubstr(missing));
 }
@@ -242,12 +227,12 @@ TEST_F(FilesTest, FileStreamIsAlwaysANewFileWhateverHeldTheName) {
 
 TEST_F(FilesTest, DirectoryLockAdmitsOneHolderAtATime) {
   {
-    const TDirectoryLock first(dir_.string());
+    const TDirectoryLock first(dir_.path());
     EXPECT_TRUE(first.Acquired());
-    const TDirectoryLock second(dir_.string());
+    const TDirectoryLock second(dir_.path());
     EXPECT_FALSE(second.Acquired());
   }
-  const TDirectoryLock again(dir_.string());
+  const TDirectoryLock again(dir_.path());
   EXPECT_TRUE(again.Acquired());
   const std::string missing = Path("missing");
   EXPECT_THAT(ErrorOf([&] { TDirectoryLock lock(missing); }), HasSubstr(missing));

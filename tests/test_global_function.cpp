@@ -4,20 +4,14 @@
 #include <string>
 
 #include "GlobalFunction.h"
+#include "support/ScopedAppPath.h"
 
 namespace {
 
 // Restores the process-wide paths so other tests see what they set themselves.
 class GlobalFunctionTest : public testing::Test {
- protected:
-  ~GlobalFunctionTest() override {
-    AppPath = savedAppPath_;
-    ConfigFile = savedConfigFile_;
-  }
-
  private:
-  std::string savedAppPath_ = AppPath;
-  std::string savedConfigFile_ = ConfigFile;
+  test_support::ScopedAppPath appPath_;
 };
 
 struct TextCase {

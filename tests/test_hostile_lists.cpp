@@ -9,25 +9,24 @@
 #include <set>
 
 #include "platform/Files.h"
+#include "support/ShownTexts.h"
+#include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
+using test_support::kNoNewVersion;
+using test_support::kSuccess;
+using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
 using test_support::TempDir;
+using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kSuccess[] = "升级成功";
-const char kNoNewVersion[] = "没有发现新版本";
-
-std::string Question(const std::string& name) {
-  return name + "升级失败,是否继续？";
-}
 
 // The application directory sits next to a sibling directory and a file, all under one root
 // that only this test uses, so anything a run does outside the directory shows.
@@ -58,26 +57,17 @@ class HostileListTest : public WindowTest {
     Server().on("*", "/list.ini", Response{.body = "[INFO]\nVERSION=2.0\n" + body});
     WriteConfig();
   }
-  // An [UPDATEFILE] section naming the server's `paths` as FILE1, FILE2, ...
-  static std::string Files(const std::vector<std::string>& paths) {
-    std::string s = "[UPDATEFILE]\n";
-    for (std::size_t i = 0; i < paths.size(); ++i)
-      s += "FILE" + std::to_string(i + 1) + "=" + Server().url(paths[i]) + "\n";
-    return s;
+  // A list of version 2.0 naming the server's `paths` as FILE1, FILE2, ...
+  void ServeFiles(const std::vector<std::string>& paths) {
+    UpdateList list("2.0");
+    for (const std::string& path : paths) list.File(Server().url(path));
+    Server().on("*", "/list.ini", Response{.body = list.Text()});
+    WriteConfig();
   }
   void StartClean() {
     Server().reset();
     dialogs.clear();
     form->show();
-  }
-  // The names in the application directory, without Config.ini and the saved list.
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) {
-      const std::string name = e.path().filename().string();
-      if (name != "Config.ini" && name != "list.ini") names.insert(name);
-    }
-    return names;
   }
   static std::vector<std::string> Targets() {
     std::vector<std::string> out;
@@ -121,7 +111,7 @@ TEST_F(HostileListTest, NamesThatCouldLeaveTheDirectoryAreNeverRequested) {
     SCOPED_TRACE(path);
     StartClean();
     Server().file("/ok.txt", "fine");
-    ServeList(Files({path, "/ok.txt"}));
+    ServeFiles({path, "/ok.txt"});
     Click();
     EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
     EXPECT_EQ(Names(), std::set<std::string>{"ok.txt"});
@@ -144,7 +134,7 @@ TEST_F(HostileListTest, EscapedNamesAreTakenLiterallyInsideTheDirectory) {
     SCOPED_TRACE(c.path);
     StartClean();
     Server().file(c.path, "literal");
-    ServeList(Files({c.path}));
+    ServeFiles({c.path});
     Click();
     EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
     EXPECT_EQ(Names(), std::set<std::string>{c.name});
@@ -158,7 +148,7 @@ TEST_F(HostileListTest, EscapedNamesAreTakenLiterallyInsideTheDirectory) {
 TEST_F(HostileListTest, AnEmptyNameNeverReplacesTheDirectory) {
   Server().file("/dir/", "not a directory");
   Server().file("/ok.txt", "fine");
-  ServeList(Files({"/dir/", "/ok.txt"}));
+  ServeFiles({"/dir/", "/ok.txt"});
   Click();
   EXPECT_EQ(Messages(), (std::vector<std::string>{Question(""), kSuccess}));
   EXPECT_TRUE(fs::is_directory(dir));
@@ -184,7 +174,7 @@ TEST_F(HostileListTest, ControlCharactersInANameNeverTouchAnInstalledFile) {
     WriteFile(dir + "a", "installed a");
     Server().file("/a", "new a");
     Server().file("/ok.txt", "fine");
-    ServeList(Files({c.path, "/ok.txt"}));
+    ServeFiles({c.path, "/ok.txt"});
     Click();
     EXPECT_EQ(Messages(), c.messages);
     EXPECT_EQ(ReadFile(dir + "a"), "installed a");
@@ -207,7 +197,7 @@ TEST_F(HostileListTest, OverlongNamesStopTheRunWithTheReason) {
     const std::string name(c.length, 'n');
     Server().file("/" + name, "long");
     Server().file("/ok.txt", "fine");
-    ServeList(Files({"/" + name, "/ok.txt"}));
+    ServeFiles({"/" + name, "/ok.txt"});
     Click();
     if (c.installs) {
       EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
@@ -240,7 +230,7 @@ TEST_F(HostileListTest, TheListAndConfigIniCanBeUpdatedLikeAnyFile) {
     SCOPED_TRACE(c.name);
     StartClean();
     Server().file(std::string("/v2/") + c.name, c.content);
-    ServeList(Files({std::string("/v2/") + c.name}));
+    ServeFiles({std::string("/v2/") + c.name});
     Click();
     EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
     EXPECT_EQ(ReadFile(dir + c.name), c.content);
@@ -249,13 +239,14 @@ TEST_F(HostileListTest, TheListAndConfigIniCanBeUpdatedLikeAnyFile) {
 }
 
 TEST_F(HostileListTest, OfTenThousandKeysOnly256AreRead) {
-  std::string keys = "[UPDATEFILE]\n";
+  UpdateList list("2.0");
   for (int i = 1; i <= 10000; ++i) {
     const std::string n = std::to_string(i);
-    keys += "FILE" + n + "=" + Server().url("/f" + n) + "\nVERSION" + n + "=2.0\n";
+    list.File(Server().url("/f" + n), "2.0");
     if (i <= 256) Server().file("/f" + n, "file " + n);
   }
-  ServeList(keys);
+  Server().on("*", "/list.ini", Response{.body = list.Text()});
+  WriteConfig();
   Click();
   EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
   EXPECT_EQ(Names().size(), 256u);
@@ -313,8 +304,9 @@ TEST_F(HostileListTest, BinaryGarbageIsAListWithoutAVersion) {
 
 TEST_F(HostileListTest, SectionsAmidBinaryGarbageAreStillFound) {
   Server().file("/f.bin", "new f");
-  const std::string list = Garbage(64 * 1024, 7) + "\n[INFO]\nVERSION=2.0\n" + Files({"/f.bin"}) +
-                           "[END]\n" + Garbage(64 * 1024, 8);
+  const std::string list = Garbage(64 * 1024, 7) + "\n" +
+                           UpdateList("2.0").File(Server().url("/f.bin")).Text() + "[END]\n" +
+                           Garbage(64 * 1024, 8);
   Server().on("*", "/list.ini", Response{.body = list});
   WriteConfig();
   Click();
@@ -374,7 +366,7 @@ TEST_F(HostileListTest, TwoEntriesOfOneNameNeverInstallAnIncompleteCopy) {
     Server().file("/one/a.txt", "new a");
     Server().file("/two/a.txt", "other a");
     Server().on("*", "/cut/a.txt", Response{.body = std::string(100000, 'b'), .cutAfter = 5000});
-    ServeList(Files({"/one/a.txt", c.second}));
+    ServeFiles({"/one/a.txt", c.second});
     Click();
     EXPECT_EQ(Messages(), c.messages);
     EXPECT_EQ(ReadFile(dir + "a.txt"), c.installed);

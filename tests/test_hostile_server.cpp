@@ -7,22 +7,26 @@
 
 #include "platform/Files.h"
 #include "support/ConnectionDropper.h"
+#include "support/ShownTexts.h"
+#include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
 using test_support::ConnectionDropper;
+using test_support::kNoList;
+using test_support::kNoNewVersion;
+using test_support::kSuccess;
+using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
 using test_support::Text;
+using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace {
 
-const char kSuccess[] = "升级成功";
-const char kNoList[] = "没有发现下载列表,升级失败";
-const char kNoNewVersion[] = "没有发现新版本";
-const char kFailed[] = "f.bin升级失败,是否继续？";
+const std::string kFailed = Question("f.bin");
 
 // "new content" as `gzip -n` writes it.
 const std::string kGzipped(
@@ -42,20 +46,15 @@ std::string ManyHeaderLines() {
   return head + "Content-Length: 5\r\n\r\nhello";
 }
 
-bool Requested(const std::string& method, const std::string& target) {
-  for (const auto& r : Server().requests())
-    if (r.method == method && r.target == target) return true;
-  return false;
-}
-
 class HostileServerTest : public WindowTest {
  protected:
   // A newer list naming f.bin, then b.txt which the server always serves well.
   void ServeUpdate() {
-    Server().on(
-        "*", "/list.ini",
-        Response{.body = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=" + Server().url("/f.bin") +
-                         "\nFILE2=" + Server().url("/b.txt") + "\n"});
+    Server().on("*", "/list.ini",
+                Response{.body = UpdateList("2.0")
+                                     .File(Server().url("/f.bin"))
+                                     .File(Server().url("/b.txt"))
+                                     .Text()});
     Server().file("/b.txt", "new b");
     WriteConfig("/list.ini", "1.0");
     WriteFile(app / "f.bin", "old f");
@@ -295,7 +294,7 @@ TEST_F(HostileServerTest, AListResponseThatIsBrokenEndsTheRunBeforeAnyFile) {
     ClickBounded();
 
     EXPECT_EQ(Messages(), c.messages);
-    EXPECT_FALSE(Requested("GET", "/f.bin"));
+    EXPECT_EQ(Server().count("GET", "/f.bin"), 0);
     EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
     EXPECT_EQ(ReadFile(app / "list.ini").find("root:"), std::string::npos);
     EXPECT_EQ(ButtonText(), "升级");
@@ -305,8 +304,7 @@ TEST_F(HostileServerTest, AListResponseThatIsBrokenEndsTheRunBeforeAnyFile) {
 }
 
 TEST_F(HostileServerTest, AListBehindInterimResponsesIsRead) {
-  const std::string list =
-      "[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=" + Server().url("/f.bin") + "\n";
+  const std::string list = UpdateList("2.0").File(Server().url("/f.bin")).Text();
   ServeUpdate();
   Server().on("*", "/list.ini",
               Response{.raw = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: " +
@@ -329,7 +327,7 @@ TEST_F(HostileServerTest, AGetThatNeverGetsHeadersCanBeCancelled) {
     ServeUpdate();
     Server().file("/f.bin", "new f");
     Server().on("GET", c.target, Response{.stallBeforeHeaders = true});
-    During([&] { return Requested("GET", c.target); }, [&] { Click(); });
+    During([&] { return Server().count("GET", c.target) > 0; }, [&] { Click(); });
     ClickBounded();
 
     EXPECT_TRUE(dialogs.empty());
@@ -359,7 +357,7 @@ TEST_F(HostileServerTest, AHeadWhoseConnectionDropsIsABadAnswer) {
     Server().file("/f.bin", "new f");
     Server().on("HEAD", c.target, Response{.stallBeforeHeaders = true});
     {
-      ConnectionDropper drop([&] { return Requested("HEAD", c.target); });
+      ConnectionDropper drop([&] { return Server().count("HEAD", c.target) > 0; });
       Click();
       EXPECT_FALSE(drop.TimedOut());
     }

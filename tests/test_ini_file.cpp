@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/IniFile.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -16,29 +17,16 @@ namespace fs = std::filesystem;
 // Each test gets its own directory under the system temp dir, removed afterwards.
 class IniFileTest : public testing::Test {
  protected:
-  IniFileTest() {
-    std::string pattern = (fs::temp_directory_path() / "ini-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-  }
-  ~IniFileTest() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
   std::string Write(const std::string& name, const std::string& content) const {
-    const std::string path = (dir_ / name).string();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
+    const std::string path = Path(name);
+    test_support::WriteFile(path, content);
     return path;
   }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return dir_ / name; }
 
  private:
-  fs::path dir_;
+  test_support::TempDir dir_;
 };
 
 struct ReadCase {

@@ -6,12 +6,14 @@
 
 #include "platform/Files.h"
 #include "platform/Ticks.h"
+#include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
 using test_support::Text;
+using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
 
@@ -22,19 +24,13 @@ class ProgressTest : public WindowTest {
   // A newer list naming one file, with the file served as given.
   void ServeUpdate(const Response& file) {
     Server().on("*", "/list.ini",
-                Response{.body = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=" +
-                                 Server().url("/big.bin") + "\n"});
+                Response{.body = UpdateList("2.0").File(Server().url("/big.bin")).Text()});
     Server().on("*", "/big.bin", file);
     WriteConfig("/list.ini", "1.0");
     WriteFile(app / "big.bin", "installed");
   }
   bool DownloadingFile() const {
     return Text(form->lbCurrentDownloadFileName->text()) == "big.bin";
-  }
-  int Requests(const std::string& method, const std::string& target) const {
-    int n = 0;
-    for (const auto& r : Server().requests()) n += r.method == method && r.target == target;
-    return n;
   }
   // Generous: each slow body below would take a minute to arrive in full.
   Response Slow() const {
@@ -43,7 +39,7 @@ class ProgressTest : public WindowTest {
 };
 
 TEST_F(ProgressTest, BarsFollowTheListTransfer) {
-  const std::string list = "[INFO]\nVERSION=1.0\n;" + std::string(200000, 'p') + "\n";
+  const std::string list = UpdateList("1.0").Line(";" + std::string(200000, 'p')).Text();
   const struct {
     const char* name;
     bool chunked;
@@ -111,8 +107,8 @@ TEST_F(ProgressTest, CancelStopsASlowOrStalledTransferAndInstallsNothing) {
 }
 
 TEST_F(ProgressTest, ACancelWhileTheListDownloadsStopsAtTheFirstFile) {
-  const std::string list = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=" + Server().url("/a.txt") +
-                           "\n;" + std::string(600000, 'p') + "\n";
+  const std::string list =
+      UpdateList("2.0").File(Server().url("/a.txt")).Line(";" + std::string(600000, 'p')).Text();
   Server().on("*", "/list.ini",
               Response{.body = list, .trickleBytes = 1000, .trickleIntervalMs = 100});
   Server().file("/a.txt", "new a");
@@ -121,7 +117,7 @@ TEST_F(ProgressTest, ACancelWhileTheListDownloadsStopsAtTheFirstFile) {
   Click();
   EXPECT_LT(ReadFile(app / "list.ini").size(), list.size());
   EXPECT_EQ(form->FileList.size(), 1u);  // the check went on with what had arrived
-  EXPECT_EQ(Requests("GET", "/a.txt"), 0);
+  EXPECT_EQ(Server().count("GET", "/a.txt"), 0);
   EXPECT_TRUE(dialogs.empty());
   EXPECT_EQ(ButtonText(), "升级");
 }
@@ -145,15 +141,15 @@ TEST_F(ProgressTest, ACloseDuringATransferEndsTheRunThenClosesTheWindow) {
 TEST_F(ProgressTest, AClickAfterACancelStartsNoSecondRun) {
   ServeUpdate(Slow());
   // Once the download has reached the server: the window takes clicks before that too.
-  During([&] { return DownloadingFile() && Requests("GET", "/big.bin") == 1; },
+  During([&] { return DownloadingFile() && Server().count("GET", "/big.bin") == 1; },
          [&] {
            Click();  // cancel
            Click();  // the cancelled run has not returned yet
            Click();
          });
   Click();
-  EXPECT_EQ(Requests("HEAD", "/list.ini"), 1);
-  EXPECT_EQ(Requests("GET", "/big.bin"), 1);
+  EXPECT_EQ(Server().count("HEAD", "/list.ini"), 1);
+  EXPECT_EQ(Server().count("GET", "/big.bin"), 1);
   EXPECT_EQ(ButtonText(), "升级");
   EXPECT_FALSE(form->Running());
 }

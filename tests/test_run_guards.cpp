@@ -10,27 +10,30 @@
 
 #include "platform/Files.h"
 #include "support/ChildProcess.h"
+#include "support/ShownTexts.h"
+#include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
 using test_support::ChildProcess;
+using test_support::kBusy;
+using test_support::kNoNewVersion;
+using test_support::kSuccess;
+using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
+using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
 using ::testing::HasSubstr;
 
 namespace {
 
-const char kSuccess[] = "升级成功";
-const char kNoNewVersion[] = "没有发现新版本";
-const char kBusy[] = "另一个升级正在进行中";
-
+// A list of version 2.0 naming the server's files `names`.
 std::string List(const std::vector<std::string>& names) {
-  std::string list = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\n";
-  for (std::size_t i = 0; i < names.size(); ++i)
-    list += "FILE" + std::to_string(i + 1) + "=" + Server().url("/" + names[i]) + "\n";
-  return list;
+  UpdateList list("2.0");
+  for (const std::string& name : names) list.File(Server().url("/" + name));
+  return list.Text();
 }
 
 std::vector<std::string> Targets(const std::string& method) {
@@ -73,7 +76,7 @@ TEST_F(RunGuardTest, ASecondUpdaterOnTheSameDirectoryWaitsForNothingAndTouchesNo
   EXPECT_TRUE(secondEnded);
   EXPECT_THAT(secondOutput, HasSubstr(std::string("dialog: ") + kBusy));
   EXPECT_EQ(requestsAfter, requestsBefore) << "the second run sent a request";
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"bad.bin升级失败,是否继续？", kSuccess}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{Question("bad.bin"), kSuccess}));
   EXPECT_EQ(ReadFile(app / "good.bin"), good);
   EXPECT_EQ(ReadFile(app / "bad.bin"), "old bad");
 }
@@ -155,13 +158,13 @@ TEST_F(RunGuardTest, AQuestionIsAskedWithItsFilesNameAndSizeOnScreen) {
     size = test_support::Text(form->lbFileSize->text());
   };
   Click();
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"a.txt升级失败,是否继续？", kSuccess}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{Question("a.txt"), kSuccess}));
   EXPECT_EQ(name, "a.txt");
   EXPECT_EQ(size, "5000");
 }
 
 TEST_F(RunGuardTest, TheOverallBarStartsEveryRunAtZero) {
-  std::string list = "[INFO]\nVERSION=1.0\n" + std::string(20000, ';') + "\n";
+  const std::string list = UpdateList("1.0").Line(std::string(20000, ';')).Text();
   Server().on("*", "/list.ini",
               Response{.body = list, .trickleBytes = 400, .trickleIntervalMs = 10});
   WriteConfig("/list.ini", "1.0");

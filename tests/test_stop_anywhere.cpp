@@ -7,22 +7,18 @@
 
 #include "platform/Files.h"
 #include "support/ConnectionDropper.h"
+#include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
 using test_support::ConnectionDropper;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
+using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace {
-
-int Requests(const std::string& method, const std::string& target) {
-  int n = 0;
-  for (const auto& r : Server().requests()) n += r.method == method && r.target == target;
-  return n;
-}
 
 enum class Stop { Cancel, Close };
 
@@ -38,10 +34,11 @@ class StopAnywhereTest : public WindowTest {
   // A newer list naming f.bin then b.txt; `phase` scripts the request that misbehaves.
   void Serve(const Phase& phase) {
     Server().reset();
-    Server().on(
-        "*", "/list.ini",
-        Response{.body = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=" + Server().url("/f.bin") +
-                         "\nFILE2=" + Server().url("/b.txt") + "\n"});
+    Server().on("*", "/list.ini",
+                Response{.body = UpdateList("2.0")
+                                     .File(Server().url("/f.bin"))
+                                     .File(Server().url("/b.txt"))
+                                     .Text()});
     Server().file("/f.bin", std::string(600000, 'f'));
     Server().file("/b.txt", "new b");
     Server().on(phase.method, phase.target, phase.response);
@@ -60,7 +57,7 @@ class StopAnywhereTest : public WindowTest {
     const bool body = method == "GET";
     During(
         [&] {
-          return Requests(method, target) > 0 &&
+          return Server().count(method, target) > 0 &&
                  (!body || phase.response.stallAfterHeaders || form->pgbMinor->value() > 0);
         },
         [&] {
@@ -106,9 +103,9 @@ TEST_F(StopAnywhereTest, CancelOrCloseEndsTheRunSilentlyInEveryPhase) {
       EXPECT_FALSE(FileExists(app / "f.bin.del"));
       // Nothing is asked after the stop: no further size query, no download.
       const bool download = std::string(phase.method) == "GET";
-      EXPECT_EQ(Requests("HEAD", "/b.txt"), download ? 1 : 0);
-      EXPECT_EQ(Requests("GET", "/f.bin"), download ? 1 : 0);
-      EXPECT_EQ(Requests("GET", "/b.txt"), 0);
+      EXPECT_EQ(Server().count("HEAD", "/b.txt"), download ? 1 : 0);
+      EXPECT_EQ(Server().count("GET", "/f.bin"), download ? 1 : 0);
+      EXPECT_EQ(Server().count("GET", "/b.txt"), 0);
     }
   }
 }

@@ -200,6 +200,13 @@ TEST_F(TestServerTest, RoutesByFullTargetThenPathAndMethodThenWildcard) {
     EXPECT_EQ(f->body, c.body);
   }
   EXPECT_EQ(Server().requests().size(), std::size(cases));
+  // Counted by method, or any method, and the full target, query included.
+  EXPECT_EQ(Server().count("GET", "/list.ini"), 1);
+  EXPECT_EQ(Server().count("*", "/list.ini"), 2);
+  EXPECT_EQ(Server().count("*", "/list.ini?v=2"), 1);
+  EXPECT_EQ(Server().count("HEAD", "/files/a.bin"), 1);
+  EXPECT_EQ(Server().count("POST", "/m"), 0);
+  EXPECT_EQ(Server().count("*", "/never"), 0);
 }
 
 TEST_F(TestServerTest, RecordsRequestBytesExactlyAndSendsRawResponseVerbatim) {

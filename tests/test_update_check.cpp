@@ -2,19 +2,21 @@
 #include <gtest/gtest.h>
 
 #include "platform/Files.h"
+#include "support/ShownTexts.h"
+#include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
+using test_support::kNoList;
+using test_support::kNoNewVersion;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
 using test_support::Text;
+using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace {
-
-const char kNoList[] = "没有发现下载列表,升级失败";
-const char kNoNewVersion[] = "没有发现新版本";
 
 class UpdateCheckTest : public WindowTest {};
 
@@ -57,7 +59,7 @@ TEST_F(UpdateCheckTest, EqualOrOlderListVersionsAreNotNew) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.local) + " vs " + c.remote);
     dialogs.clear();
-    const std::string list = std::string("[INFO]\nVERSION=") + c.remote + "\n";
+    const std::string list = UpdateList(c.remote).Text();
     Server().on("*", "/list.ini", Response{.body = list});
     WriteConfig("/list.ini", c.local);
     Click();
@@ -104,7 +106,7 @@ TEST_F(UpdateCheckTest, ANewerListWithoutFilesEndsWithoutAMessage) {
 }
 
 TEST_F(UpdateCheckTest, AListFileThatCannotBeCreatedIsShownAndLeavesTheButtonToReset) {
-  Server().on("*", "/dir/", Response{.body = "[INFO]\nVERSION=2.0\n"});
+  Server().on("*", "/dir/", Response{.body = UpdateList("2.0").Text()});
   WriteConfig("/dir/", "1.0");  // the name is empty: the path is the directory itself
   Click();
   ASSERT_EQ(dialogs.size(), 1u);

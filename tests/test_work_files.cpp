@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/ShownTexts.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -154,10 +155,10 @@ TEST_F(WorkFileTest, NothingAtAWorkNameReceivesTheDownload) {
       EXPECT_FALSE(StatOf(app_ + "/list.ini").symlink);
       ExpectOutsideUntouched();
       if (c.cutOff) {
-        EXPECT_THAT(out, HasSubstr("dialog: a升级失败,是否继续？"));
+        EXPECT_THAT(out, HasSubstr("dialog: " + test_support::Question("a")));
       } else {
         EXPECT_TRUE(exitedZero) << out;
-        EXPECT_THAT(out, HasSubstr("dialog: 升级成功"));
+        EXPECT_THAT(out, HasSubstr(std::string("dialog: ") + test_support::kSuccess));
       }
       fs::remove_all(app_);
       fs::remove_all(outside_);

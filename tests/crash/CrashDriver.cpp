@@ -13,10 +13,9 @@
 #include "GlobalFunction.h"
 #include "Main.h"
 #include "platform/Dialogs.h"
+#include "support/ShownTexts.h"
 
 namespace {
-
-const std::string kSuccess = "升级成功";
 
 void KillHereIf(const char* point) {
   const char* at = std::getenv("CRASH_KILL_AT");
@@ -39,7 +38,7 @@ int main(int argc, char** argv) {
   SetDialogFunction([&succeeded, yes](const TDialogRequest& r) {
     std::printf("dialog: %s\n", r.Text.c_str());
     std::fflush(stdout);
-    if (r.Text == kSuccess) {
+    if (r.Text == test_support::kSuccess) {
       succeeded = true;
       KillHereIf("message");
     }

@@ -18,6 +18,7 @@
 #include "Scene.h"
 #include "Update.h"
 #include "support/ChildProcess.h"
+#include "support/ShownTexts.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -166,7 +167,7 @@ class CrashTest : public ::testing::Test {
     ASSERT_TRUE(run.WaitFor(kRunLimit)) << "the update did not end";
     const std::string out = ReadFile(Output(name));
     EXPECT_TRUE(run.ExitedWith(0)) << run.Describe() << "\n" << out;
-    EXPECT_THAT(out, HasSubstr("dialog: 升级成功"));
+    EXPECT_THAT(out, HasSubstr(std::string("dialog: ") + test_support::kSuccess));
     EXPECT_THAT(FindUnfinished(scene.App(), update_), IsEmpty());
     EXPECT_THAT(scene.Intrusions(), IsEmpty());
   }

@@ -23,16 +23,17 @@ std::string NameOf(const std::string& assignment) {
   return assignment.substr(0, assignment.find('='));
 }
 
-// The inherited environment with `overrides` put in place of the entries they name.
-std::vector<std::string> MergeEnv(const std::vector<std::string>& overrides) {
+// The inherited environment with `changes` applied.
+std::vector<std::string> MergeEnv(const std::vector<std::string>& changes) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    bool replaced = false;
-    for (const auto& o : overrides) replaced = replaced || NameOf(o) == NameOf(entry);
-    if (!replaced) env.push_back(entry);
+    bool changed = false;
+    for (const auto& c : changes) changed = changed || NameOf(c) == NameOf(entry);
+    if (!changed) env.push_back(entry);
   }
-  env.insert(env.end(), overrides.begin(), overrides.end());
+  for (const auto& c : changes)
+    if (c.find('=') != std::string::npos) env.push_back(c);
   return env;
 }
 
@@ -63,7 +64,12 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, options.outPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(actions.get(), STDOUT_FILENO, STDERR_FILENO);
+  if (options.errPath.empty()) {
+    posix_spawn_file_actions_adddup2(actions.get(), STDOUT_FILENO, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, options.errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   posix_spawn_file_actions_addchdir_np(actions.get(), options.cwd.c_str());
   std::vector<std::string> args = options.argv;
   std::vector<std::string> env = MergeEnv(options.env);
@@ -106,6 +112,10 @@ bool ChildProcess::WaitUntil(const std::function<bool()>& ready, std::chrono::mi
 
 bool ChildProcess::ExitedWith(int code) const {
   return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == code;
+}
+
+int ChildProcess::ExitCode() const {
+  return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
 bool ChildProcess::KilledBy(int signal) const {

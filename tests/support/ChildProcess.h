@@ -11,9 +11,12 @@ namespace test_support {
 
 struct ChildOptions {
   std::vector<std::string> argv;
-  std::vector<std::string> env;  // NAME=value, replacing the inherited one of that name
+  // Changes to the inherited environment: "NAME=value" sets a variable, a bare "NAME"
+  // removes it.
+  std::vector<std::string> env;
   std::string cwd;
-  std::string outPath;  // receives stdout and stderr
+  std::string outPath;  // receives stdout, and stderr unless errPath is given
+  std::string errPath;
 };
 
 class ChildProcess {
@@ -34,6 +37,8 @@ class ChildProcess {
   bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit);
 
   bool ExitedWith(int code) const;
+  // The exit code; -1 while it runs or when it did not exit normally.
+  int ExitCode() const;
   bool KilledBy(int signal) const;
   // "running", "exited with 1", "killed by signal 9".
   std::string Describe() const;

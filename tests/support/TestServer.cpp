@@ -272,6 +272,14 @@ std::vector<RecordedRequest> TestServer::requests() const {
   return requests_;
 }
 
+int TestServer::count(const std::string& method, const std::string& target) const {
+  std::lock_guard lock(mu_);
+  int n = 0;
+  for (const RecordedRequest& r : requests_)
+    n += (method == "*" || r.method == method) && r.target == target;
+  return n;
+}
+
 int TestServer::connectionsAccepted() const {
   std::lock_guard lock(mu_);
   return accepted_;

@@ -113,6 +113,8 @@ class TestServer {
   void dropConnections();
 
   std::vector<RecordedRequest> requests() const;
+  // How many recorded requests had this method ("*" for any) and target.
+  int count(const std::string& method, const std::string& target) const;
   // Connections accepted since the last reset().
   int connectionsAccepted() const;
 

@@ -7,14 +7,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "GlobalFunction.h"
 #include "Main.h"
 #include "platform/Dialogs.h"
+#include "support/ScopedAppPath.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -28,9 +31,6 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Server().reset();
-    savedAppPath_ = AppPath;
-    savedConfigFile_ = ConfigFile;
-    SetAppPath(app.path());
     SetDialogFunction([this](const TDialogRequest& r) {
       dialogs.push_back(r);
       if (onDialog) onDialog(r);
@@ -43,8 +43,6 @@ class WindowTest : public ::testing::Test {
   void TearDown() override {
     form.reset();
     SetDialogFunction(nullptr);
-    AppPath = savedAppPath_;
-    ConfigFile = savedConfigFile_;
   }
 
   // Config.ini pointing at the server's list, with the given local version.
@@ -76,15 +74,22 @@ class WindowTest : public ::testing::Test {
   }
   std::string ButtonText() const { return Text(form->btnUpdate->text()); }
 
+  // The names in the application directory, without Config.ini and the saved list.
+  static std::set<std::string> Names() {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(AppPath)) {
+      const std::string name = e.path().filename().string();
+      if (name != "Config.ini" && name != "list.ini") names.insert(name);
+    }
+    return names;
+  }
+
   TempDir app;
+  ScopedAppPath appPath{app.path()};
   std::unique_ptr<TfrmMain> form;
   std::vector<TDialogRequest> dialogs;
   std::function<void(const TDialogRequest&)> onDialog;
   bool answerYes = true;
-
- private:
-  std::string savedAppPath_;
-  std::string savedConfigFile_;
 };
 
 }  // namespace test_support

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+#include "GlobalFunction.h"
+
+namespace test_support {
+
+// Keeps the process-wide AppPath and ConfigFile and puts them back when it goes, since other
+// tests in this process rely on them. Given a directory, points them there meanwhile.
+class ScopedAppPath {
+ public:
+  ScopedAppPath() = default;
+  explicit ScopedAppPath(const std::string& dir) { SetAppPath(dir); }
+  ~ScopedAppPath() {
+    AppPath = savedAppPath_;
+    ConfigFile = savedConfigFile_;
+  }
+  ScopedAppPath(const ScopedAppPath&) = delete;
+  ScopedAppPath& operator=(const ScopedAppPath&) = delete;
+
+ private:
+  std::string savedAppPath_ = AppPath;
+  std::string savedConfigFile_ = ConfigFile;
+};
+
+}  // namespace test_support

@@ -1,0 +1,39 @@
+#pragma once
+// Writes the text of an update list: its version, then FILE1, FILE2, ... in the order given.
+//
+//   UpdateList("2.0").File(url).File(url2, "2.0").Text()
+#include <string>
+
+namespace test_support {
+
+class UpdateList {
+ public:
+  explicit UpdateList(std::string version) : version_(std::move(version)) {}
+
+  // The next FILEn entry; with a `version`, its VERSIONn too.
+  UpdateList& File(const std::string& url, const std::string& version = {}) {
+    const std::string n = std::to_string(++files_);
+    entries_ += "FILE" + n + "=" + url + "\n";
+    if (!version.empty()) entries_ += "VERSION" + n + "=" + version + "\n";
+    return *this;
+  }
+  // A line after the entries, such as a comment that pads the list.
+  UpdateList& Line(const std::string& line) {
+    tail_ += line + "\n";
+    return *this;
+  }
+
+  // Without entries, the list has no [UPDATEFILE] section at all.
+  std::string Text() const {
+    return "[INFO]\nVERSION=" + version_ + "\n" + (files_ ? "[UPDATEFILE]\n" + entries_ : "") +
+           tail_;
+  }
+
+ private:
+  std::string version_;
+  int files_ = 0;
+  std::string entries_;
+  std::string tail_;
+};
+
+}  // namespace test_support
