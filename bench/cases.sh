@@ -96,6 +96,28 @@ case_large_file() {
   rm -rf "$app"
 }
 
+# The same file with a list that gives its size and SHA-256, so the body is hashed as it
+# arrives. Each run also makes a plain run, the order swapped every run, so that the ratio
+# compares runs made under the same load.
+case_large_file_hashed() {
+  local served=$WWW/large hashed=$WORK/app-hashed plain=$WORK/app-plain run
+  serve_large
+  write_hashed_list "$served/list-hashed.ini" "$BASE/large/big.bin" "$served/big.bin"
+  make_app "$hashed" "$BASE/large/list-hashed.ini"
+  make_app "$plain" "$BASE/large/list.ini"
+  for run in $(seq 0 "$RUNS"); do
+    echo "  large_file_hashed run $run/$RUNS" >&2
+    if [ $((run % 2)) -eq 0 ]; then
+      updater_once large_file_hashed "$hashed" "$run" "$served" run big.bin
+      updater_once large_file_paired "$plain" "$run" "$served" run big.bin
+    else
+      updater_once large_file_paired "$plain" "$run" "$served" run big.bin
+      updater_once large_file_hashed "$hashed" "$run" "$served" run big.bin
+    fi
+  done
+  rm -rf "$hashed" "$plain"
+}
+
 # Runs of a fraction of a second each are at the mercy of whatever else the machine does:
 # this case takes three times as many.
 case_many_small() {

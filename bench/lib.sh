@@ -89,6 +89,12 @@ make_app() {
   printf '[UPDATE]\nLISTADDRESS=%s\n[INFO]\nVERSION=1.0\n' "$2" >"$1/Config.ini"
 }
 
+# Writes an update list $1 (version 2.0) naming URL $2, with the size and SHA-256 of file $3.
+write_hashed_list() {
+  printf '[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=%s\nVERSION1=2.0\nSIZE1=%s\nSHA2561=%s\n' \
+    "$2" "$(stat -c %s "$3")" "$(sha256sum "$3" | cut -d' ' -f1)" >"$1"
+}
+
 # Writes an update list $1 (version 2.0) naming the URLs given after it.
 write_list() {
   local list=$1 i=0 url

@@ -72,6 +72,19 @@ class Report:
         self.lines.append("bench: %s ratio=%.2f %s goal<=%.2f met=%s"
                           % (case, ratio, " ".join(parts), limit, met))
 
+    def hashed(self, limit):
+        """A 1 GiB run with SIZEn/SHA256n against a plain one made in turn with it."""
+        hashed = self.med("large_file_hashed", "updater_seconds")
+        plain = self.med("large_file_paired", "updater_seconds")
+        ratio = hashed / plain
+        met = self.goal("large_file_hashed", ratio <= limit)
+        self.rows.append(("large_file_hashed: 1 x 1 GiB, SIZE1/SHA2561", "%.3f s" % hashed,
+                          "plain list %.3f s" % plain, "%.2f" % ratio, "<= %.2f" % limit, met))
+        self.lines.append("bench: large_file_hashed ratio=%.3f hashed_s=%.4f plain_s=%.4f "
+                          "hashed_download_s=%.4f plain_download_s=%.4f goal<=%.2f met=%s"
+                          % (ratio, hashed, plain, self.med("large_file_hashed", "updater_download_s"),
+                             self.med("large_file_paired", "updater_download_s"), limit, met))
+
     def memory(self):
         big = self.med("large_file", "updater_maxrss_kib") / MIB
         mid = self.med("memory_64m", "updater_maxrss_kib") / MIB
@@ -153,6 +166,8 @@ def main():
     # BENCH_CASES may have chosen a few cases; report those that ran.
     if "large_file" in ran:
         report.compare("large_file", "large_file: 1 x 1 GiB", 1.10)
+    if "large_file_hashed" in ran:
+        report.hashed(1.10)
     if "many_small" in ran:
         report.compare("many_small", "many_small: 256 x 4 KiB", 2.0)
     if {"large_file", "memory_64m"} <= ran:

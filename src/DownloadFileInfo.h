@@ -2,7 +2,10 @@
 // One file named by the update list: where it comes from, its local names, and the swap that
 // puts the downloaded copy in place while keeping the previous one aside.
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "FileCheck.h"
 
 class TDownloadFileInfo {
  public:
@@ -16,10 +19,19 @@ class TDownloadFileInfo {
   // Length the server announced: 0 until known, -1 when it announced none.
   int64_t Size() const { return size_; }
   bool NeedUpdate() const { return needUpdate_; }
+  // The size and SHA-256 that the list gives for the file; a download must have exactly these.
+  const std::optional<TFileCheck>& Check() const { return check_; }
+  // True for an entry that counts as a failed download without being requested: a signed list
+  // that gives no valid size and hash for it.
+  bool Unverifiable() const { return unverifiable_; }
 
   void SetURL(std::string url) { url_ = std::move(url); }
   void SetVersion(std::string version) { version_ = std::move(version); }
   void SetSize(int64_t size) { size_ = size; }
+  void SetCheck(std::optional<TFileCheck> check) { check_ = check; }
+  void SetUnverifiable() { unverifiable_ = true; }
+  // The installed file already is the one the list describes: nothing to fetch, swap or ask.
+  void SetUpToDate() { needUpdate_ = false; }
   // Marks the entry as one never to be requested or installed, like a name that is not plain.
   void Refuse() { refused_ = true; }
   // Whether the entry may be requested at all: a plain name that was not refused.
@@ -42,4 +54,6 @@ class TDownloadFileInfo {
   int64_t size_ = 0;
   bool needUpdate_ = true;
   bool refused_ = false;
+  std::optional<TFileCheck> check_;
+  bool unverifiable_ = false;
 };

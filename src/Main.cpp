@@ -13,6 +13,7 @@
 
 #include "EmbeddedFont.h"
 #include "GlobalFunction.h"
+#include "ListSignature.h"
 #include "TransferRate.h"
 #include "platform/Dialogs.h"
 #include "platform/Events.h"
@@ -156,6 +157,8 @@ void TfrmMain::DoUpdate() {
   // the same work files.
   const TDirectoryLock lock(AppPath);
   if (!lock.Acquired()) return End(TRunOutcome::Failed, "另一个升级正在进行中");
+  trust_ = ReadUpdateTrust(ConfigFile, AppPath);
+  IdHTTP->CAFile = trust_.caFile;
   const std::string address = GetListAddress();
   Log.Line("run started, list " + address);
   lbFileAddress->setText(ToQString(address));
@@ -167,6 +170,10 @@ void TfrmMain::DoUpdate() {
   }
   if (closeRequested_ || !DownloadList(address) || closeRequested_)
     return End(Downloading ? TRunOutcome::Failed : TRunOutcome::Cancelled);
+  if (trust_.SignedList() && !ListSignatureValid(address)) {
+    if (!Downloading) return End(TRunOutcome::Cancelled);  // the user stopped it
+    return End(TRunOutcome::Failed, "下载列表签名无效,升级失败");
+  }
   if (!IsNewVersion()) return End(TRunOutcome::UpToDate, "没有发现新版本");
   if (checkOnly_) return End(TRunOutcome::UpdateAvailable);
   BuildFileList();
@@ -266,6 +273,25 @@ bool TfrmMain::DownloadList(const std::string& address) {
   ShowProgress(true);
   if (ok) Log.Line("versions: local " + GetVersion(ConfigFile) + ", list " + GetVersion(ListFile));
   return ok;
+}
+
+bool TfrmMain::ListSignatureValid(const std::string& address) {
+  minisign::TPublicKey key;
+  bool valid = minisign::ParsePublicKey(trust_.publicKey, key).Ok();
+  if (valid) {
+    TMemoryStream signature(kMaxSignatureSize);
+    try {
+      IdHTTP->Get(SignatureAddress(address), signature);
+      // After a cancel the signature may have arrived only in part.
+      valid = Downloading && VerifyListFile(ListFile, key, signature.Text()).Ok();
+    } catch (const std::exception&) {
+      valid = false;
+    }
+  }
+  // The later steps read the list again by its path; the directory lock keeps other runs
+  // from rewriting it meanwhile.
+  if (!valid) DeleteFile(ListFile);
+  return valid;
 }
 
 void TfrmMain::IdHTTPWorkBegin(TWorkMode, int64_t workCountMax) {

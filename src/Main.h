@@ -10,6 +10,7 @@
 #include "RunLog.h"
 #include "RunPresenter.h"
 #include "RunProgress.h"
+#include "UpdateTrust.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
 
@@ -79,6 +80,9 @@ class TfrmMain : public QWidget {
   std::string GetVersion(const std::string& fileName) const;
   bool CheckList(const std::string& address);
   bool DownloadList(const std::string& address);
+  // With a public key: fetches the list's signature and checks the saved list against it.
+  // A list that fails is deleted.
+  bool ListSignatureValid(const std::string& address);
   bool IsNewVersion() const;
 
   void ClearFileList();
@@ -111,6 +115,7 @@ class TfrmMain : public QWidget {
   // The download of one entry; its still open file when it arrived whole, else nothing.
   std::unique_ptr<TFileStream> DownloadEntry(TDownloadFileInfo& entry);
   void FlushDownloads();
+  void SkipUpToDate();
   // Puts the progress into the bars and the rate text; unless `now`, at most every
   // kProgressDisplayIntervalMs, since a progress bar repaints at once on every change.
   // The only writer of the bars and the rate text.
@@ -132,6 +137,7 @@ class TfrmMain : public QWidget {
   // Entries whose download arrived whole; only these may replace an installed file.
   std::vector<bool> complete_;  // by FileList index
   TRunProgress progress_;
+  TUpdateTrust trust_;        // read from Config.ini at the start of each run
   uint32_t shownTick_ = 0;    // when the progress was last put on screen
   TIdHTTP* sizer_ = nullptr;  // the client asking for the files' sizes, while it does
   // Whole downloads not yet on disk, by FileList index; flushed together after the last one.

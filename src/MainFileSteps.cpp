@@ -1,7 +1,11 @@
 // The file steps of an update run: list entries, downloads, swaps and clean-up.
+#include <optional>
 #include <set>
 
+#include "BoundStream.h"
+#include "FileCheck.h"
 #include "GlobalFunction.h"
+#include "InstalledFile.h"
 #include "Main.h"
 #include "WholeDownload.h"
 #include "platform/Dialogs.h"
@@ -59,8 +63,9 @@ void TfrmMain::ClearFileList() {
 }
 
 void TfrmMain::BuildFileList() {
-  TIdHTTP sizer;    // default settings, no events: the size queries show no progress
-  sizer_ = &sizer;  // so that a cancel reaches it
+  TIdHTTP sizer;                 // no events: the size queries show no progress
+  sizer.CAFile = trust_.caFile;  // the same trust as the window's client
+  sizer_ = &sizer;               // so that a cancel reaches it
   const struct Forget {
     TIdHTTP*& client;
     ~Forget() { client = nullptr; }
@@ -74,17 +79,35 @@ void TfrmMain::BuildFileList() {
     auto entry = std::make_unique<TDownloadFileInfo>();
     entry->SetURL(std::move(url));
     entry->SetVersion(list.ReadString("UPDATEFILE", "VERSION" + index));
+    entry->SetCheck(ParseFileCheck(list.ReadString("UPDATEFILE", "SIZE" + index),
+                                   list.ReadString("UPDATEFILE", "SHA256" + index)));
+    // A signed list vouches only for what it pins down.
+    if (trust_.SignedList() && !entry->Check()) entry->SetUnverifiable();
     FileList.push_back(std::move(entry));
   }
   RefuseWorkNames(FileList);
+  SkipUpToDate();
   for (const auto& entry : FileList) {
     if (!Downloading) break;  // cancelled or closing: no further request
+    if (!entry->NeedUpdate()) continue;
     // An entry that will never be downloaded is not asked about either.
-    if (entry->Allowed()) {
+    if (entry->Allowed() && !entry->Unverifiable()) {
       progress_.AddSize(QuerySize(sizer, *entry, Log));
     } else {
       Log.Line("refused " + entry->URL());
     }
+  }
+}
+
+// An entry whose installed file already has the listed size and hash needs nothing: checked
+// before any size query. With PUBLICKEY set the list, and so the hash, has been verified.
+void TfrmMain::SkipUpToDate() {
+  for (const auto& entry : FileList) {
+    if (!entry->Allowed() || !entry->Check()) continue;
+    const std::string name = GetUrlFileName(entry->URL());
+    if (!HoldsFile(AppPath + name, *entry->Check())) continue;
+    entry->SetUpToDate();
+    Log.Line("up to date " + name);
   }
 }
 
@@ -104,7 +127,7 @@ bool TfrmMain::DownloadFiles() {
 bool TfrmMain::DownloadEach() {
   for (std::size_t i = 0; i < FileList.size(); ++i) {
     TDownloadFileInfo& entry = *FileList[i];
-    if (!entry.Prepare()) continue;
+    if (!entry.Prepare() || entry.Unverifiable()) continue;  // the latter fails at replacement
     if (!Downloading) return false;
     // An earlier entry of the same name loses its copy: this download rewrites NAME.bak.
     for (std::size_t j = 0; j < i; ++j) {
@@ -124,9 +147,12 @@ bool TfrmMain::DownloadEach() {
 std::unique_ptr<TFileStream> TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
   // A failure to create the file leaves the run, with path and reason.
   auto file = std::make_unique<TFileStream>(entry.TempFile());
+  // With a check from the list, the body is hashed on its way and cut one byte past its size.
+  std::optional<TBoundStream> bound;
+  if (entry.Check()) bound.emplace(*file, *entry.Check());
   bool ok = true;
   try {
-    IdHTTP->Get(entry.URL(), *file);
+    IdHTTP->Get(entry.URL(), bound ? static_cast<TStream&>(*bound) : *file);
   } catch (const std::exception& e) {
     Log.Line(e.what());
     ok = false;
@@ -134,7 +160,7 @@ std::unique_ptr<TFileStream> TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
   progress_.EndTransfer(file->Written());
   const TDownloadOutcome outcome{IdHTTP->Response.ResponseCode, IdHTTP->Response.ContentLength,
                                  file->Written(), entry.Size()};
-  const bool whole = ok && Downloading && IsWholeDownload(outcome);
+  const bool whole = ok && Downloading && IsWholeDownload(outcome) && (!bound || bound->Matches());
   Log.Line("GET " + entry.URL() + ": " + IdHTTP->Response.ResponseText + ", " +
            std::to_string(file->Written()) + " bytes, announced " + std::to_string(entry.Size()) +
            (whole ? ", whole" : ", not whole"));
@@ -155,7 +181,7 @@ bool TfrmMain::ReplaceFiles() {
   try {
     for (std::size_t i = 0; i < FileList.size(); ++i) {
       TDownloadFileInfo& entry = *FileList[i];
-      if (entry.LocalFile().empty()) continue;
+      if (entry.LocalFile().empty() || !entry.NeedUpdate()) continue;
       // A download that did not arrive whole fails here like a swap that could not be made.
       const bool whole = i < complete_.size() && complete_[i];
       if (whole && entry.ReplaceFile()) {
@@ -183,7 +209,8 @@ bool TfrmMain::ReplaceFiles() {
 bool TfrmMain::DeleteOldFiles() {
   try {
     for (const auto& entry : FileList)
-      if (!entry->LocalFile().empty() && DeleteFile(entry->OldFile()))  // none there is fine
+      if (!entry->LocalFile().empty() && entry->NeedUpdate() &&
+          DeleteFile(entry->OldFile()))  // none there is fine
         Log.Line("removed " + entry->FileName() + ".del");
   } catch (const std::exception&) {
     return false;

@@ -45,6 +45,33 @@ TEST_F(HttpTest, SendsExactRequestBytesAndDeliversTheBody) {
   EXPECT_EQ(reqs[1].raw, ExpectedRequest("GET", "/list.ini?v=2"));
 }
 
+// A resumed download asks for the rest of the file; the answer's Content-Range is kept, and
+// the next request asks for the whole file again.
+TEST_F(HttpTest, AGetCanAskForTheRestOfAFile) {
+  Server().on("*", "/f.bin",
+              Response{.status = 206,
+                       .reason = "Partial Content",
+                       .headers = {{"Content-Range", "bytes 5-9/10"}},
+                       .body = "67890"});
+  StringStream body;
+  http.Request.RangeFrom = 5;
+  http.Get(Server().url("/f.bin"), body);
+  EXPECT_EQ(body.text, "67890");
+  EXPECT_EQ(http.Response.ResponseCode, 206);
+  EXPECT_EQ(http.Response.ContentRange, "bytes 5-9/10");
+  http.Request.RangeFrom = 0;
+  http.Get(Server().url("/f.bin"), body);
+  http.Head(Server().url("/f.bin"));
+  const auto reqs = Server().requests();
+  ASSERT_EQ(reqs.size(), 3u);
+  const std::string expected = ExpectedRequest("GET", "/f.bin");
+  // libcurl puts Range right after Host.
+  const std::size_t afterHost = expected.find("\r\n", expected.find("Host:")) + 2;
+  EXPECT_EQ(reqs[0].raw, std::string(expected).insert(afterHost, "Range: bytes=5-\r\n"));
+  EXPECT_EQ(reqs[1].raw, expected);
+  EXPECT_EQ(reqs[2].raw, ExpectedRequest("HEAD", "/f.bin"));
+}
+
 struct RefusedCase {
   const char* name;
   Response response;

@@ -166,7 +166,7 @@ TEST_F(RunGuardTest, AQuestionIsAskedWithItsFilesNameAndSizeOnScreen) {
 TEST_F(RunGuardTest, TheOverallBarStartsEveryRunAtZero) {
   const std::string list = UpdateList("1.0").Line(std::string(20000, ';')).Text();
   Server().on("*", "/list.ini",
-              Response{.body = list, .trickleBytes = 500, .trickleIntervalMs = 5});
+              Response{.body = list, .trickleBytes = 400, .trickleIntervalMs = 10});
   WriteConfig("/list.ini", "1.0");
   Click();
   ASSERT_EQ(Messages(), std::vector<std::string>{kNoNewVersion});
@@ -174,8 +174,12 @@ TEST_F(RunGuardTest, TheOverallBarStartsEveryRunAtZero) {
 
   // Early in the second list transfer the bar shows that transfer, not the first one's end.
   int early = -1;
-  During([&] { return ReadFile(app / "list.ini").size() >= 500; },
-         [&] { early = form->pgbMajor->value(); });
+  During(
+      [&] {
+        const std::size_t size = ReadFile(app / "list.ini").size();
+        return size >= 400 && size < list.size() / 2;
+      },
+      [&] { early = form->pgbMajor->value(); });
   Click();
   EXPECT_GE(early, 0);
   EXPECT_LT(early, form->pgbMajor->maximum() / 2);

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -120,6 +121,30 @@ TFileStream::TFileStream(const std::string& path) : path_(path) {
   // rather than writing through it.
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) Fail("cannot create", path, errno);
+}
+
+TFileStream::TFileStream(Opened, std::string path, int fd, int64_t size)
+    : path_(std::move(path)), fd_(fd), resumed_(size), writebackFrom_(size) {}
+
+std::unique_ptr<TFileStream> TFileStream::Resume(const std::string& path, int64_t below) {
+  Fd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return nullptr;
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) return nullptr;
+  if (st.st_size <= 0 || st.st_size >= below) return nullptr;
+  return std::make_unique<TFileStream>(Opened{}, path, fd.release(), st.st_size);
+}
+
+void TFileStream::ReadResumed(TStream& sink) const {
+  char buf[64 * 1024];
+  for (int64_t at = 0; at < resumed_;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(sizeof buf, resumed_ - at));
+    const ssize_t n = ::pread(fd_, buf, want, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail("cannot read", path_, n < 0 ? errno : EIO);
+    sink.Write(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
 }
 
 TFileStream::~TFileStream() {

@@ -1,6 +1,7 @@
 #pragma once
 // File operations the update steps need, with the guarantees they rely on.
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -53,8 +54,15 @@ class TDirectoryLock {
 // receives a byte. Throws EFileError with the full path and the system's reason when the file
 // cannot be created or written.
 class TFileStream : public TStream {
+  struct Opened {};  // for Resume: a descriptor already open
+
  public:
+  TFileStream(Opened, std::string path, int fd, int64_t size);
   explicit TFileStream(const std::string& path);
+  // Reopens a download that an earlier run left cut off, to append to it: only a regular file
+  // of this user's, with one link, not a symlink, holding more than 0 and fewer than `below`
+  // bytes. Anything else gives nullptr, and the caller starts a new file.
+  static std::unique_ptr<TFileStream> Resume(const std::string& path, int64_t below);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -73,11 +81,16 @@ class TFileStream : public TStream {
   // Closes the file; later writes fail. Throws when the close reports an error.
   void Close();
   int64_t Written() const { return written_; }
+  // Bytes the file held when it was resumed; 0 for a new file.
+  int64_t Resumed() const { return resumed_; }
+  // Hands the bytes the file held when it was resumed to `sink`, in order.
+  void ReadResumed(TStream& sink) const;
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
   int fd_ = -1;
   int64_t written_ = 0;
+  int64_t resumed_ = 0;
   int64_t writebackFrom_ = 0;  // bytes before this offset have had writeback started
 };

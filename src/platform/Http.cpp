@@ -57,6 +57,7 @@ struct TIdHTTP::Transfer {
   std::string statusLine;
   bool location = false;
   int64_t contentLength = -1;
+  std::string contentRange;
   bool refused = false;   // a final response that is not a plain 2xx: its body is never read
   bool accepted = false;  // a GET's final response is a plain 2xx: its body is coming
   bool begun = false;     // the work-begin event has fired
@@ -94,6 +95,9 @@ void TIdHTTP::Transfer::OnHeaderLine(std::string_view line) {
     statusLine = std::string(Trim(line, kBlanksAndLineEnds));
     location = false;
     contentLength = -1;
+    contentRange.clear();
+  } else if (StartsWithIgnoringAsciiCase(line, "Content-Range:")) {
+    contentRange = std::string(Trim(line.substr(14), kBlanksAndLineEnds));
   } else if (StartsWithIgnoringAsciiCase(line, "Content-Length:")) {
     contentLength = ParseContentLength(line.substr(15));
   } else if (StartsWithIgnoringAsciiCase(line, "Location:")) {
@@ -169,11 +173,20 @@ void TIdHTTP::Configure(Transfer& t, const std::string& url, bool head) {
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  // libcurl's defaults, stated so that no later change can loosen them unseen.
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!CAFile.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, CAFile.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);  // the system's directory of CAs is not read
+  }
   if (head) {
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   } else {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   }
+  const std::string range = std::to_string(Request.RangeFrom) + "-";
+  curl_easy_setopt(c, CURLOPT_RANGE, !head && Request.RangeFrom > 0 ? range.c_str() : nullptr);
   // A HEAD reads no body, so its length is ours to read: a bad value then means "unknown"
   // instead of failing the request.
   curl_easy_setopt(c, CURLOPT_IGNORE_CONTENT_LENGTH, head ? 1L : 0L);
@@ -250,6 +263,7 @@ void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
   Response.ResponseCode = t.status;
   Response.ResponseText = t.statusLine;
   Response.ContentLength = t.contentLength;
+  Response.ContentRange = t.contentRange;
   if (t.error) std::rethrow_exception(t.error);
   // A transfer stopped by Disconnect ends normally with what has arrived; stopped before any
   // response came, it has nothing to deliver.

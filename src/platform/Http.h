@@ -20,6 +20,8 @@ struct TIdHTTPRequest {
   std::string Accept = "text/html, */*";
   std::string ContentType = "text/html";
   std::string UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+  // Above 0, a GET asks for the body from this byte on ("Range: bytes=N-").
+  int64_t RangeFrom = 0;
 };
 
 struct TIdHTTPResponse {
@@ -27,6 +29,7 @@ struct TIdHTTPResponse {
   int64_t ContentLength = -1;
   long ResponseCode = 0;
   std::string ResponseText;  // the status line, e.g. "HTTP/1.1 404 Not Found"
+  std::string ContentRange;  // the value of Content-Range, when the response had one
 };
 
 class CurlHolder;
@@ -42,6 +45,9 @@ class TIdHTTP {
   TIdHTTPResponse Response;
   int ReadTimeout = 0;  // milliseconds; 0 waits without limit
   bool HandleRedirects = false;
+  // A PEM bundle that https servers are checked against instead of the system's store; with
+  // it, no other certificate authority is trusted. Empty: the system's store.
+  std::string CAFile;
 
   // Fired when a GET starts receiving a 2xx body; the count is its announced length or 0.
   std::function<void(TWorkMode, int64_t)> OnWorkBegin;

@@ -1,0 +1,8 @@
+#pragma once
+// Whether a file already on disk is the one an update list describes, so it needs no download.
+#include <string>
+
+#include "FileCheck.h"
+
+// True when `path` is a regular file, not a link, of exactly the promised size and SHA-256.
+bool HoldsFile(const std::string& path, const TFileCheck& check);

@@ -1,0 +1,108 @@
+// The pieces that let a run skip a file already in place and resume a cut-off download:
+// the installed file's check, the Content-Range of a 206, and which leftovers may be resumed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ContentRange.h"
+#include "InstalledFile.h"
+#include "platform/Files.h"
+#include "support/StringStream.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadFile;
+using test_support::TempDir;
+using test_support::WriteFile;
+
+TFileCheck CheckOf(const std::string& content) {
+  TSha256 hash;
+  hash.Update(content.data(), content.size());
+  return {static_cast<int64_t>(content.size()), hash.Final()};
+}
+
+TEST(ContentRangeTest, OnlyTheRangeAskedForContinuesTheFile) {
+  const struct {
+    const char* value;
+    bool continues;
+  } cases[] = {
+      {"bytes 100-999/1000", true},   {"bytes 100-999/*", true},     {"bytes 0-999/1000", false},
+      {"bytes 100-998/1000", false},  {"bytes 100-999/1001", false}, {"bytes 100-999", false},
+      {"bytes */1000", false},        {"items 100-999/1000", false}, {"bytes 100-999/1000 ", false},
+      {"bytes -100-999/1000", false}, {"bytes 100-999/10x0", false}, {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RangeContinuesAt(c.value, 100, 1000), c.continues) << c.value;
+}
+
+TEST(InstalledFileTest, HoldsFileOnlyForTheExactContentInARegularFile) {
+  TempDir dir;
+  const std::string content(300000, 'c');
+  WriteFile(dir / "same", content);
+  WriteFile(dir / "other", std::string(300000, 'd'));
+  WriteFile(dir / "short", content.substr(1));
+  fs::create_symlink(dir / "same", dir / "link");
+  const TFileCheck check = CheckOf(content);
+  EXPECT_TRUE(HoldsFile(dir / "same", check));
+  EXPECT_FALSE(HoldsFile(dir / "other", check));
+  EXPECT_FALSE(HoldsFile(dir / "short", check));
+  EXPECT_FALSE(HoldsFile(dir / "link", check));
+  EXPECT_FALSE(HoldsFile(dir / "missing", check));
+}
+
+struct LeftoverCase {
+  const char* what;
+  std::function<void(const std::string& path, const std::string& dir)> make;
+  bool resumable;
+};
+
+TEST(ResumeTest, OnlyAPlainShortFileOfOurOwnIsResumed) {
+  const LeftoverCase cases[] = {
+      {"a short file of ours", [](auto& p, auto&) { WriteFile(p, "12345"); }, true},
+      {"an empty file", [](auto& p, auto&) { WriteFile(p, ""); }, false},
+      {"as long as the whole file", [](auto& p, auto&) { WriteFile(p, "1234567890"); }, false},
+      {"a symlink",
+       [](auto& p, auto& d) {
+         WriteFile(d + "/target", "12345");
+         fs::create_symlink(d + "/target", p);
+       },
+       false},
+      {"a file with two links",
+       [](auto& p, auto& d) {
+         WriteFile(p, "12345");
+         fs::create_hard_link(p, d + "/second");
+       },
+       false},
+      {"another user's file",
+       [](auto& p, auto&) {
+         WriteFile(p, "12345");
+         ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+       },
+       false},
+      {"a FIFO", [](auto& p, auto&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
+  };
+  for (const LeftoverCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "f.bak";
+    c.make(path, dir.path().substr(0, dir.path().size() - 1));
+    const auto file = TFileStream::Resume(path, 10);
+    ASSERT_EQ(file != nullptr, c.resumable);
+    if (!file) continue;
+    EXPECT_EQ(file->Resumed(), 5);
+    test_support::StringStream prefix;
+    file->ReadResumed(prefix);
+    EXPECT_EQ(prefix.text, "12345");
+    file->Write("67890", 5);
+    file->Close();
+    EXPECT_EQ(ReadFile(path), "1234567890");
+  }
+}
+
+}  // namespace
