@@ -7,19 +7,16 @@
 #include "BoundStream.h"
 #include "FileCheck.h"
 #include "Sha256.h"
+#include "support/Sha256Hex.h"
 #include "support/StringStream.h"
 
 namespace {
 
-std::string Hex(const std::string& data) {
-  TSha256 hash;
-  hash.Update(data.data(), data.size());
-  return ToHex(hash.Final());
-}
+using test_support::Sha256Hex;
 
 TEST(Sha256, KnownDigests) {
-  EXPECT_EQ(Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   // A million 'a' fed in uneven pieces, across block boundaries.
   TSha256 hash;
   const std::string piece(2000, 'a');
@@ -32,7 +29,7 @@ TEST(Sha256, KnownDigests) {
   EXPECT_EQ(ToHex(hash.Final()),
             "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
   // Final starts the hasher over.
-  EXPECT_EQ(ToHex(hash.Final()), Hex(""));
+  EXPECT_EQ(ToHex(hash.Final()), Sha256Hex(""));
 }
 
 TEST(FileCheck, SizeTexts) {
@@ -63,7 +60,7 @@ TEST(FileCheck, SizeTexts) {
 }
 
 TEST(FileCheck, Sha256Texts) {
-  const std::string lower = Hex("abc");
+  const std::string lower = Sha256Hex("abc");
   std::string upper = lower;
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   std::string mixed = lower;
@@ -122,7 +119,8 @@ TEST(BoundStream, PassesCountsHashesAndStops) {
   for (const BoundCase& c : cases) {
     SCOPED_TRACE(c.name);
     test_support::StringStream file;
-    TBoundStream bound(file, *ParseFileCheck(std::to_string(c.promised.size()), Hex(c.promised)));
+    TBoundStream bound(file,
+                       *ParseFileCheck(std::to_string(c.promised.size()), Sha256Hex(c.promised)));
     bool stopped = false;
     for (const std::string& piece : c.pieces) {
       try {
@@ -145,7 +143,7 @@ TEST(BoundStream, WriteFailureOfTheFileIsNotCounted) {
    public:
     void Write(const char*, std::size_t) override { throw std::runtime_error("disk full"); }
   } failing;
-  TBoundStream bound(failing, *ParseFileCheck("3", Hex("abc")));
+  TBoundStream bound(failing, *ParseFileCheck("3", Sha256Hex("abc")));
   EXPECT_THROW(bound.Write("abc", 3), std::runtime_error);
   EXPECT_EQ(bound.Count(), 0u);
   EXPECT_FALSE(bound.Matches());

@@ -114,15 +114,13 @@ TEST_F(FileUpdateTest, AnnouncedSizesAreShownAndBindTheDownload) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Server().reset();
-    dialogs.clear();
+    StartClean();
     WriteFile(app / "f.bin", "old");
     Response head = c.head;
     if (head.status == 200 && head.contentLength) head.body = "payload";
     Server().on("HEAD", "/f.bin", head);
     Server().on("GET", "/f.bin", Response{.body = "payload"});
     ServeList({Server().url("/f.bin")});
-    form->show();
     Click();
     EXPECT_EQ(Text(form->lbFileSize->text()), c.shown);
     EXPECT_EQ(ReadFile(app / "f.bin"), c.installed ? "payload" : "old");
@@ -139,15 +137,13 @@ TEST_F(FileUpdateTest, AnnouncedSizesAreShownAndBindTheDownload) {
 TEST_F(FileUpdateTest, ADownloadThatDidNotArriveWholeIsNeverInstalled) {
   for (const bool goOn : {true, false}) {
     SCOPED_TRACE(goOn ? "answered Yes" : "answered No");
-    Server().reset();
-    dialogs.clear();
+    StartClean();
     answerYes = goOn;
     WriteFile(app / "a.txt", "old a");
     WriteFile(app / "b.txt", "old b");
     Server().on("*", "/a.txt", Response{.body = std::string(100000, 'x'), .cutAfter = 5000});
     Server().file("/b.txt", "new b");
     ServeList({Server().url("/a.txt"), Server().url("/b.txt")});
-    form->show();
     Click();
 
     ASSERT_GE(dialogs.size(), 1u);
@@ -168,15 +164,13 @@ TEST_F(FileUpdateTest, ADownloadThatDidNotArriveWholeIsNeverInstalled) {
 TEST_F(FileUpdateTest, AFailedSwapAsksWhetherToGoOn) {
   for (const bool goOn : {false, true}) {
     SCOPED_TRACE(goOn ? "answered Yes" : "answered No");
-    Server().reset();
-    dialogs.clear();
+    StartClean();
     answerYes = goOn;
     WriteFile(app / "a.txt", "old a");
     std::filesystem::create_directory(app / "b.txt");  // nothing can take this name
     Server().file("/a.txt", "new a");
     Server().file("/b.txt", "new b");
     ServeList({Server().url("/a.txt"), Server().url("/b.txt")});
-    form->show();
     Click();
 
     EXPECT_EQ(dialogs[0].Text, Question("b.txt"));

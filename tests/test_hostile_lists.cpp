@@ -64,11 +64,6 @@ class HostileListTest : public WindowTest {
     Server().on("*", "/list.ini", Response{.body = list.Text()});
     WriteConfig();
   }
-  void StartClean() {
-    Server().reset();
-    dialogs.clear();
-    form->show();
-  }
   static std::vector<std::string> Targets() {
     std::vector<std::string> out;
     for (const auto& r : Server().requests())

@@ -60,12 +60,9 @@ class HostileServerTest : public WindowTest {
     WriteFile(app / "f.bin", "old f");
     WriteFile(app / "b.txt", "old b");
   }
-  // A fresh run: the window may have closed after the previous one.
   void StartClean() {
-    Server().reset();
-    dialogs.clear();
+    WindowTest::StartClean();
     DeleteFile(app / "f.bin.bak");
-    form->show();
   }
   // Clicks and checks that the run ended by itself, not by the dropper.
   void ClickBounded() {

@@ -8,24 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "Sha256.h"
+#include "support/Sha256Hex.h"
+#include "support/ShownTexts.h"
+#include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
+using test_support::kSuccess;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
+using test_support::Sha256Hex;
+using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace {
-
-const char kSuccess[] = "升级成功";
-
-std::string Hash(const std::string& content) {
-  TSha256 hash;
-  hash.Update(content.data(), content.size());
-  return ToHex(hash.Final());
-}
 
 ino_t Inode(const std::string& path) {
   struct stat st {};
@@ -48,10 +45,8 @@ TEST_F(IncrementalTest, OnlyFilesThatDifferFromTheListAreFetched) {
   };
   for (const IncrementalCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Server().reset();
-    dialogs.clear();
-    form->show();
-    std::string list = "[INFO]\nVERSION=2.0\n[UPDATEFILE]\n";
+    StartClean();
+    UpdateList list("2.0");
     std::vector<ino_t> inodes;
     for (int i = 1; i <= 20; ++i) {
       const std::string name = "f" + std::to_string(i) + ".dat";
@@ -62,11 +57,11 @@ TEST_F(IncrementalTest, OnlyFilesThatDifferFromTheListAreFetched) {
       WriteFile(app / name, installed);
       inodes.push_back(Inode(app / name));
       Server().file("/" + name, served);
-      const std::string n = std::to_string(i);
-      list += "FILE" + n + "=" + Server().url("/" + name) + "\nSIZE" + n + "=" +
-              std::to_string(served.size()) + "\nSHA256" + n + "=" + Hash(served) + "\n";
+      list.File(Server().url("/" + name))
+          .Key("SIZE", std::to_string(served.size()))
+          .Key("SHA256", Sha256Hex(served));
     }
-    Server().on("*", "/list.ini", Response{.body = list});
+    Server().on("*", "/list.ini", Response{.body = list.Text()});
     WriteConfig("/list.ini", "1.0");
     Click();
 

@@ -9,39 +9,33 @@
 #include <vector>
 
 #include "ListSignature.h"
-#include "Sha256.h"
 #include "platform/Files.h"
 #include "support/MinisignSigner.h"
+#include "support/Sha256Hex.h"
+#include "support/ShownTexts.h"
 #include "support/TlsFront.h"
+#include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
+using test_support::kBadSignature;
+using test_support::kNoList;
+using test_support::kSuccess;
 using test_support::MinisignSigner;
+using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
+using test_support::Sha256Hex;
 using test_support::SignatureParts;
 using test_support::TestCertificates;
 using test_support::TlsFront;
+using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kSuccess[] = "升级成功";
-const char kBadSignature[] = "下载列表签名无效,升级失败";
-const char kNoList[] = "没有发现下载列表,升级失败";
-
-std::string Question(const std::string& name) {
-  return name + "升级失败,是否继续？";
-}
-
-std::string Sha256Hex(const std::string& data) {
-  TSha256 hash;
-  hash.Update(data.data(), data.size());
-  return ToHex(hash.Final());
-}
 
 // One file of a release as the server holds it.
 struct ReleaseFile {
@@ -53,15 +47,13 @@ struct ReleaseFile {
 // The update list for `files` under `base`, at `version`.
 std::string ListText(const std::string& base, const std::vector<ReleaseFile>& files,
                      const std::string& version = "2.0") {
-  std::string s = "[INFO]\nVERSION=" + version + "\n[UPDATEFILE]\n";
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string n = std::to_string(i + 1);
-    s += "FILE" + n + "=" + base + files[i].name + "\nVERSION" + n + "=" + version + "\n";
-    if (files[i].checked)
-      s += "SIZE" + n + "=" + std::to_string(files[i].content.size()) + "\nSHA256" + n + "=" +
-           Sha256Hex(files[i].content) + "\n";
+  UpdateList list(version);
+  for (const ReleaseFile& f : files) {
+    list.File(base + f.name, version);
+    if (f.checked)
+      list.Key("SIZE", std::to_string(f.content.size())).Key("SHA256", Sha256Hex(f.content));
   }
-  return s;
+  return list.Text();
 }
 
 class SignedUpdateTest : public WindowTest {
@@ -73,11 +65,9 @@ class SignedUpdateTest : public WindowTest {
 
   // A fresh start for one case of a table: the installed files back to their old copies.
   void StartClean() {
-    Server().reset();
-    dialogs.clear();
+    WindowTest::StartClean();
     for (const auto& e : fs::directory_iterator(app.path())) fs::remove_all(e.path());
     for (const ReleaseFile& f : release) WriteFile(app / f.name, "old " + f.name + "\n");
-    form->show();
   }
 
   // Config.ini at 1.0 pointing at `listUrl`, with the given extra [UPDATE] lines.

@@ -17,6 +17,11 @@ class UpdateList {
     if (!version.empty()) entries_ += "VERSION" + n + "=" + version + "\n";
     return *this;
   }
+  // Another key of the last entry: NAMEn=value.
+  UpdateList& Key(const std::string& name, const std::string& value) {
+    entries_ += name + std::to_string(files_) + "=" + value + "\n";
+    return *this;
+  }
   // A line after the entries, such as a comment that pads the list.
   UpdateList& Line(const std::string& line) {
     tail_ += line + "\n";

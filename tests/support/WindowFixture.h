@@ -59,6 +59,13 @@ class WindowTest : public ::testing::Test {
   }
 
   void Click() { form->btnUpdate->click(); }
+  // Readies another run in the same test: no scripts, requests or boxes yet, and the window
+  // shown again, since the previous run may have closed it.
+  void StartClean() {
+    Server().reset();
+    dialogs.clear();
+    form->show();
+  }
 
   // Runs `action` once, from inside a run, as soon as `when` holds. The check rides on a
   // timer, so it runs where the window lets events through: during a transfer.
