@@ -9,10 +9,14 @@ TBoundStream::TBoundStream(TStream& inner, const TFileCheck& expected)
 }
 
 void TBoundStream::Write(const char* data, std::size_t size) {
+  Take(data, size, true);
+}
+
+void TBoundStream::Take(const char* data, std::size_t size, bool passOn) {
   const std::uint64_t limit = Limit();
   const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(size, limit - count_));
   if (taken > 0) {
-    inner_.Write(data, taken);
+    if (passOn) inner_.Write(data, taken);
     hash_.Update(data, taken);
     count_ += taken;
   }

@@ -5,8 +5,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "BackgroundSha256.h"
 #include "FileCheck.h"
-#include "Sha256.h"
 #include "platform/Stream.h"
 
 // Thrown by Write once the body is longer than promised; ends the transfer.
@@ -23,7 +23,10 @@ class TBoundStream : public TStream {
   // Passes on at most size + 1 bytes in all, so that an overlong body is both stopped and seen
   // to be too long; the write that reaches that byte throws EBodyTooLong.
   void Write(const char* data, std::size_t size) override;
-  // Bytes passed on so far.
+  // Where to hand the bytes the inner stream already held from an earlier run, before the
+  // first Write: they are counted and hashed as part of the body, and not passed on.
+  TStream& Earlier() { return earlier_; }
+  // Bytes of the body so far, earlier ones included.
   std::uint64_t Count() const { return count_; }
   // True when the body had exactly the promised size and SHA-256. Ends the hashing: call it
   // once the transfer is over.
@@ -32,9 +35,21 @@ class TBoundStream : public TStream {
  private:
   std::uint64_t Limit() const { return static_cast<std::uint64_t>(expected_.size) + 1; }
 
+  class TEarlier : public TStream {
+   public:
+    explicit TEarlier(TBoundStream& owner) : owner_(owner) {}
+    void Write(const char* data, std::size_t size) override { owner_.Take(data, size, false); }
+
+   private:
+    TBoundStream& owner_;
+  };
+  // Counts and hashes up to the limit, passing on when asked; throws past the limit.
+  void Take(const char* data, std::size_t size, bool passOn);
+
   TStream& inner_;
   TFileCheck expected_;
-  TSha256 hash_;
+  TEarlier earlier_{*this};
+  TBackgroundSha256 hash_;   // hashing beside the receiving thread keeps large bodies fast
   std::uint64_t count_ = 0;  // unsigned: it may reach the int64 maximum + 1
   std::optional<TSha256Digest> digest_;
 };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "BackgroundSha256.h"
 #include "BoundStream.h"
 #include "FileCheck.h"
 #include "Sha256.h"
@@ -135,6 +137,59 @@ TEST(BoundStream, PassesCountsHashesAndStops) {
     EXPECT_EQ(stopped, c.stopped);
     EXPECT_EQ(bound.Matches(), c.matches);
     EXPECT_EQ(bound.Matches(), c.matches);  // asking again gives the same answer
+  }
+}
+
+TEST(BoundStream, EarlierBytesAreCountedAndHashedButNotPassedOn) {
+  struct EarlierCase {
+    const char* name;
+    std::string earlier, written;
+    bool stopped, matches;
+  };
+  const EarlierCase cases[] = {
+      {"rest completes the file", "hel", "lo", false, true},
+      {"rest differs", "hel", "lp", false, false},
+      {"earlier bytes wrong", "hal", "lo", false, false},
+      {"rest runs past the size", "hel", "loo", true, false},
+  };
+  for (const EarlierCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::StringStream file;
+    TBoundStream bound(file, *ParseFileCheck("5", Sha256Hex("hello")));
+    bound.Earlier().Write(c.earlier.data(), c.earlier.size());
+    bool stopped = false;
+    try {
+      bound.Write(c.written.data(), c.written.size());
+    } catch (const EBodyTooLong&) {
+      stopped = true;
+    }
+    EXPECT_EQ(file.text, c.written.substr(0, 3));
+    EXPECT_EQ(stopped, c.stopped);
+    EXPECT_EQ(bound.Matches(), c.matches);
+  }
+}
+
+TEST(BackgroundSha256, SameDigestAsHashingInOnePiece) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  struct SizeCase {
+    std::size_t total, piece;
+  };
+  // Around the block size, and long enough to fill the queue the receiver waits on.
+  const SizeCase cases[] = {{0, 1},
+                            {1, 1},
+                            {kBlock - 1, 4096},
+                            {kBlock, kBlock},
+                            {kBlock + 1, 7919},
+                            {9 * kBlock + 3, 3 * kBlock + 1},
+                            {3 * kBlock, 16384}};
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.total) + " bytes in pieces of " + std::to_string(c.piece));
+    std::string body(c.total, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 131) >> 7);
+    TBackgroundSha256 background;
+    for (std::size_t at = 0; at < body.size(); at += c.piece)
+      background.Update(body.data() + at, std::min(c.piece, body.size() - at));
+    EXPECT_EQ(ToHex(background.Final()), Sha256Hex(body));
   }
 }
 

@@ -7,14 +7,20 @@ namespace {
 std::string Percent(int64_t done, int64_t total) {
   if (total <= 0) return "";
   const int64_t pct = done >= total ? 100 : done * 100 / total;
-  return " " + std::to_string(pct) + "%";
+  std::string text = " ";  // appended, not "literal" + temporary: GCC 12 warns on that wrongly
+  text += std::to_string(pct);
+  text += '%';
+  return text;
 }
 
 std::string Describe(const TProgressView& v) {
   if (!v.Note.empty()) return v.Note;
   const std::string name = v.FileName.empty() ? "list" : v.FileName;
   std::string line = name + " " + std::to_string(v.Received);
-  if (v.FileSize > 0) line += "/" + std::to_string(v.FileSize);
+  if (v.FileSize > 0) {
+    line += '/';
+    line += std::to_string(v.FileSize);
+  }
   return line + " bytes " + v.Rate + Percent(v.RunDone, v.RunTotal);
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+// SHA-256 of a long body computed beside the thread that receives it: the receiving thread
+// only copies each block into a queue, so hashing costs it almost nothing.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Sha256.h"
+
+class TBackgroundSha256 {
+ public:
+  TBackgroundSha256() = default;
+  ~TBackgroundSha256();
+  TBackgroundSha256(const TBackgroundSha256&) = delete;
+  TBackgroundSha256& operator=(const TBackgroundSha256&) = delete;
+
+  void Update(const char* data, std::size_t size);
+  // The digest of everything given; waits for the worker. Call once, after the last Update.
+  // Rethrows what the worker met.
+  TSha256Digest Final();
+
+ private:
+  using TBlock = std::vector<char>;
+  // A body shorter than one block is hashed in Final, without a thread.
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  // Blocks queued at most: bounds memory, the receiver waits when the worker falls behind.
+  static constexpr std::size_t kQueued = 4;
+
+  void Hand();
+  void Work();
+  bool NextBlock(TBlock& block);
+  void Stop();
+
+  TSha256 hash_;  // the worker's alone while it runs
+  TBlock filling_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<TBlock> queued_;
+  std::vector<TBlock> spare_;  // hashed blocks, reused so a long body allocates no more
+  bool ended_ = false;
+  std::exception_ptr error_;
+  std::thread worker_;
+};
