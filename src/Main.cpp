@@ -313,7 +313,7 @@ void TfrmMain::ShowProgress(bool now) {
 
 TProgressView TfrmMain::View() const {
   const uint32_t elapsed = shownTick_ - static_cast<uint32_t>(StartTick);
-  const double rate = TransferRate(progress_.TransferCount(), elapsed);
+  const double rate = TransferRate(progress_.Received(), elapsed);  // this run's bytes only
   return {currentName_,
           currentSize_,
           progress_.TransferCount(),

@@ -114,6 +114,12 @@ class TfrmMain : public QWidget {
   bool DownloadEach();
   // The download of one entry; its still open file when it arrived whole, else nothing.
   std::unique_ptr<TFileStream> DownloadEntry(TDownloadFileInfo& entry);
+  // The same for a NAME.bak that an earlier run left cut off: asks for the rest of it.
+  std::unique_ptr<TFileStream> ResumeEntry(TDownloadFileInfo& entry,
+                                           std::unique_ptr<TFileStream> file);
+  // Hashes a resumed file's earlier bytes, letting the window take its events meanwhile.
+  // False when the run was cancelled or the file could not be read.
+  bool HashEarlierBytes(const TFileStream& file, TStream& hash);
   void FlushDownloads();
   void SkipUpToDate();
   // Puts the progress into the bars and the rate text; unless `now`, at most every

@@ -7,11 +7,14 @@
 #include "GlobalFunction.h"
 #include "InstalledFile.h"
 #include "Main.h"
+#include "ResumedBody.h"
 #include "WholeDownload.h"
 #include "platform/Dialogs.h"
+#include "platform/Events.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
+#include "platform/Ticks.h"
 
 namespace {
 
@@ -145,6 +148,10 @@ bool TfrmMain::DownloadEach() {
 }
 
 std::unique_ptr<TFileStream> TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
+  // Only a listed hash can tell whether an earlier run's bytes are the right ones.
+  if (entry.Check())
+    if (auto earlier = TFileStream::Resume(entry.TempFile(), entry.Check()->size))
+      return ResumeEntry(entry, std::move(earlier));
   // A failure to create the file leaves the run, with path and reason.
   auto file = std::make_unique<TFileStream>(entry.TempFile());
   // With a check from the list, the body is hashed on its way and cut one byte past its size.
@@ -157,7 +164,7 @@ std::unique_ptr<TFileStream> TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
     Log.Line(e.what());
     ok = false;
   }
-  progress_.EndTransfer(file->Written());
+  progress_.EndTransfer(file->End());
   const TDownloadOutcome outcome{IdHTTP->Response.ResponseCode, IdHTTP->Response.ContentLength,
                                  file->Written(), entry.Size()};
   const bool whole = ok && Downloading && IsWholeDownload(outcome) && (!bound || bound->Matches());
@@ -168,6 +175,72 @@ std::unique_ptr<TFileStream> TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
   file->CopyPermissions(entry.LocalFile());
   file->StartWriteback();
   return file;
+}
+
+std::unique_ptr<TFileStream> TfrmMain::ResumeEntry(TDownloadFileInfo& entry,
+                                                   std::unique_ptr<TFileStream> file) {
+  const int64_t earlier = file->Resumed();
+  TResumedBody body(*file, *entry.Check(), IdHTTP->Response, [this] { progress_.ContinueFrom(0); });
+  Log.Line("resuming " + entry.FileName() + " after " + std::to_string(earlier) + " bytes");
+  bool ended = false;  // the transfer ran to its end, neither cut off nor cancelled
+  bool tooLong = false;
+  if (HashEarlierBytes(*file, body.Earlier())) {
+    progress_.ContinueFrom(earlier);
+    IdHTTP->Request.RangeFrom = earlier;
+    try {
+      IdHTTP->Get(entry.URL(), body);
+      ended = Downloading;
+    } catch (const EBodyTooLong& e) {
+      Log.Line(e.what());
+      tooLong = true;
+    } catch (const std::exception& e) {
+      Log.Line(e.what());
+    }
+    IdHTTP->Request.RangeFrom = 0;
+  }
+  progress_.EndTransfer(file->End());
+  const bool whole = ended && body.Matches();
+  Log.Line("GET " + entry.URL() + " from byte " + std::to_string(earlier) + ": " +
+           IdHTTP->Response.ResponseText + ", file now " + std::to_string(file->End()) + " bytes" +
+           (whole ? ", whole" : ", not whole"));
+  if (whole) {
+    file->CopyPermissions(entry.LocalFile());
+    file->StartWriteback();
+    return file;
+  }
+  // Bytes that cannot be the listed file are not worth resuming again: the next run starts
+  // clean. A cut-off or cancelled transfer keeps them for the next run to continue.
+  if (tooLong || (ended && body.Mode() != TResumedBody::TMode::Refused)) {
+    file.reset();
+    DeleteFile(entry.TempFile());
+  }
+  return nullptr;
+}
+
+bool TfrmMain::HashEarlierBytes(const TFileStream& file, TStream& hash) {
+  class TPaced : public TStream {
+   public:
+    TPaced(TStream& to, TfrmMain& window) : to_(to), window_(window) {}
+    void Write(const char* data, std::size_t size) override {
+      to_.Write(data, size);
+      if (GetTickCount() - shown_ < kProgressDisplayIntervalMs) return;
+      shown_ = GetTickCount();
+      ProcessMessages();
+      if (!window_.Downloading) throw std::runtime_error("cancelled");
+    }
+
+   private:
+    TStream& to_;
+    TfrmMain& window_;
+    uint32_t shown_ = GetTickCount();
+  } paced(hash, *this);
+  try {
+    file.ReadResumed(paced);
+  } catch (const std::exception& e) {
+    Log.Line("reading the earlier bytes of " + file.Path() + ": " + e.what());
+    return false;
+  }
+  return true;
 }
 
 // Every copy that may be swapped in is on disk before the first swap. One pass after the last

@@ -23,15 +23,21 @@ class TRunProgress {
   void AddSize(int64_t size);
   int64_t TotalSize() const { return totalSize_; }
 
+  // The next transfer continues a file that already holds `onDisk` bytes: they count as done
+  // on both bars, but not as received. 0 for a transfer of a whole file.
+  void ContinueFrom(int64_t onDisk);
   // A body transfer begins; `length` is its announced length, 0 when unknown.
   void BeginTransfer(int64_t length);
   // The current transfer has received `count` bytes in all.
   void Work(int64_t count);
-  // The current transfer has ended with `kept` bytes: the next one counts on from there.
-  void EndTransfer(int64_t kept) { base_ += kept; }
+  // The current transfer has ended with `kept` bytes in its file, earlier ones included: the
+  // next one counts on from there.
+  void EndTransfer(int64_t kept);
 
-  // Bytes of the current transfer so far.
-  int64_t TransferCount() const { return minorCount_; }
+  // Bytes of the current file so far, earlier ones included.
+  int64_t TransferCount() const { return earlier_ + received_; }
+  // Bytes the current transfer has received: what the rate is made of.
+  int64_t Received() const { return received_; }
   // Bytes behind the major bar.
   int64_t Progress() const { return progress_; }
   TBarState Minor() const;
@@ -42,7 +48,8 @@ class TRunProgress {
   void SetMajorTotal(int64_t total);
 
   int64_t totalSize_ = 0;
-  int64_t minorCount_ = 0;  // bytes of the current transfer
+  int64_t earlier_ = 0;     // bytes the current file held before this transfer
+  int64_t received_ = 0;    // bytes of the current transfer
   int64_t minorTotal_ = 0;  // announced length of the current transfer, 0 when unknown
   int64_t majorTotal_ = 0;  // the total behind the major bar's range
   int64_t base_ = 0;        // bytes of the transfers already ended in this phase

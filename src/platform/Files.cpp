@@ -163,14 +163,20 @@ void TFileStream::Write(const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
     written_ += n;
   }
-  if (written_ - writebackFrom_ >= kWritebackChunk) StartWriteback();
+  if (End() - writebackFrom_ >= kWritebackChunk) StartWriteback();
 }
 
 void TFileStream::StartWriteback() {
-  if (fd_ < 0 || written_ == writebackFrom_) return;
+  if (fd_ < 0 || End() == writebackFrom_) return;
   // Only a hint: a failure here surfaces, if it matters, in Sync.
-  ::sync_file_range(fd_, writebackFrom_, written_ - writebackFrom_, SYNC_FILE_RANGE_WRITE);
-  writebackFrom_ = written_;
+  ::sync_file_range(fd_, writebackFrom_, End() - writebackFrom_, SYNC_FILE_RANGE_WRITE);
+  writebackFrom_ = End();
+}
+
+void TFileStream::StartOver() {
+  if (fd_ < 0) throw EFileError("cannot empty \"" + path_ + "\": the file is closed");
+  if (::ftruncate(fd_, 0) != 0) Fail("cannot empty", path_, errno);
+  resumed_ = written_ = writebackFrom_ = 0;
 }
 
 bool TFileStream::CopyPermissions(const std::string& installed) {

@@ -72,6 +72,8 @@ class TFileStream : public TStream {
   void Write(const char* data, std::size_t size) override;
   // Starts writeback of whatever was written since the last start, without waiting for it.
   void StartWriteback();
+  // Empties a resumed file, to write it again from its first byte.
+  void StartOver();
   // Flushes written data to disk.
   void Sync();
   // Gives the file the read/write/execute bits of `installed`, set on the open file so no
@@ -80,7 +82,9 @@ class TFileStream : public TStream {
   bool CopyPermissions(const std::string& installed);
   // Closes the file; later writes fail. Throws when the close reports an error.
   void Close();
+  // Bytes written since the file was opened; End() counts the resumed ones too.
   int64_t Written() const { return written_; }
+  int64_t End() const { return resumed_ + written_; }
   // Bytes the file held when it was resumed; 0 for a new file.
   int64_t Resumed() const { return resumed_; }
   // Hands the bytes the file held when it was resumed to `sink`, in order.

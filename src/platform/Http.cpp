@@ -51,6 +51,7 @@ long ParseStatus(std::string_view line) {
 
 struct TIdHTTP::Transfer {
   TStream* stream = nullptr;
+  TIdHTTPResponse* response = nullptr;  // filled in before the body starts
   bool head = false;
   // The response being read; a 1xx interim response is replaced by the next one.
   long status = 0;
@@ -79,9 +80,11 @@ struct TIdHTTP::Transfer {
     return !head && !refused && GetTickCount() - lastWorkTick >= kStallWorkIntervalMs;
   }
   bool HasNews() const { return (accepted && !begun) || received > reported || Stalled(); }
+  TIdHTTPResponse Summary() const { return {contentLength, status, statusLine, contentRange}; }
 };
 
 void TIdHTTP::Transfer::OnFinalHeaders() {
+  *response = Summary();
   if (!Accepted()) {
     refused = true;
     return;
@@ -250,6 +253,7 @@ void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
   if (inTransfer_) throw EIdHTTPError(method + url + ": the client is busy with another request");
   Transfer t;
   t.stream = stream;
+  t.response = &Response;
   t.head = head;
   Response = TIdHTTPResponse{};
   abort_ = false;
@@ -260,10 +264,7 @@ void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
     FlagScope busy(inTransfer_);
     Run(t);
   }
-  Response.ResponseCode = t.status;
-  Response.ResponseText = t.statusLine;
-  Response.ContentLength = t.contentLength;
-  Response.ContentRange = t.contentRange;
+  Response = t.Summary();
   if (t.error) std::rethrow_exception(t.error);
   // A transfer stopped by Disconnect ends normally with what has arrived; stopped before any
   // response came, it has nothing to deliver.

@@ -42,6 +42,8 @@ class TIdHTTP {
   TIdHTTP& operator=(const TIdHTTP&) = delete;
 
   TIdHTTPRequest Request;
+  // The last response; during a request, the final response's headers are here before its
+  // body reaches the stream, so a stream may look at them.
   TIdHTTPResponse Response;
   int ReadTimeout = 0;  // milliseconds; 0 waits without limit
   bool HandleRedirects = false;

@@ -1,0 +1,47 @@
+#pragma once
+// The body of a GET that asked for the rest of a cut-off download ("Range: bytes=N-"). The
+// answer decides what happens to the file, before its first byte is written: a 206 for exactly
+// the missing bytes is appended, a 200 starts the file over, anything else is refused. Either
+// way the whole file is hashed and bound to the size the update list gives.
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "BoundStream.h"
+#include "FileCheck.h"
+#include "platform/Files.h"
+#include "platform/Http.h"
+
+// Thrown by Write for an answer that neither continues the file nor starts it over.
+class EResumeRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TResumedBody : public TStream {
+ public:
+  enum class TMode { Undecided, Appending, StartedOver, Refused };
+
+  // `response` is the client's, read when the body begins; `startedOver` runs when the file
+  // is emptied for a whole body.
+  TResumedBody(TFileStream& file, const TFileCheck& check, const TIdHTTPResponse& response,
+               std::function<void()> startedOver);
+
+  // Where the file's earlier bytes go, before the GET, to be hashed as part of the body.
+  TStream& Earlier() { return bound_->Earlier(); }
+  void Write(const char* data, std::size_t size) override;
+  // True when the file now holds exactly the listed bytes. Decides first if the body was
+  // empty. Call once the transfer is over.
+  bool Matches();
+  TMode Mode() const { return mode_; }
+
+ private:
+  void Decide();
+
+  TFileStream& file_;
+  TFileCheck check_;
+  const TIdHTTPResponse& response_;
+  std::function<void()> startedOver_;
+  std::optional<TBoundStream> bound_;
+  TMode mode_ = TMode::Undecided;
+};
