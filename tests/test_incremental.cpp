@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "support/WindowFixture.h"
 
 using test_support::kSuccess;
+using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
@@ -79,6 +82,111 @@ TEST_F(IncrementalTest, OnlyFilesThatDifferFromTheListAreFetched) {
       EXPECT_EQ(Inode(app / name) == inodes[i - 1], !c.changed.count(i)) << name;
       EXPECT_FALSE(PathExists(app / (name + ".bak"))) << name;
       EXPECT_FALSE(PathExists(app / (name + ".del"))) << name;
+    }
+  }
+}
+
+// What an earlier run left at NAME.bak.
+enum class Leftover { Piece, WrongPiece, SymlinkToPiece, SecondLinkOfPiece };
+
+// How the server answers the GET that follows.
+enum class Answer { Rest, Whole, WholeAs206 };
+
+struct ResumeCase {
+  const char* name;
+  Leftover leftover;
+  Answer answer;
+  bool resumed;  // the GET asked for the rest
+  bool installed;
+};
+
+class ResumeRunTest : public WindowTest {};
+
+TEST_F(ResumeRunTest, ACutOffDownloadIsContinuedOnlyWhenItIsOursAndRight) {
+  std::string served(300000, '\0');
+  for (std::size_t i = 0; i < served.size(); ++i) served[i] = static_cast<char>(i * 7 / 5);
+  const std::size_t cut = 200000;
+  const std::string range = "bytes=" + std::to_string(cut) + "-";
+  const ResumeCase cases[] = {
+      {"a piece of ours, the server sends the rest", Leftover::Piece, Answer::Rest, true, true},
+      {"the same piece, the server sends the whole file", Leftover::Piece, Answer::Whole, true,
+       true},
+      {"a server that ignores Range and sends the whole file as 206", Leftover::Piece,
+       Answer::WholeAs206, true, false},
+      {"a piece of the wrong content", Leftover::WrongPiece, Answer::Rest, true, false},
+      {"a symlink to a piece elsewhere", Leftover::SymlinkToPiece, Answer::Whole, false, true},
+      {"a second link of a piece elsewhere", Leftover::SecondLinkOfPiece, Answer::Whole, false,
+       true},
+  };
+  for (const ResumeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartClean();
+    const test_support::TempDir elsewhere;
+    const std::string outside = elsewhere / "piece";
+    const std::string bak = app / "big.dat.bak";
+    WriteFile(app / "big.dat", "old");
+    std::filesystem::remove(bak);
+    switch (c.leftover) {
+      case Leftover::Piece:
+        WriteFile(bak, served.substr(0, cut));
+        break;
+      case Leftover::WrongPiece:
+        WriteFile(bak, std::string(cut, 'x'));
+        break;
+      case Leftover::SymlinkToPiece:
+        WriteFile(outside, served.substr(0, cut));
+        ASSERT_EQ(::symlink(outside.c_str(), bak.c_str()), 0);
+        break;
+      case Leftover::SecondLinkOfPiece:
+        WriteFile(outside, served.substr(0, cut));
+        ASSERT_EQ(::link(outside.c_str(), bak.c_str()), 0);
+        break;
+    }
+    Response head{.body = served};
+    Server().on("HEAD", "/big.dat", head);
+    // Whatever the request, the answer is the case's: the server is not Range-aware.
+    Response get{.body = served};
+    const std::string total = std::to_string(served.size());
+    if (c.answer == Answer::Rest) {
+      get = Response{
+          .status = 206,
+          .reason = "Partial Content",
+          .headers = {{"Content-Range", "bytes " + std::to_string(cut) + "-" +
+                                            std::to_string(served.size() - 1) + "/" + total}},
+          .body = served.substr(cut)};
+    } else if (c.answer == Answer::WholeAs206) {
+      get = Response{.status = 206,
+                     .reason = "Partial Content",
+                     .headers = {{"Content-Range",
+                                  "bytes 0-" + std::to_string(served.size() - 1) + "/" + total}},
+                     .body = served};
+    }
+    Server().on("GET", "/big.dat", get);
+    UpdateList list("2.0");
+    list.File(Server().url("/big.dat")).Key("SIZE", total).Key("SHA256", Sha256Hex(served));
+    Server().on("*", "/list.ini", Response{.body = list.Text()});
+    WriteConfig("/list.ini", "1.0");
+    Click();
+
+    std::vector<std::string> gets;
+    for (const auto& r : Server().requests())
+      if (r.method == "GET" && r.target == "/big.dat") gets.push_back(r.header("Range"));
+    EXPECT_EQ(gets, std::vector<std::string>{c.resumed ? range : ""});
+    // Compared as booleans: a 300 kB string in a failure message helps nobody.
+    EXPECT_TRUE(ReadFile(app / "big.dat") == (c.installed ? served : "old"));
+    if (c.installed) {
+      EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    } else {
+      EXPECT_EQ(Messages(), (std::vector<std::string>{Question("big.dat"), kSuccess}));
+    }
+    // Bytes that cannot be the file are dropped; an answer that fits no rule keeps them.
+    const bool keptPiece = c.answer == Answer::WholeAs206;
+    EXPECT_EQ(PathExists(bak), keptPiece);
+    if (keptPiece) {
+      EXPECT_TRUE(ReadFile(bak) == served.substr(0, cut));
+    }
+    if (c.leftover == Leftover::SymlinkToPiece || c.leftover == Leftover::SecondLinkOfPiece) {
+      EXPECT_TRUE(ReadFile(outside) == served.substr(0, cut));  // never written through
     }
   }
 }

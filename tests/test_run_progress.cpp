@@ -38,6 +38,43 @@ TEST(RunProgress, TheMajorBarFollowsTheListAloneThenTheFilesTotal) {
   EXPECT_EQ(p.Major(), (TBarState{1500, 1300}));
 }
 
+TEST(RunProgress, AContinuedFileCountsItsEarlierBytesAsDoneButNotAsReceived) {
+  TRunProgress p;
+  p.AddSize(1000);
+  p.AddSize(500);
+  p.StartFiles();
+  p.ContinueFrom(600);  // before the answer: the bars already show what is on disk
+  EXPECT_EQ(p.Progress(), 600);
+  EXPECT_EQ(p.Major(), (TBarState{1500, 600}));
+  p.BeginTransfer(400);  // a 206 announces only the rest
+  p.Work(100);
+  EXPECT_EQ(p.Minor(), (TBarState{1000, 700}));
+  EXPECT_EQ(p.TransferCount(), 700);
+  EXPECT_EQ(p.Received(), 100);  // the rate is made of this run's bytes alone
+  EXPECT_EQ(p.Progress(), 700);
+  p.Work(400);
+  p.EndTransfer(1000);
+  p.BeginTransfer(500);
+  p.Work(200);
+  EXPECT_EQ(p.Minor(), (TBarState{500, 200}));
+  EXPECT_EQ(p.Progress(), 1200);
+}
+
+TEST(RunProgress, AContinuedFileThatStartsOverDropsItsEarlierBytes) {
+  TRunProgress p;
+  p.AddSize(1000);
+  p.StartFiles();
+  p.ContinueFrom(600);
+  p.BeginTransfer(1000);  // a 200: the whole file comes again
+  p.ContinueFrom(0);
+  p.Work(100);
+  EXPECT_EQ(p.Minor(), (TBarState{1000, 100}));
+  EXPECT_EQ(p.Progress(), 100);
+  EXPECT_EQ(p.Major(), (TBarState{1000, 600}));  // the major bar never moves back
+  p.Work(700);
+  EXPECT_EQ(p.Major(), (TBarState{1000, 700}));
+}
+
 TEST(RunProgress, TheMajorBarNeverMovesBackNorLeavesItsRange) {
   TRunProgress p;
   p.AddSize(1000);
