@@ -29,10 +29,19 @@ updater_once() {
   [ "$mode" = run ] || prefix=hidden_
   reset_app "$app" "$@"
   sync
-  line=$(timeout 300 "$DRIVER" "$mode" "$app") || return 1
+  run_recorded "$case" "$app" "$run" "$prefix" "$mode"
   check_same_sizes "$app" "$served" "$@"
-  [ "$run" -eq 0 ] || record_line "$case" "$prefix" "$line"
   reset_app "$app" "$@"
+}
+
+# One driver run in mode $5 for the window in $2, recorded under case $1 with keys prefixed by
+# $4 unless $3 is 0, with the body bytes nginx sent for it.
+run_recorded() {
+  local case=$1 app=$2 run=$3 prefix=$4 mode=$5 line mark
+  mark=$(log_mark)
+  line=$(timeout 300 "$DRIVER" "$mode" "$app") || return 1
+  sleep 0.2  # nginx logs a response once it has ended
+  [ "$run" -eq 0 ] || record_line "$case" "$prefix" "$line served_bytes=$(served_bytes "$mark")"
 }
 
 # One curl process fetching every named file of $3 over one connection, then an fsync of
@@ -118,39 +127,127 @@ case_large_file_hashed() {
   rm -rf "$hashed" "$plain"
 }
 
-# Runs of a fraction of a second each are at the mercy of whatever else the machine does:
-# this case takes three times as many.
-case_many_small() {
-  local served=$WWW/small app=$WORK/app-small names=() urls=() i RUNS=$((RUNS * 3))
+# COUNT files of 4 KiB. Runs of a fraction of a second each are at the mercy of whatever else
+# the machine does: these cases take three times as many.
+small_files() {
+  local case=$1 count=$2 served=$WWW/$1 app=$WORK/app-$1 names=() urls=() i RUNS=$((RUNS * 3))
   mkdir -p "$served"
-  for i in $(seq 1 256); do
+  for i in $(seq 1 "$count"); do
     names+=("f$i.bin")
-    urls+=("$BASE/small/f$i.bin")
+    urls+=("$BASE/$case/f$i.bin")
   done
-  head -c $((256 * 4096)) /dev/urandom | split -b 4096 -a 3 -d - "$served/part"
+  head -c $((count * 4096)) /dev/urandom | split -b 4096 -a 3 -d - "$served/part"
   i=0
   for name in "$served"/part*; do
     i=$((i + 1))
     mv "$name" "$served/f$i.bin"
   done
   write_list "$served/list.ini" "${urls[@]}"
-  make_app "$app" "$BASE/small/list.ini"
-  compare_with_curl many_small "$served" "$BASE/small" "$app" hidden "${names[@]}"
+  make_app "$app" "$BASE/$case/list.ini"
+  compare_with_curl "$case" "$served" "$BASE/$case" "$app" hidden "${names[@]}"
   rm -rf "$app" "$served"
 }
 
-# Peak memory of a 64 MiB run; the 1 GiB figure comes from the large_file runs.
-case_memory() {
-  local served=$WWW/mid app=$WORK/app-mid run
+case_many_small() { small_files many_small 256; }
+case_many_small_64() { small_files many_small_64 64; }
+
+# A 64 MiB file against curl: with large_file, the cost per GiB; its peak memory is compared
+# with the 1 GiB run's.
+case_mid_file() {
+  local served=$WWW/mid app=$WORK/app-mid
   mkdir -p "$served"
   head -c 64M /dev/urandom >"$served/mid.bin"
   write_list "$served/list.ini" "$BASE/mid/mid.bin"
   make_app "$app" "$BASE/mid/list.ini"
-  for run in $(seq 0 "$RUNS"); do
-    echo "  memory run $run/$RUNS" >&2
-    updater_once memory_64m "$app" "$run" "$served" run mid.bin
-  done
+  compare_with_curl mid_file "$served" "$BASE/mid" "$app" shown mid.bin
   rm -rf "$app" "$served"
+}
+
+# The machine's floor for 1 GiB: writing it to disk with one fsync, and receiving it from
+# nginx without writing it. A download that overlaps the two fully takes the longer.
+case_floor() {
+  local run t0 t1 t2 out=$WORK/floor.bin
+  serve_large
+  for run in $(seq 0 "$RUNS"); do
+    echo "  floor run $run/$RUNS" >&2
+    rm -f "$out"
+    sync
+    t0=$(now)
+    dd if=/dev/zero of="$out" bs=1M count=1024 conv=fsync status=none
+    t1=$(now)
+    curl -sf --max-time 300 -o /dev/null "$BASE/large/big.bin"
+    t2=$(now)
+    rm -f "$out"
+    [ "$run" -eq 0 ] && continue
+    record floor dd_s "$(elapsed "$t0" "$t1")"
+    record floor curl_null_s "$(elapsed "$t1" "$t2")"
+  done
+}
+
+# An application's release, made once per bench/run with updater-publish: 1 x 120 MiB,
+# 10 x 8 MiB, 100 x 200 KiB and 140 x 4 KiB. Sets RELEASE_NAMES.
+serve_release() {
+  local files=$WWW/release/files i
+  if [ ! -f "$WWW/release/list.ini" ]; then
+    mkdir -p "$files"
+    head -c 120M /dev/urandom >"$files/app.bin"
+    for i in $(seq 1 10); do head -c 8M /dev/urandom >"$files/lib$i.so"; done
+    for i in $(seq 1 100); do head -c 200K /dev/urandom >"$files/res$i.dat"; done
+    for i in $(seq 1 140); do head -c 4K /dev/urandom >"$files/cfg$i.txt"; done
+    "$BUILD/updater-publish" --version 2.0 --base-url "$BASE/release/files/" \
+      -o "$WWW/release/list.ini" "$files" 2>/dev/null
+  fi
+  mapfile -t RELEASE_NAMES < <(ls "$files")
+}
+
+case_release() {
+  local app=$WORK/app-release
+  serve_release
+  make_app "$app" "$BASE/release/list.ini"
+  compare_with_curl release "$WWW/release/files" "$BASE/release/files" "$app" shown \
+    "${RELEASE_NAMES[@]}"
+  rm -rf "$app"
+}
+
+# The same release over an installation that has all but 3 of its files: the list's hashes
+# let the run fetch only those. The changed ones are two resources and a small file; a
+# change to the 120 MiB program would cost its own size.
+RELEASE_CHANGED="res17.dat res58.dat cfg99.txt"
+case_release_delta() {
+  local app=$WORK/app-delta files=$WWW/release/files run name
+  serve_release
+  make_app "$app" "$BASE/release/list.ini"
+  cp "$files"/* "$app/"
+  for run in $(seq 0 "$RUNS"); do
+    echo "  release_delta run $run/$RUNS" >&2
+    # shellcheck disable=SC2086
+    reset_app "$app" $RELEASE_CHANGED
+    sync
+    run_recorded release_delta "$app" "$run" updater_ run
+    for name in "${RELEASE_NAMES[@]}"; do
+      cmp -s "$app/$name" "$files/$name" || { echo "bench: $name differs" >&2; return 1; }
+    done
+  done
+  rm -rf "$app"
+}
+
+# The 1 GiB hashed download cancelled 900 MiB in, then run again: the second run asks for
+# the rest. Compared with large_file_hashed's whole runs.
+case_resume() {
+  local served=$WWW/large app=$WORK/app-resume run
+  serve_large
+  write_hashed_list "$served/list-hashed.ini" "$BASE/large/big.bin" "$served/big.bin"
+  make_app "$app" "$BASE/large/list-hashed.ini"
+  for run in $(seq 0 "$RUNS"); do
+    echo "  resume run $run/$RUNS" >&2
+    reset_app "$app" big.bin
+    timeout 120 "$DRIVER" cancel "$app" $((900 << 20)) 0 >/dev/null || return 1
+    [ "$run" -eq 0 ] || record resume cut_bytes "$(stat -c %s "$app/big.bin.bak")"
+    sync
+    run_recorded resume "$app" "$run" updater_ run
+    check_same_sizes "$app" "$WWW/large" big.bin
+  done
+  rm -rf "$app"
 }
 
 # A cancel click during the 1 GiB transfer, from 64 MiB to 832 MiB in: what has arrived by

@@ -28,7 +28,9 @@ pid $dir/nginx.pid;
 error_log $dir/error.log warn;
 events { worker_connections 64; }
 http {
-  access_log off;
+  # One line per response: what the release cases count as bytes served.
+  log_format served '\$request_method \$uri \$status \$body_bytes_sent';
+  access_log $dir/access.log served;
   client_body_temp_path $dir/body;
   proxy_temp_path $dir/proxy;
   fastcgi_temp_path $dir/fastcgi;
@@ -50,6 +52,13 @@ CONF
   NGINX_PID=$!
   echo ok >"$root/.alive"
   wait_http "http://127.0.0.1:$PORT/.alive" 10 || { cat "$dir/error.log" >&2; return 1; }
+}
+
+# Lines in nginx's access log so far: a mark for served_bytes.
+log_mark() { wc -l <"$WORK/nginx/access.log"; }
+# Body bytes nginx has sent since mark $1.
+served_bytes() {
+  tail -n +$(($1 + 1)) "$WORK/nginx/access.log" | awk '{ n += $4 } END { print n + 0 }'
 }
 
 # Starts the misbehaving server (bench/stall_server.py); sets STALL_PID and STALL_PORT.

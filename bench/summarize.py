@@ -85,9 +85,81 @@ class Report:
                           % (ratio, hashed, plain, self.med("large_file_hashed", "updater_download_s"),
                              self.med("large_file_paired", "updater_download_s"), limit, met))
 
+    def extra_s(self, case):
+        return self.med(case, "updater_seconds") - self.med(case, "curl_fsync_s")
+
+    def report(self, case, label):
+        """A case against curl+fsync with no goal of its own: a scaling point."""
+        up, ref = self.med(case, "updater_seconds"), self.med(case, "curl_fsync_s")
+        self.rows.append((label, "%.3f s" % up, "curl+fsync %.3f s (curl %.3f s)"
+                          % (ref, self.med(case, "curl_s")), "%.2f" % (up / ref), "report", "-"))
+        self.lines.append("bench: %s ratio=%.2f updater_s=%.4f curl_fsync_s=%.4f extra_s=%.4f"
+                          % (case, up / ref, up, ref, up - ref))
+
+    def floor(self, limit):
+        """large_file against the longer of writing 1 GiB with fsync and receiving it."""
+        up = self.med("large_file", "updater_seconds")
+        dd, net = self.med("floor", "dd_s"), self.med("floor", "curl_null_s")
+        ratio = up / max(dd, net)
+        met = self.goal("floor", ratio <= limit)
+        self.rows.append(("large_file against the machine's floor", "%.3f s" % up,
+                          "dd+fsync %.3f s, curl to /dev/null %.3f s" % (dd, net),
+                          "%.2f" % ratio, "<= %.2f" % limit, met))
+        self.lines.append("bench: floor ratio=%.3f updater_s=%.4f dd_fsync_s=%.4f "
+                          "curl_null_s=%.4f goal<=%.2f met=%s" % (ratio, up, dd, net, limit, met))
+
+    def scaling(self):
+        """What each file and each GiB costs beyond curl+fsync."""
+        per_file = (self.extra_s("many_small") - self.extra_s("many_small_64")) / (256 - 64)
+        per_gib = (self.extra_s("large_file") - self.extra_s("mid_file")) / (1 - 1 / 16.0)
+        self.rows.append(("scaling beyond curl+fsync", "%.2f ms per file, %.3f s per GiB"
+                          % (per_file * 1e3, per_gib), "64 vs 256 files, 64 MiB vs 1 GiB",
+                          "-", "report", "-"))
+        self.lines.append("bench: scaling ratio=1 ms_per_file=%.3f s_per_gib=%.4f"
+                          % (per_file * 1e3, per_gib))
+
+    def delta(self, time_limit, bytes_limit):
+        """The release with 3 files changed against the whole release."""
+        full_s, delta_s = self.med("release", "updater_seconds"), self.med("release_delta", "updater_seconds")
+        full_b = self.med("release", "updater_served_bytes")
+        delta_b = self.med("release_delta", "updater_served_bytes")
+        less_time, fewer_bytes = full_s / delta_s, full_b / delta_b
+        met = self.goal("release_delta", less_time >= time_limit and fewer_bytes >= bytes_limit)
+        self.rows.append(("release_delta: 3 of 251 files changed", "%.3f s, %.0f bytes served"
+                          % (delta_s, delta_b), "whole release %.3f s, %.0f bytes" % (full_s, full_b),
+                          "%.1fx less time, %.0fx fewer bytes" % (less_time, fewer_bytes),
+                          ">= %dx, >= %dx" % (time_limit, bytes_limit), met))
+        self.lines.append("bench: release_delta ratio=%.4f delta_s=%.4f full_s=%.4f "
+                          "less_time=%.1f delta_bytes=%d full_bytes=%d fewer_bytes=%.0f "
+                          "check_s=%.4f sizes_s=%.4f download_s=%.4f finish_s=%.4f "
+                          "goal_time>=%d goal_bytes>=%d met=%s"
+                          % (delta_s / full_s, delta_s, full_s, less_time, delta_b, full_b,
+                             fewer_bytes, self.med("release_delta", "updater_check_s"),
+                             self.med("release_delta", "updater_sizes_s"),
+                             self.med("release_delta", "updater_download_s"),
+                             self.med("release_delta", "updater_finish_s"),
+                             time_limit, bytes_limit, met))
+
+    def resume(self, limit):
+        """A run that continues a 1 GiB download cut 900 MiB in, against a whole hashed run."""
+        resumed = self.med("resume", "updater_seconds")
+        whole = self.med("large_file_hashed", "updater_seconds")
+        ratio = resumed / whole
+        met = self.goal("resume", ratio <= limit)
+        self.rows.append(("resume: 1 GiB cut 900 MiB in", "%.3f s, %.0f MiB served"
+                          % (resumed, self.med("resume", "updater_served_bytes") / MIB / MIB),
+                          "whole hashed run %.3f s" % whole, "%.2f" % ratio, "<= %.2f" % limit, met))
+        self.lines.append("bench: resume ratio=%.3f resumed_s=%.4f whole_s=%.4f cut_bytes=%d "
+                          "served_bytes=%d sizes_s=%.4f download_s=%.4f finish_s=%.4f goal<=%.2f met=%s"
+                          % (ratio, resumed, whole, self.med("resume", "cut_bytes"),
+                             self.med("resume", "updater_served_bytes"),
+                             self.med("resume", "updater_sizes_s"),
+                             self.med("resume", "updater_download_s"),
+                             self.med("resume", "updater_finish_s"), limit, met))
+
     def memory(self):
         big = self.med("large_file", "updater_maxrss_kib") / MIB
-        mid = self.med("memory_64m", "updater_maxrss_kib") / MIB
+        mid = self.med("mid_file", "updater_maxrss_kib") / MIB
         diff = big - mid
         met = self.goal("memory", abs(diff) <= 5.0)
         self.rows.append(("memory: peak RSS", "1 GiB run %.1f MiB, 64 MiB run %.1f MiB" % (big, mid),
@@ -149,7 +221,7 @@ class Report:
         for r in self.rows:
             print(line(r))
         print()
-        for case in ("large_file", "many_small"):
+        for case in ("large_file", "many_small", "release"):
             if case in ran:
                 print(self.breakdown(case))
         if "many_small" in ran:
@@ -165,12 +237,26 @@ def main():
     report = Report(values)
     # BENCH_CASES may have chosen a few cases; report those that ran.
     if "large_file" in ran:
-        report.compare("large_file", "large_file: 1 x 1 GiB", 1.10)
+        report.compare("large_file", "large_file: 1 x 1 GiB", 0.55)
+    if {"large_file", "floor"} <= ran:
+        report.floor(1.30)
     if "large_file_hashed" in ran:
         report.hashed(1.10)
+    if {"large_file_hashed", "resume"} <= ran:
+        report.resume(0.20)
     if "many_small" in ran:
-        report.compare("many_small", "many_small: 256 x 4 KiB", 2.0)
-    if {"large_file", "memory_64m"} <= ran:
+        report.compare("many_small", "many_small: 256 x 4 KiB", 1.40)
+    if "release" in ran:
+        report.compare("release", "release: 251 files, 220 MiB", 0.80)
+    if {"release", "release_delta"} <= ran:
+        report.delta(20, 50)
+    if "mid_file" in ran:
+        report.report("mid_file", "mid_file: 1 x 64 MiB")
+    if "many_small_64" in ran:
+        report.report("many_small_64", "many_small_64: 64 x 4 KiB")
+    if {"large_file", "mid_file", "many_small", "many_small_64"} <= ran:
+        report.scaling()
+    if {"large_file", "mid_file"} <= ran:
         report.memory()
     if len(sys.argv) > 2 and os.path.exists(sys.argv[2]):
         report.work(work_events(sys.argv[2]))

@@ -2,13 +2,58 @@
 
 #include <algorithm>
 
+namespace {
+
+// Blocks outlive the hasher that filled them, so that a release of many files does not pay
+// for fresh memory (allocation and page faults) with every file.
+class TBlockPool {
+ public:
+  std::vector<char> Take(std::size_t capacity) {
+    const std::lock_guard lock(mutex_);
+    if (free_.empty()) {
+      std::vector<char> block;
+      block.reserve(capacity);
+      return block;
+    }
+    std::vector<char> block = std::move(free_.back());
+    free_.pop_back();
+    return block;
+  }
+  void Give(std::vector<char>&& block) {
+    block.clear();
+    const std::lock_guard lock(mutex_);
+    if (free_.size() < kKept) free_.push_back(std::move(block));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 8;  // the most one hasher has in flight, and a spare
+  std::mutex mutex_;
+  std::vector<std::vector<char>> free_;
+};
+
+TBlockPool& Pool() {
+  static TBlockPool pool;
+  return pool;
+}
+
+}  // namespace
+
 TBackgroundSha256::~TBackgroundSha256() {
   Stop();
+  for (TBlock& block : queued_) Pool().Give(std::move(block));
+  if (filling_.capacity() > 0) Pool().Give(std::move(filling_));
 }
 
 void TBackgroundSha256::Update(const char* data, std::size_t size) {
+  // The first block's worth is hashed at once: most files of a release are small, and for
+  // them a copy and a thread would cost more than the hashing.
+  if (!worker_.joinable() && filling_.empty() && inline_ + size <= kBlockSize) {
+    hash_.Update(data, size);
+    inline_ += size;
+    return;
+  }
   while (size > 0) {
-    if (filling_.capacity() < kBlockSize) filling_.reserve(kBlockSize);
+    if (filling_.capacity() < kBlockSize) filling_ = Pool().Take(kBlockSize);
     const std::size_t taken = std::min(size, kBlockSize - filling_.size());
     filling_.insert(filling_.end(), data, data + taken);
     data += taken;
@@ -26,20 +71,14 @@ void TBackgroundSha256::Hand() {
   if (!worker_.joinable()) worker_ = std::thread(&TBackgroundSha256::Work, this);
   changed_.wait(lock, [this] { return queued_.size() < kQueued; });
   queued_.push_back(std::move(filling_));
-  filling_.clear();
-  if (!spare_.empty()) {
-    filling_ = std::move(spare_.back());
-    spare_.pop_back();
-  }
+  filling_ = TBlock();
   changed_.notify_all();
 }
 
 bool TBackgroundSha256::NextBlock(TBlock& block) {
+  if (block.capacity() > 0) Pool().Give(std::move(block));
+  block = TBlock();
   std::unique_lock lock(mutex_);
-  if (block.capacity() > 0) {
-    block.clear();
-    spare_.push_back(std::move(block));
-  }
   changed_.wait(lock, [this] { return !queued_.empty() || ended_; });
   if (queued_.empty()) return false;
   block = std::move(queued_.front());
@@ -55,6 +94,7 @@ void TBackgroundSha256::Work() {
   } catch (...) {
     const std::lock_guard lock(mutex_);
     error_ = std::current_exception();
+    for (TBlock& queued : queued_) Pool().Give(std::move(queued));
     queued_.clear();  // nobody waits on a worker that has stopped
     ended_ = true;
     changed_.notify_all();

@@ -25,7 +25,6 @@ class TBackgroundSha256 {
 
  private:
   using TBlock = std::vector<char>;
-  // A body shorter than one block is hashed in Final, without a thread.
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
   // Blocks queued at most: bounds memory, the receiver waits when the worker falls behind.
   static constexpr std::size_t kQueued = 4;
@@ -37,10 +36,10 @@ class TBackgroundSha256 {
 
   TSha256 hash_;  // the worker's alone while it runs
   TBlock filling_;
+  std::size_t inline_ = 0;  // bytes hashed at once, before any block
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<TBlock> queued_;
-  std::vector<TBlock> spare_;  // hashed blocks, reused so a long body allocates no more
   bool ended_ = false;
   std::exception_ptr error_;
   std::thread worker_;
