@@ -26,8 +26,6 @@ class frmMain;
 // How often a transfer's progress reaches the screen: smooth to the eye, and a small part
 // of a run of many small files.
 constexpr uint32_t kProgressDisplayIntervalMs = 40;
-// How often the window looks whether the flush before the swaps has ended.
-constexpr int kFlushPollMs = 2;
 
 // How often a run that waits for the application to end looks again.
 constexpr int kHostPollMs = 50;

@@ -4,7 +4,6 @@
 
 #include "BoundStream.h"
 #include "FileCheck.h"
-#include "FlushPass.h"
 #include "GlobalFunction.h"
 #include "InstalledFile.h"
 #include "Main.h"
@@ -31,6 +30,18 @@ int64_t QuerySize(TIdHTTP& client, TDownloadFileInfo& entry, const TRunLog& log)
     log.Line(e.what());
   }
   return entry.Size();
+}
+
+// Puts a whole download on disk and closes it. False when that fails, so the copy is never
+// swapped in.
+bool Flush(TFileStream& file) {
+  try {
+    file.Sync();
+    file.Close();
+  } catch (const EFileError&) {
+    return false;
+  }
+  return true;
 }
 
 // An entry named like another entry's work file (NAME.bak, NAME.del) would be overwritten by
@@ -236,12 +247,11 @@ bool TfrmMain::HashEarlierBytes(const TFileStream& file, TStream& hash) {
 // Every copy that may be swapped in is on disk before the first swap. One pass after the last
 // download lets the copies' writeback overlap the downloads, as git's batch fsync does.
 void TfrmMain::FlushDownloads() {
-  std::vector<TFileStream*> files;
-  for (const auto& file : unflushed_) files.push_back(file.get());
-  // The window stays responsive meanwhile; a cancel then stops the run before any swap.
-  const std::vector<bool> flushed = FlushAndClose(files, [] { WaitForEvents(kFlushPollMs); });
-  for (std::size_t i = 0; i < files.size(); ++i)
-    if (files[i]) complete_[i] = flushed[i];
+  for (std::size_t i = 0; i < unflushed_.size(); ++i) {
+    if (!unflushed_[i]) continue;
+    complete_[i] = Flush(*unflushed_[i]);
+    ProcessMessages();  // a cancel meanwhile stops the run before any swap
+  }
 }
 
 bool TfrmMain::ReplaceFiles() {

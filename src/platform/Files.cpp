@@ -13,6 +13,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/BackgroundFlush.h"
+
 namespace {
 
 // How much is written before its writeback starts: large enough to keep the calls few, small
@@ -171,6 +173,7 @@ void TFileStream::StartWriteback() {
   // Only a hint: a failure here surfaces, if it matters, in Sync.
   ::sync_file_range(fd_, writebackFrom_, End() - writebackFrom_, SYNC_FILE_RANGE_WRITE);
   writebackFrom_ = End();
+  OfferBackgroundFlush(fd_);
 }
 
 void TFileStream::StartOver() {
