@@ -1,17 +1,25 @@
 #include "platform/BackgroundFlush.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
-class TFlusher {
+// Below the window's thread: on a busy machine the window's events come first.
+constexpr int kBackgroundNice = 10;
+
+// Flushes one file at a time, taking a file only when idle: flushes never pile up, and while
+// one runs the writer's new data keeps having its writeback started.
+class TSyncer {
  public:
-  ~TFlusher() {
+  ~TSyncer() {
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -24,22 +32,21 @@ class TFlusher {
   void Offer(int fd) {
     const std::lock_guard lock(mutex_);
     if (busy_ || stopping_) return;
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return;
-    pending_ = copy;
+    pending_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (pending_ < 0) return;
     busy_ = true;
-    if (!thread_.joinable()) thread_ = std::thread(&TFlusher::Run, this);
+    if (!thread_.joinable()) thread_ = std::thread(&TSyncer::Run, this);
     changed_.notify_all();
   }
 
  private:
   void Run() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBackgroundNice);
     std::unique_lock lock(mutex_);
     for (;;) {
       changed_.wait(lock, [this] { return pending_ >= 0 || stopping_; });
       if (pending_ < 0) return;
-      const int fd = pending_;
-      pending_ = -1;
+      const int fd = std::exchange(pending_, -1);
       lock.unlock();
       ::fdatasync(fd);
       ::close(fd);
@@ -56,13 +63,89 @@ class TFlusher {
   std::thread thread_;
 };
 
-TFlusher& Flusher() {
-  static TFlusher flusher;
-  return flusher;
+TSyncer& Syncer() {
+  static TSyncer syncer;
+  return syncer;
+}
+
+// Starts writeback of each new piece of the file being written, as soon as it is posted.
+class TStarter {
+ public:
+  ~TStarter() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+      changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    if (next_.fd >= 0) ::close(next_.fd);
+  }
+
+  void Post(unsigned long long file, int fd, long long end) {
+    const std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    if (file != postedFile_) {
+      const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      if (copy < 0) return;
+      if (next_.fd >= 0) ::close(next_.fd);  // never started: that file is done with
+      next_.fd = copy;
+      postedFile_ = file;
+    }
+    next_.end = end;
+    if (!thread_.joinable()) thread_ = std::thread(&TStarter::Run, this);
+    changed_.notify_all();
+  }
+
+ private:
+  struct TFile {
+    int fd = -1;
+    long long end = 0;
+  };
+
+  void Run() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBackgroundNice);
+    TFile current;
+    long long started = 0;  // writeback has been started for the bytes before this
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stopping_ || next_.fd >= 0 || next_.end > started; });
+      if (stopping_) break;
+      if (next_.fd >= 0) {  // another file: the one before is left to the final flush
+        if (current.fd >= 0) ::close(current.fd);
+        current.fd = std::exchange(next_.fd, -1);
+        started = 0;
+      }
+      current.end = next_.end;
+      lock.unlock();
+      ::sync_file_range(current.fd, started, current.end - started, SYNC_FILE_RANGE_WRITE);
+      started = current.end;
+      Syncer().Offer(current.fd);
+      lock.lock();
+    }
+    if (current.fd >= 0) ::close(current.fd);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  unsigned long long postedFile_ = 0;  // the file posted last
+  TFile next_;  // what the writer has posted, not yet taken: a new file when fd >= 0
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+TStarter& Starter() {
+  Syncer();  // made first, so it outlives the starter's thread, which offers it files
+  static TStarter starter;
+  return starter;
 }
 
 }  // namespace
 
-void OfferBackgroundFlush(int fd) {
-  Flusher().Offer(fd);
+void PostBackgroundFlush(unsigned long long file, int fd, long long end) {
+  Starter().Post(file, fd, end);
+}
+
+unsigned long long NewBackgroundFlushFile() {
+  static std::atomic<unsigned long long> last{0};
+  return ++last;
 }

@@ -1,11 +1,15 @@
 #pragma once
 // Puts a file's data on disk on a thread of its own while the file is still being written.
-// Starting writeback is not enough where the disk (or the host of a virtual machine) keeps
-// its own cache: only a flush empties that, and one flush at the end of a large file then
-// waits for all of it. Flushing as the file grows leaves the last flush only the tail.
+// Starting writeback from the writing thread could block it (and with it the window) whenever
+// the disk's queue is full; and where the disk, or the host of a virtual machine, keeps a
+// cache of its own, only a flush empties that, so one flush at the end of a large file would
+// wait for all of it. Flushing as the file grows leaves the last flush only the tail.
 
-// Offers the open file `fd` for a flush of what it holds so far. Taken only when no other
-// flush is under way, so that flushes never pile up; the file is flushed through its own
-// descriptor (a duplicate), so the caller may close `fd` at any time. Errors are left for the
-// caller's own final flush to report.
-void OfferBackgroundFlush(int fd);
+// Says that the open file `fd` now holds `end` bytes: writeback of what is new is started and
+// the file flushed, in the background, as fast as the disk takes it. One file at a time; a
+// post for another file (another `file` number: descriptors are reused) moves on to that one.
+// The file is reached through a duplicate of `fd`, so the caller may close `fd` at any time.
+// Errors are left for the caller's own final flush to report.
+void PostBackgroundFlush(unsigned long long file, int fd, long long end);
+// A number for PostBackgroundFlush that no other file of this process has had.
+unsigned long long NewBackgroundFlushFile();

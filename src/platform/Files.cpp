@@ -13,8 +13,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/BackgroundFlush.h"
-
 namespace {
 
 // How much is written before its writeback starts: large enough to keep the calls few, small
@@ -165,7 +163,12 @@ void TFileStream::Write(const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
     written_ += n;
   }
-  if (End() - writebackFrom_ >= kWritebackChunk) StartWriteback();
+  // The flush runs on another thread: starting writeback here could block this one, and
+  // with it the window, whenever the disk's queue is full.
+  if (End() - writebackFrom_ >= kWritebackChunk) {
+    PostBackgroundFlush(flushId_, fd_, End());
+    writebackFrom_ = End();
+  }
 }
 
 void TFileStream::StartWriteback() {
@@ -173,7 +176,7 @@ void TFileStream::StartWriteback() {
   // Only a hint: a failure here surfaces, if it matters, in Sync.
   ::sync_file_range(fd_, writebackFrom_, End() - writebackFrom_, SYNC_FILE_RANGE_WRITE);
   writebackFrom_ = End();
-  OfferBackgroundFlush(fd_);
+  PostBackgroundFlush(flushId_, fd_, End());
 }
 
 void TFileStream::StartOver() {

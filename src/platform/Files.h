@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/BackgroundFlush.h"
 #include "platform/Stream.h"
 
 class EFileError : public std::runtime_error {
@@ -67,8 +68,8 @@ class TFileStream : public TStream {
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
-  // Writes all of `data`; every few MiB the kernel is told to start writing them back, so
-  // that the final Sync has little left to wait for.
+  // Writes all of `data`; every few MiB a flush of what the file holds is offered to a
+  // background thread, so that the final Sync has little left to wait for.
   void Write(const char* data, std::size_t size) override;
   // Starts writeback of whatever was written since the last start, without waiting for it.
   void StartWriteback();
@@ -97,4 +98,5 @@ class TFileStream : public TStream {
   int64_t written_ = 0;
   int64_t resumed_ = 0;
   int64_t writebackFrom_ = 0;  // bytes before this offset have had writeback started
+  unsigned long long flushId_ = NewBackgroundFlushFile();
 };
