@@ -15,8 +15,10 @@ namespace {
 // Below the window's thread: on a busy machine the window's events come first.
 constexpr int kBackgroundNice = 10;
 
-// Flushes one file at a time, taking a file only when idle: flushes never pile up, and while
-// one runs the writer's new data keeps having its writeback started.
+// Waits for one file's data to reach the disk at a time, taking a file only when idle: waits
+// never pile up, and while one runs the writer's new data keeps having its writeback started.
+// Not fdatasync: its metadata step locks the file against the writer's next write, which
+// stalled the window's thread for up to 0.3 s; the final flush does that step once.
 class TSyncer {
  public:
   ~TSyncer() {
@@ -48,7 +50,9 @@ class TSyncer {
       if (pending_ < 0) return;
       const int fd = std::exchange(pending_, -1);
       lock.unlock();
-      ::fdatasync(fd);
+      ::sync_file_range(
+          fd, 0, 0,
+          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
       ::close(fd);
       lock.lock();
       busy_ = false;

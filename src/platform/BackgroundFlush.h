@@ -1,12 +1,10 @@
 #pragma once
-// Puts a file's data on disk on a thread of its own while the file is still being written.
-// Starting writeback from the writing thread could block it (and with it the window) whenever
-// the disk's queue is full; and where the disk, or the host of a virtual machine, keeps a
-// cache of its own, only a flush empties that, so one flush at the end of a large file would
-// wait for all of it. Flushing as the file grows leaves the last flush only the tail.
+// Puts a file's data on disk on threads of their own while the file is still being written,
+// so that the final flush has little left to write. Starting writeback from the writing
+// thread could block it, and with it the window, whenever the disk's queue is full.
 
-// Says that the open file `fd` now holds `end` bytes: writeback of what is new is started and
-// the file flushed, in the background, as fast as the disk takes it. One file at a time; a
+// Says that the open file `fd` now holds `end` bytes: writeback of what is new is started, and
+// waited for, in the background, as fast as the disk takes it. One file at a time; a
 // post for another file (another `file` number: descriptors are reused) moves on to that one.
 // The file is reached through a duplicate of `fd`, so the caller may close `fd` at any time.
 // Errors are left for the caller's own final flush to report.
