@@ -31,14 +31,19 @@ class TSyncer {
     if (pending_ >= 0) ::close(pending_);
   }
 
-  void Offer(int fd) {
+  // Waits for the bytes from `from` to `to`, unless busy; true when taken. Only the new
+  // range: a wait over the whole file would walk all its pages again every time.
+  bool Offer(int fd, long long from, long long to) {
     const std::lock_guard lock(mutex_);
-    if (busy_ || stopping_) return;
+    if (busy_ || stopping_) return false;
     pending_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (pending_ < 0) return;
+    if (pending_ < 0) return false;
+    from_ = from;
+    to_ = to;
     busy_ = true;
     if (!thread_.joinable()) thread_ = std::thread(&TSyncer::Run, this);
     changed_.notify_all();
+    return true;
   }
 
  private:
@@ -49,9 +54,10 @@ class TSyncer {
       changed_.wait(lock, [this] { return pending_ >= 0 || stopping_; });
       if (pending_ < 0) return;
       const int fd = std::exchange(pending_, -1);
+      const long long from = from_, to = to_;
       lock.unlock();
       ::sync_file_range(
-          fd, 0, 0,
+          fd, from, to - from,
           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
       ::close(fd);
       lock.lock();
@@ -62,6 +68,7 @@ class TSyncer {
   std::mutex mutex_;
   std::condition_variable changed_;
   int pending_ = -1;
+  long long from_ = 0, to_ = 0;
   bool busy_ = false;
   bool stopping_ = false;
   std::thread thread_;
@@ -110,6 +117,7 @@ class TStarter {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBackgroundNice);
     TFile current;
     long long started = 0;  // writeback has been started for the bytes before this
+    long long waited = 0;   // and waited for, or being waited for, before this
     std::unique_lock lock(mutex_);
     for (;;) {
       changed_.wait(lock, [&] { return stopping_ || next_.fd >= 0 || next_.end > started; });
@@ -117,13 +125,13 @@ class TStarter {
       if (next_.fd >= 0) {  // another file: the one before is left to the final flush
         if (current.fd >= 0) ::close(current.fd);
         current.fd = std::exchange(next_.fd, -1);
-        started = 0;
+        started = waited = 0;
       }
       current.end = next_.end;
       lock.unlock();
       ::sync_file_range(current.fd, started, current.end - started, SYNC_FILE_RANGE_WRITE);
       started = current.end;
-      Syncer().Offer(current.fd);
+      if (Syncer().Offer(current.fd, waited, started)) waited = started;
       lock.lock();
     }
     if (current.fd >= 0) ::close(current.fd);
