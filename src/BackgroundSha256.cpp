@@ -110,10 +110,19 @@ void TBackgroundSha256::Stop() {
   if (worker_.joinable()) worker_.join();
 }
 
-TSha256Digest TBackgroundSha256::Final() {
+void TBackgroundSha256::Drain() {
   Stop();  // the worker hashes what is queued, then ends
   if (error_) std::rethrow_exception(error_);
   hash_.Update(filling_.data(), filling_.size());
   filling_.clear();
+}
+
+std::string TBackgroundSha256::SavedState() {
+  Drain();
+  return hash_.SavedState();
+}
+
+TSha256Digest TBackgroundSha256::Final() {
+  Drain();
   return hash_.Final();
 }

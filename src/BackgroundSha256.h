@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,12 @@ class TBackgroundSha256 {
   TBackgroundSha256(const TBackgroundSha256&) = delete;
   TBackgroundSha256& operator=(const TBackgroundSha256&) = delete;
 
+  // Goes on from a hashing saved earlier; before the first Update.
+  void Continue(TSha256&& from) { hash_ = std::move(from); }
   void Update(const char* data, std::size_t size);
+  // Where the hashing of everything given stands (TSha256::SavedState); waits for the worker.
+  // Call once, after the last Update; Final may still follow. Rethrows what the worker met.
+  std::string SavedState();
   // The digest of everything given; waits for the worker. Call once, after the last Update.
   // Rethrows what the worker met.
   TSha256Digest Final();
@@ -33,6 +39,8 @@ class TBackgroundSha256 {
   void Work();
   bool NextBlock(TBlock& block);
   void Stop();
+  // Stops the worker and hashes what is left here.
+  void Drain();
 
   TSha256 hash_;  // the worker's alone while it runs
   TBlock filling_;

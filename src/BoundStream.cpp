@@ -25,6 +25,15 @@ void TBoundStream::Take(const char* data, std::size_t size, bool passOn) {
                        " bytes the update list gives");
 }
 
+bool TBoundStream::ContinueFrom(std::string_view state, std::uint64_t count) {
+  if (count_ != 0 || count >= Limit()) return false;
+  auto hash = TSha256::Restore(state, count);
+  if (!hash) return false;
+  hash_.Continue(std::move(*hash));
+  count_ = count;
+  return true;
+}
+
 bool TBoundStream::Matches() {
   if (!digest_) digest_ = hash_.Final();
   return count_ == static_cast<std::uint64_t>(expected_.size) && *digest_ == expected_.sha256;

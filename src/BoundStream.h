@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "BackgroundSha256.h"
 #include "FileCheck.h"
@@ -26,6 +28,13 @@ class TBoundStream : public TStream {
   // Where to hand the bytes the inner stream already held from an earlier run, before the
   // first Write: they are counted and hashed as part of the body, and not passed on.
   TStream& Earlier() { return earlier_; }
+  // Takes the earlier bytes as hashed already: `state` is what SavedState gave after them.
+  // False, with nothing changed, unless it is a state after exactly `count` bytes and no byte
+  // has been taken yet.
+  bool ContinueFrom(std::string_view state, std::uint64_t count);
+  // Where the hashing of the body so far stands, for ContinueFrom in a later run. Call once
+  // the transfer is over, instead of Matches.
+  std::string SavedState() { return hash_.SavedState(); }
   // Bytes of the body so far, earlier ones included.
   std::uint64_t Count() const { return count_; }
   // True when the body had exactly the promised size and SHA-256. Ends the hashing: call it

@@ -1,10 +1,11 @@
 #include "InstalledFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
+
+#include "HashRecord.h"
 
 namespace {
 
@@ -23,22 +24,41 @@ class ReadFd {
   int fd_;
 };
 
-}  // namespace
-
-bool HoldsFile(const std::string& path, const TFileCheck& check) {
-  const ReadFd fd(path);
-  struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
-  if (!S_ISREG(st.st_mode) || st.st_size != check.size) return false;
+std::optional<TSha256Digest> HashAll(int fd, int64_t size) {
   TSha256 hash;
   std::vector<char> buf(1 << 20);
   int64_t total = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buf.data(), buf.size());
-    if (n < 0) return false;
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n < 0) return std::nullopt;
     if (n == 0) break;
     hash.Update(buf.data(), static_cast<std::size_t>(n));
     total += n;
   }
-  return total == check.size && hash.Final() == check.sha256;
+  if (total != size) return std::nullopt;
+  return hash.Final();
+}
+
+// Notes the digest so that the next run can skip the reading. Only for a file whose last
+// write came before the hashing began (a write during it would keep the same time) and whose
+// bytes are on disk (a note that outlived them after a crash would vouch for lost bytes).
+void Record(int fd, const TFileStamp& stamp, bool settled, const TSha256Digest& digest) {
+  if (!settled || StampOf(fd) != stamp || !SyncFileData(fd)) return;
+  WriteFileNote(fd, kDigestNote, DigestRecord(stamp, digest));
+}
+
+}  // namespace
+
+bool HoldsFile(const std::string& path, const TFileCheck& check) {
+  const ReadFd fd(path);
+  if (fd.get() < 0) return false;
+  const auto stamp = StampOf(fd.get());
+  if (!stamp || stamp->size != check.size) return false;
+  if (const auto note = ReadFileNote(fd.get(), kDigestNote))
+    if (const auto digest = RecordedDigest(*note, *stamp)) return *digest == check.sha256;
+  const bool settled = StampSettled(*stamp);
+  const auto digest = HashAll(fd.get(), check.size);
+  if (!digest || *digest != check.sha256) return false;
+  Record(fd.get(), *stamp, settled, *digest);
+  return true;
 }

@@ -5,4 +5,6 @@
 #include "FileCheck.h"
 
 // True when `path` is a regular file, not a link, of exactly the promised size and SHA-256.
+// The digest is read from the file's note when the note was made for the file as it stands;
+// otherwise the file is read, and a matching digest is noted for the next run.
 bool HoldsFile(const std::string& path, const TFileCheck& check);

@@ -5,12 +5,14 @@
 #include "BoundStream.h"
 #include "FileCheck.h"
 #include "GlobalFunction.h"
+#include "HashRecord.h"
 #include "InstalledFile.h"
 #include "Main.h"
 #include "ResumedBody.h"
 #include "WholeDownload.h"
 #include "platform/Dialogs.h"
 #include "platform/Events.h"
+#include "platform/FileNotes.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -55,6 +57,40 @@ void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entr
       if (name.ends_with(suffix) && names.count(name.substr(0, name.size() - suffix.size())))
         e->Refuse();
   }
+}
+
+// A whole download's digest goes with the file, so that the next run's check of the installed
+// file need not read it. The flush pass makes the note durable with the bytes.
+void NoteDigest(const TFileStream& file, const TFileCheck& check) {
+  const int fd = file.Descriptor();
+  RemoveFileNote(fd, kPartialNote);
+  if (const auto stamp = StampOf(fd))
+    WriteFileNote(fd, kDigestNote, DigestRecord(*stamp, check.sha256));
+}
+
+// Where the hashing of a cut-off download stands goes with the file, so that the next run
+// continues it without reading its bytes again.
+void NotePartial(const TFileStream& file, TBoundStream& bound, const TFileCheck& check) {
+  const int fd = file.Descriptor();
+  const auto stamp = StampOf(fd);
+  if (!stamp || stamp->size != file.End() || bound.Count() != static_cast<uint64_t>(file.End()))
+    return;  // the hashing and the file disagree: the next run reads the bytes instead
+  try {
+    WriteFileNote(fd, kPartialNote,
+                  PartialRecord(*stamp, check.sha256, BootId(), bound.SavedState()));
+  } catch (const std::exception&) {
+    // the hashing failed: nothing to note
+  }
+}
+
+// Takes a cut-off download's bytes as hashed, when its note says how; false otherwise.
+bool ContinueNoted(const TFileStream& file, TBoundStream& bound, const TFileCheck& check) {
+  const int fd = file.Descriptor();
+  const auto stamp = StampOf(fd);
+  const auto note = ReadFileNote(fd, kPartialNote);
+  if (!stamp || !note || stamp->size != file.Resumed()) return false;
+  const auto state = RecordedPartial(*note, *stamp, check.sha256, BootId());
+  return state && bound.ContinueFrom(*state, static_cast<uint64_t>(file.Resumed()));
 }
 
 }  // namespace
@@ -172,7 +208,11 @@ std::unique_ptr<TFileStream> TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
   Log.Line("GET " + entry.URL() + ": " + IdHTTP->Response.ResponseText + ", " +
            std::to_string(file->Written()) + " bytes, announced " + std::to_string(entry.Size()) +
            (whole ? ", whole" : ", not whole"));
-  if (!whole) return nullptr;
+  if (!whole) {
+    if (bound) NotePartial(*file, *bound, *entry.Check());
+    return nullptr;
+  }
+  if (bound) NoteDigest(*file, *entry.Check());
   file->CopyPermissions(entry.LocalFile());
   file->StartWriteback();
   return file;
@@ -185,7 +225,8 @@ std::unique_ptr<TFileStream> TfrmMain::ResumeEntry(TDownloadFileInfo& entry,
   Log.Line("resuming " + entry.FileName() + " after " + std::to_string(earlier) + " bytes");
   bool ended = false;  // the transfer ran to its end, neither cut off nor cancelled
   bool tooLong = false;
-  if (HashEarlierBytes(*file, body.Earlier())) {
+  if (ContinueNoted(*file, body.Bound(), *entry.Check()) ||
+      HashEarlierBytes(*file, body.Bound().Earlier())) {
     progress_.ContinueFrom(earlier);
     IdHTTP->Request.RangeFrom = earlier;
     try {
@@ -205,6 +246,7 @@ std::unique_ptr<TFileStream> TfrmMain::ResumeEntry(TDownloadFileInfo& entry,
            IdHTTP->Response.ResponseText + ", file now " + std::to_string(file->End()) + " bytes" +
            (whole ? ", whole" : ", not whole"));
   if (whole) {
+    NoteDigest(*file, *entry.Check());
     file->CopyPermissions(entry.LocalFile());
     file->StartWriteback();
     return file;
@@ -214,6 +256,8 @@ std::unique_ptr<TFileStream> TfrmMain::ResumeEntry(TDownloadFileInfo& entry,
   if (tooLong || (ended && body.Mode() != TResumedBody::TMode::Refused)) {
     file.reset();
     DeleteFile(entry.TempFile());
+  } else {
+    NotePartial(*file, body.Bound(), *entry.Check());
   }
   return nullptr;
 }

@@ -27,8 +27,9 @@ class TResumedBody : public TStream {
   TResumedBody(TFileStream& file, const TFileCheck& check, const TIdHTTPResponse& response,
                std::function<void()> startedOver);
 
-  // Where the file's earlier bytes go, before the GET, to be hashed as part of the body.
-  TStream& Earlier() { return bound_->Earlier(); }
+  // The body as bound to the listed file: its earlier bytes go to Bound().Earlier() before
+  // the GET, or Bound().ContinueFrom takes them as hashed already.
+  TBoundStream& Bound() { return *bound_; }
   void Write(const char* data, std::size_t size) override;
   // True when the file now holds exactly the listed bytes. Decides first if the body was
   // empty. Call once the transfer is over.

@@ -193,6 +193,52 @@ TEST(BackgroundSha256, SameDigestAsHashingInOnePiece) {
   }
 }
 
+// A state saved after any number of bytes, by the background hasher, goes on in a fresh
+// hasher of another run to the digest of the whole.
+TEST(Sha256, SavedStateGoesOnToTheSameDigest) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::string body(3 * kBlock + 100, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 37) >> 5);
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64},
+                                std::size_t{65}, kBlock + 7, 3 * kBlock}) {
+    SCOPED_TRACE("cut after " + std::to_string(cut));
+    TBackgroundSha256 first;
+    for (std::size_t at = 0; at < cut; at += 50000)
+      first.Update(body.data() + at, std::min<std::size_t>(50000, cut - at));
+    const std::string state = first.SavedState();
+    auto second = TSha256::Restore(state, cut);
+    ASSERT_TRUE(second.has_value());
+    second->Update(body.data() + cut, body.size() - cut);
+    EXPECT_EQ(ToHex(second->Final()), Sha256Hex(body));
+  }
+}
+
+TEST(Sha256, OnlyAStateForTheGivenCountIsRestored) {
+  TSha256 hash;
+  hash.Update("abcdefghij", 10);
+  const std::string state = hash.SavedState();
+  std::string upper = state;
+  upper[0] = 'A';
+  std::string pendingTooLong = state;
+  pendingTooLong.replace(80, 2, "40");  // 64 pending bytes cannot be
+  const struct {
+    const char* what;
+    std::string state;
+    std::uint64_t count;
+    bool restored;
+  } cases[] = {
+      {"as saved", state, 10, true},
+      {"another count", state, 11, false},
+      {"cut short", state.substr(0, state.size() - 2), 10, false},
+      {"one digit more", state + "0", 10, false},
+      {"upper-case digits", upper, 10, false},
+      {"a pending count beyond a block", pendingTooLong, 10, false},
+      {"empty", "", 0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TSha256::Restore(c.state, c.count).has_value(), c.restored) << c.what;
+}
+
 TEST(BoundStream, WriteFailureOfTheFileIsNotCounted) {
   class FailingStream : public TStream {
    public:

@@ -1,5 +1,6 @@
 // Lists that carry SIZEn and SHA256n make updates incremental: an installed file that already
 // has the listed size and hash is neither queried, downloaded, swapped nor asked about.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "HashRecord.h"
+#include "platform/FileNotes.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
@@ -30,6 +33,42 @@ namespace {
 ino_t Inode(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The open file's stamp and its note `name` ("" when there is none).
+struct NotedFile {
+  TFileStamp stamp;
+  std::string note;
+};
+
+NotedFile ReadNote(const std::string& path, const std::string& name) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  NotedFile noted;
+  if (fd < 0) return noted;
+  noted.stamp = StampOf(fd).value_or(TFileStamp{});
+  noted.note = ReadFileNote(fd, name).value_or("");
+  ::close(fd);
+  return noted;
+}
+
+bool WriteNote(const std::string& path, const std::string& name, const std::string& value) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const bool written = fd >= 0 && WriteFileNote(fd, name, value);
+  if (fd >= 0) ::close(fd);
+  return written;
+}
+
+// Where SHA-256 stands after `bytes`, as a cut-off run notes it.
+std::string StateAfter(const std::string& bytes) {
+  TSha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  return hash.SavedState();
+}
+
+TSha256Digest DigestOf(const std::string& bytes) {
+  TSha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  return hash.Final();
 }
 
 struct IncrementalCase {
@@ -89,6 +128,10 @@ TEST_F(IncrementalTest, OnlyFilesThatDifferFromTheListAreFetched) {
 // What an earlier run left at NAME.bak.
 enum class Leftover { Piece, WrongPiece, SymlinkToPiece, SecondLinkOfPiece };
 
+// What the leftover's note says: where the hashing of the right piece stands, made in this
+// boot, in another one, for another listed file, or for the file as it was before a change.
+enum class Note { None, ThisBoot, OtherBoot, OtherTarget, OtherStamp };
+
 // How the server answers the GET that follows.
 enum class Answer { Rest, Whole, WholeAs206 };
 
@@ -96,6 +139,7 @@ struct ResumeCase {
   const char* name;
   Leftover leftover;
   Answer answer;
+  Note note;
   bool resumed;  // the GET asked for the rest
   bool installed;
 };
@@ -108,15 +152,26 @@ TEST_F(ResumeRunTest, ACutOffDownloadIsContinuedOnlyWhenItIsOursAndRight) {
   const std::size_t cut = 200000;
   const std::string range = "bytes=" + std::to_string(cut) + "-";
   const ResumeCase cases[] = {
-      {"a piece of ours, the server sends the rest", Leftover::Piece, Answer::Rest, true, true},
-      {"the same piece, the server sends the whole file", Leftover::Piece, Answer::Whole, true,
-       true},
+      {"a piece of ours, the server sends the rest", Leftover::Piece, Answer::Rest, Note::None,
+       true, true},
+      {"a piece of ours with its note, the server sends the rest", Leftover::Piece, Answer::Rest,
+       Note::ThisBoot, true, true},
+      {"the same piece, the server sends the whole file", Leftover::Piece, Answer::Whole,
+       Note::None, true, true},
       {"a server that ignores Range and sends the whole file as 206", Leftover::Piece,
-       Answer::WholeAs206, true, false},
-      {"a piece of the wrong content", Leftover::WrongPiece, Answer::Rest, true, false},
-      {"a symlink to a piece elsewhere", Leftover::SymlinkToPiece, Answer::Whole, false, true},
-      {"a second link of a piece elsewhere", Leftover::SecondLinkOfPiece, Answer::Whole, false,
+       Answer::WholeAs206, Note::None, true, false},
+      {"a piece of the wrong content", Leftover::WrongPiece, Answer::Rest, Note::None, true, false},
+      // A note vouches for bytes only in the boot, for the file and at the stamp it was made.
+      {"a wrong piece noted as right in another boot", Leftover::WrongPiece, Answer::Rest,
+       Note::OtherBoot, true, false},
+      {"a wrong piece noted as right for another file", Leftover::WrongPiece, Answer::Rest,
+       Note::OtherTarget, true, false},
+      {"a wrong piece noted as right before it changed", Leftover::WrongPiece, Answer::Rest,
+       Note::OtherStamp, true, false},
+      {"a symlink to a piece elsewhere", Leftover::SymlinkToPiece, Answer::Whole, Note::None, false,
        true},
+      {"a second link of a piece elsewhere", Leftover::SecondLinkOfPiece, Answer::Whole, Note::None,
+       false, true},
   };
   for (const ResumeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,6 +196,17 @@ TEST_F(ResumeRunTest, ACutOffDownloadIsContinuedOnlyWhenItIsOursAndRight) {
         WriteFile(outside, served.substr(0, cut));
         ASSERT_EQ(::link(outside.c_str(), bak.c_str()), 0);
         break;
+    }
+    if (c.note != Note::None) {
+      TFileStamp stamp = ReadNote(bak, kPartialNote).stamp;
+      TSha256Digest target = DigestOf(served);
+      std::string boot = BootId();
+      if (c.note == Note::OtherBoot) boot = "another-boot";
+      if (c.note == Note::OtherTarget) target[0] ^= 1;
+      if (c.note == Note::OtherStamp) stamp.nanoseconds ^= 1;
+      const std::string state = StateAfter(served.substr(0, cut));
+      if (!WriteNote(bak, kPartialNote, PartialRecord(stamp, target, boot, state)))
+        GTEST_SKIP() << "the file system keeps no notes";
     }
     Response head{.body = served};
     Server().on("HEAD", "/big.dat", head);
@@ -189,6 +255,46 @@ TEST_F(ResumeRunTest, ACutOffDownloadIsContinuedOnlyWhenItIsOursAndRight) {
       EXPECT_TRUE(ReadFile(outside) == served.substr(0, cut));  // never written through
     }
   }
+}
+
+// A cut-off run notes where its hashing stands; the next run continues from the note and the
+// finished file carries its digest instead.
+TEST_F(ResumeRunTest, ACutOffRunNotesItsHashForTheNextRun) {
+  std::string served(300000, '\0');
+  for (std::size_t i = 0; i < served.size(); ++i) served[i] = static_cast<char>(i * 11 / 3);
+  const std::size_t cut = 123457;  // not on a block boundary: the note keeps the pending bytes
+  const std::string bak = app / "big.dat.bak";
+  const std::string total = std::to_string(served.size());
+  WriteFile(app / "big.dat", "old");
+  Server().on("HEAD", "/big.dat", Response{.body = served});
+  Server().on("GET", "/big.dat", Response{.body = served, .cutAfter = cut});
+  UpdateList list("2.0");
+  list.File(Server().url("/big.dat")).Key("SIZE", total).Key("SHA256", Sha256Hex(served));
+  Server().on("*", "/list.ini", Response{.body = list.Text()});
+  WriteConfig("/list.ini", "1.0");
+  Click();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{Question("big.dat"), kSuccess}));
+  const NotedFile piece = ReadNote(bak, kPartialNote);
+  ASSERT_EQ(piece.stamp.size, static_cast<int64_t>(cut));
+  if (piece.note.empty()) GTEST_SKIP() << "the file system keeps no notes";
+  EXPECT_EQ(piece.note, PartialRecord(piece.stamp, DigestOf(served), BootId(),
+                                      StateAfter(served.substr(0, cut))));
+
+  Server().on(
+      "GET", "/big.dat",
+      Response{.status = 206,
+               .reason = "Partial Content",
+               .headers = {{"Content-Range", "bytes " + std::to_string(cut) + "-" +
+                                                 std::to_string(served.size() - 1) + "/" + total}},
+               .body = served.substr(cut)});
+  WriteConfig("/list.ini", "1.0");
+  Click();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{Question("big.dat"), kSuccess, kSuccess}));
+  EXPECT_TRUE(ReadFile(app / "big.dat") == served);
+  EXPECT_EQ(Server().requests().back().header("Range"), "bytes=" + std::to_string(cut) + "-");
+  const NotedFile installed = ReadNote(app / "big.dat", kDigestNote);
+  EXPECT_EQ(installed.note, DigestRecord(installed.stamp, DigestOf(served)));
+  EXPECT_EQ(ReadNote(app / "big.dat", kPartialNote).note, "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The pieces that let a run skip a file already in place and resume a cut-off download:
 // the installed file's check, the Content-Range of a 206, and which leftovers may be resumed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "ContentRange.h"
+#include "HashRecord.h"
 #include "InstalledFile.h"
 #include "platform/Files.h"
 #include "support/StringStream.h"
@@ -54,6 +56,59 @@ TEST(InstalledFileTest, HoldsFileOnlyForTheExactContentInARegularFile) {
   EXPECT_FALSE(HoldsFile(dir / "short", check));
   EXPECT_FALSE(HoldsFile(dir / "link", check));
   EXPECT_FALSE(HoldsFile(dir / "missing", check));
+}
+
+// Opens `path` read-only for its stamp and notes.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenFile() { ::close(fd_); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  TFileStamp Stamp() const { return StampOf(fd_).value_or(TFileStamp{}); }
+  std::string Note() const { return ReadFileNote(fd_, kDigestNote).value_or(""); }
+  bool SetNote(const std::string& value) const { return WriteFileNote(fd_, kDigestNote, value); }
+
+ private:
+  int fd_;
+};
+
+void SetModified(const std::string& path, fs::file_time_type::duration fromNow) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() + fromNow);
+}
+
+// The check notes a matching digest and then believes the note, but only for the file as it
+// was noted, and it notes nothing about a file that might still change within the same tick.
+TEST(InstalledFileTest, TheNotedDigestStandsForTheFileUntilItChanges) {
+  using namespace std::chrono_literals;
+  TempDir dir;
+  const std::string path = dir / "f";
+  const std::string content(300000, 'c');
+  const TFileCheck check = CheckOf(content);
+  WriteFile(path, content);
+  SetModified(path, -10s);
+  ASSERT_TRUE(HoldsFile(path, check));
+  const OpenFile file(path);
+  if (file.Note().empty()) GTEST_SKIP() << "the file system keeps no notes";
+  EXPECT_EQ(file.Note(), DigestRecord(file.Stamp(), check.sha256));
+
+  // The note is what the check goes by: one naming another digest makes the file differ.
+  const TFileCheck other = CheckOf(std::string(300000, 'd'));
+  ASSERT_TRUE(file.SetNote(DigestRecord(file.Stamp(), other.sha256)));
+  EXPECT_FALSE(HoldsFile(path, check));
+  EXPECT_TRUE(HoldsFile(path, other));
+
+  // Written again, with the same size: the note no longer fits and the bytes decide.
+  WriteFile(path, std::string(300000, 'd'));
+  EXPECT_FALSE(HoldsFile(path, check));
+  EXPECT_TRUE(HoldsFile(path, other));
+
+  // A file whose time is not yet past gets no note.
+  const std::string fresh = dir / "fresh";
+  WriteFile(fresh, content);
+  SetModified(fresh, 1h);
+  EXPECT_TRUE(HoldsFile(fresh, check));
+  EXPECT_EQ(OpenFile(fresh).Note(), "");
 }
 
 struct LeftoverCase {

@@ -91,6 +91,8 @@ class TFileStream : public TStream {
   // Hands the bytes the file held when it was resumed to `sink`, in order.
   void ReadResumed(TStream& sink) const;
   const std::string& Path() const { return path_; }
+  // The open file's descriptor, for StampOf and the file notes; -1 once closed.
+  int Descriptor() const { return fd_; }
 
  private:
   std::string path_;

@@ -1,0 +1,29 @@
+#pragma once
+// Facts about an open file that tell whether its content changed, and short notes kept with it.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What changes whenever a file's content is written: its size and modification time.
+struct TFileStamp {
+  int64_t size = 0;
+  int64_t seconds = 0;      // of the modification time
+  int64_t nanoseconds = 0;  // of the modification time
+  bool operator==(const TFileStamp&) const = default;
+};
+// The stamp of an open regular file; nullopt for anything else or when it cannot be read.
+std::optional<TFileStamp> StampOf(int fd);
+// True when `stamp`'s modification time lies before the system clock's current tick: any
+// write from now on gives the file a later time.
+bool StampSettled(const TFileStamp& stamp);
+// Short notes kept with a file (extended attributes of the user namespace): they follow the
+// inode through renames and go with it. Best effort: where the file system keeps none, a
+// write fails and a read finds nothing.
+std::optional<std::string> ReadFileNote(int fd, const std::string& name);
+bool WriteFileNote(int fd, const std::string& name, const std::string& value);
+void RemoveFileNote(int fd, const std::string& name);
+// Makes an open file's data durable; false when that fails.
+bool SyncFileData(int fd);
+// Differs after every boot: what a note says about bytes that were only in the page cache
+// holds until the next boot at most.
+std::string BootId();
