@@ -109,7 +109,7 @@ void TfrmMain::BuildFileList() {
     TIdHTTP*& client;
     ~Forget() { client = nullptr; }
   } forget{sizer_};
-  const TIniFile list(ListFile);
+  const TMemIniFile list(ListFile);  // hundreds of keys: read once
   ClearFileList();
   for (int i = 1; i <= MaxUpdateFiles; ++i) {
     const std::string index = std::to_string(i);

@@ -90,9 +90,11 @@ TEST_F(IniFileTest, ReadsValuesByTheProfileRules) {
       {"missing section", "Nowhere", "Version", ""},
       {"missing key", "Main", "Nothing", ""},
   };
+  const TMemIniFile once(path);
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(ReadIniString(path, c.section, c.key), c.expected);
+    EXPECT_EQ(once.ReadString(c.section, c.key), c.expected) << "read once";
   }
 }
 
@@ -101,12 +103,17 @@ TEST_F(IniFileTest, KeysBeforeAnySectionNeverMatch) {
   EXPECT_EQ(ReadIniString(path, "", "Version"), "");
   EXPECT_EQ(ReadIniString(path, "Main", "Version"), "");
   EXPECT_EQ(ReadIniString(path, "Main", "Other"), "1");
+  const TMemIniFile once(path);
+  EXPECT_EQ(once.ReadString("", "Version"), "");
+  EXPECT_EQ(once.ReadString("Main", "Other"), "1");
 }
 
 TEST_F(IniFileTest, UnreadablePathsReadAsEmpty) {
   EXPECT_EQ(ReadIniString(Path("missing.ini"), "Main", "Version"), "");
   fs::create_directory(Path("dir.ini"));
   EXPECT_EQ(ReadIniString(Path("dir.ini"), "Main", "Version"), "");
+  EXPECT_EQ(TMemIniFile(Path("missing.ini")).ReadString("Main", "Version", "d"), "d");
+  EXPECT_EQ(TMemIniFile(Path("dir.ini")).ReadString("Main", "Version"), "");
 }
 
 TEST_F(IniFileTest, EveryReadSeesTheFileAsItIsNow) {
@@ -151,9 +158,11 @@ TEST_F(IniFileTest, ReadsAnyNumberOfListKeys) {
       {"last", "Files", "FILE300", "file300.dll"},
       {"past the end", "Files", "FILE301", ""},
   };
+  const TMemIniFile once(path);
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(ReadIniString(path, c.section, c.key), c.expected);
+    EXPECT_EQ(once.ReadString(c.section, c.key), c.expected) << "read once";
   }
 }
 

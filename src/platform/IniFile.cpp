@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "platform/Ascii.h"
@@ -61,6 +62,16 @@ std::optional<std::string> FindValue(const std::string& path, std::string_view s
   return FindValue(in, section, key);
 }
 
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = FoldAscii(c);
+  return folded;
+}
+
+std::string ValueKey(std::string_view section, std::string_view key) {
+  return Folded(section) + '\n' + Folded(key);
+}
+
 }  // namespace
 
 std::string ReadIniString(const std::string& path, const std::string& section,
@@ -71,4 +82,31 @@ std::string ReadIniString(const std::string& path, const std::string& section,
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
   return FindValue(path_, section, key).value_or(defaultValue);
+}
+
+TMemIniFile::TMemIniFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::set<std::string> seen;  // only the first section of a name counts, as in FindValue
+  std::optional<std::string> section;
+  std::string buffer;
+  for (bool first = true; in && std::getline(in, buffer); first = false) {
+    const std::string_view line = CleanLine(buffer, first);
+    if (line.empty() || line.front() == ';') continue;
+    if (const auto name = SectionName(line)) {
+      section =
+          seen.insert(Folded(*name)).second ? std::optional(std::string(*name)) : std::nullopt;
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (!section || equals == std::string_view::npos) continue;
+    // The first key of a name wins.
+    values_.emplace(ValueKey(*section, Trim(line.substr(0, equals))),
+                    std::string(Unquote(Trim(line.substr(equals + 1)))));
+  }
+}
+
+std::string TMemIniFile::ReadString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue) const {
+  const auto found = values_.find(ValueKey(section, key));
+  return found == values_.end() ? defaultValue : found->second;
 }
