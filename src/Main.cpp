@@ -263,6 +263,7 @@ bool TfrmMain::DownloadList(const std::string& address) {
   bool ok = true;
   try {
     IdHTTP->Get(address, file);
+    file.Drain();  // the list is read from disk next
     Log.Line("GET " + address + ": " + IdHTTP->Response.ResponseText + ", " +
              std::to_string(file.Written()) + " bytes");
   } catch (const std::exception& e) {

@@ -70,7 +70,12 @@ void NoteDigest(const TFileStream& file, const TFileCheck& check) {
 
 // Where the hashing of a cut-off download stands goes with the file, so that the next run
 // continues it without reading its bytes again.
-void NotePartial(const TFileStream& file, TBoundStream& bound, const TFileCheck& check) {
+void NotePartial(TFileStream& file, TBoundStream& bound, const TFileCheck& check) {
+  try {
+    file.Drain();
+  } catch (const EFileError&) {
+    return;  // the file's end is unknown: nothing to note
+  }
   const int fd = file.Descriptor();
   const auto stamp = StampOf(fd);
   if (!stamp || stamp->size != file.End() || bound.Count() != static_cast<uint64_t>(file.End()))
@@ -197,6 +202,7 @@ std::unique_ptr<TFileStream> TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
   bool ok = true;
   try {
     IdHTTP->Get(entry.URL(), bound ? static_cast<TStream&>(*bound) : *file);
+    file->Drain();
   } catch (const std::exception& e) {
     Log.Line(e.what());
     ok = false;
@@ -231,6 +237,7 @@ std::unique_ptr<TFileStream> TfrmMain::ResumeEntry(TDownloadFileInfo& entry,
     IdHTTP->Request.RangeFrom = earlier;
     try {
       IdHTTP->Get(entry.URL(), body);
+      file->Drain();
       ended = Downloading;
     } catch (const EBodyTooLong& e) {
       Log.Line(e.what());

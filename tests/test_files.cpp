@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -177,6 +178,47 @@ TEST_F(FilesTest, FileStreamCreatesAndCountsWrites) {
   file.Sync();
   file.Close();
   EXPECT_EQ(Read(path), "hello world");
+}
+
+// Pieces of any size, after any number of earlier bytes, reach the file as they were given,
+// however Write gathers them: by Drain, by Sync, and when a cut-off file is dropped.
+TEST_F(FilesTest, FileStreamGathersPiecesIntoTheSameBytes) {
+  std::string body(1200000, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 13 / 7);
+  const struct {
+    std::size_t earlier, piece;
+  } cases[] = {{0, 1},      {0, 16384},   {0, 262144},      {0, 262145}, {0, 1200000},
+               {100, 7919}, {100, 16384}, {262143, 262144}, {5, 1000000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.earlier) + " earlier bytes, pieces of " +
+                 std::to_string(c.piece));
+    const std::string path = Path("gathered.bin");
+    fs::remove(path);
+    const std::string earlier(c.earlier, 'e');
+    std::unique_ptr<TFileStream> file;
+    if (c.earlier == 0) {
+      file = std::make_unique<TFileStream>(path);
+    } else {
+      std::ofstream(path, std::ios::binary) << earlier;
+      file = TFileStream::Resume(path, 1 << 30);
+      ASSERT_NE(file, nullptr);
+    }
+    const std::size_t half = body.size() / 2;
+    for (std::size_t at = 0; at < half; at += c.piece)
+      file->Write(body.data() + at, std::min(c.piece, half - at));
+    file->Drain();
+    EXPECT_EQ(fs::file_size(path), c.earlier + half);
+    for (std::size_t at = half; at < body.size(); at += c.piece)
+      file->Write(body.data() + at, std::min(c.piece, body.size() - at));
+    EXPECT_EQ(file->End(), static_cast<int64_t>(c.earlier + body.size()));
+    if (c.piece == 7919) {
+      file.reset();  // dropped like a cut-off download: what arrived is kept
+    } else {
+      file->Sync();
+      file->Close();
+    }
+    EXPECT_TRUE(Read(path) == earlier + body);
+  }
 }
 
 // Whatever already holds a work file's name never receives the download.

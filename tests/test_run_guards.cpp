@@ -112,7 +112,7 @@ TEST_F(RunGuardTest, ACloseDuringTheListEndsTheRunWithoutAnotherStep) {
   Server().file("/a.txt", "new a");
   Server().file("/b.txt", "new b");
   WriteConfig("/list.ini", "1.0");
-  During([&] { return ReadFile(app / "list.ini").size() > 200; }, [&] { form->close(); });
+  During([&] { return form->pgbMinor->value() > 0; }, [&] { form->close(); });
   Click();
 
   EXPECT_TRUE(dialogs.empty()) << ::testing::PrintToString(Messages());
@@ -172,12 +172,13 @@ TEST_F(RunGuardTest, TheOverallBarStartsEveryRunAtZero) {
   ASSERT_EQ(Messages(), std::vector<std::string>{kNoNewVersion});
   ASSERT_EQ(form->pgbMajor->value(), form->pgbMajor->maximum());
 
-  // Early in the second list transfer the bar shows that transfer, not the first one's end.
+  // Early in the second list transfer (the current transfer's bar has begun to move) the
+  // overall bar shows that transfer, not the first one's end.
   int early = -1;
   During(
       [&] {
-        const std::size_t size = ReadFile(app / "list.ini").size();
-        return size >= 400 && size < list.size() / 2;
+        const int minor = form->pgbMinor->value();
+        return minor > 0 && minor < form->pgbMinor->maximum() / 2;
       },
       [&] { early = form->pgbMajor->value(); });
   Click();

@@ -18,6 +18,8 @@ namespace {
 // How much is written before its writeback starts: large enough to keep the calls few, small
 // enough that a gigabyte is mostly on disk by the time its download ends.
 constexpr int64_t kWritebackChunk = 8 * 1024 * 1024;
+// Writes go out in blocks this large, at offsets that are multiples of it.
+constexpr int64_t kWriteBlock = 256 * 1024;
 
 std::string Reason(int err) {
   return std::strerror(err);
@@ -148,11 +150,16 @@ void TFileStream::ReadResumed(TStream& sink) const {
 }
 
 TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  try {
+    Drain();  // a cut-off download keeps every byte that arrived, for the next run to continue
+  } catch (const EFileError&) {
+    // nobody is left to tell; a later run checks what the file holds
+  }
+  ::close(fd_);
 }
 
-void TFileStream::Write(const char* data, std::size_t size) {
-  if (fd_ < 0) throw EFileError("cannot write \"" + path_ + "\": the file is closed");
+void TFileStream::WriteOut(const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);
     if (n < 0) {
@@ -161,7 +168,24 @@ void TFileStream::Write(const char* data, std::size_t size) {
     }
     data += n;
     size -= static_cast<std::size_t>(n);
-    written_ += n;
+  }
+}
+
+void TFileStream::Write(const char* data, std::size_t size) {
+  if (fd_ < 0) throw EFileError("cannot write \"" + path_ + "\": the file is closed");
+  while (size > 0) {
+    const auto toBoundary = static_cast<std::size_t>(kWriteBlock - End() % kWriteBlock);
+    const std::size_t taken = std::min(size, toBoundary);
+    if (held_.empty() && taken == static_cast<std::size_t>(kWriteBlock)) {
+      WriteOut(data, taken);  // a whole aligned block needs no gathering
+    } else {
+      if (held_.capacity() == 0) held_.reserve(static_cast<std::size_t>(kWriteBlock));
+      held_.insert(held_.end(), data, data + taken);
+    }
+    data += taken;
+    size -= taken;
+    written_ += static_cast<int64_t>(taken);
+    if (End() % kWriteBlock == 0) Drain();
   }
   // The flush runs on another thread: starting writeback here could block this one, and
   // with it the window, whenever the disk's queue is full.
@@ -171,8 +195,21 @@ void TFileStream::Write(const char* data, std::size_t size) {
   }
 }
 
+void TFileStream::Drain() {
+  if (held_.empty()) return;
+  if (fd_ < 0) throw EFileError("cannot write \"" + path_ + "\": the file is closed");
+  // Dropped even when the write fails: the file's end is then unknown, and no retry helps.
+  const struct Clear {
+    std::vector<char>& held;
+    ~Clear() { held.clear(); }
+  } clear{held_};
+  WriteOut(held_.data(), held_.size());
+}
+
 void TFileStream::StartWriteback() {
-  if (fd_ < 0 || End() == writebackFrom_) return;
+  if (fd_ < 0) return;
+  Drain();
+  if (End() == writebackFrom_) return;
   // Only a hint: a failure here surfaces, if it matters, in Sync.
   ::sync_file_range(fd_, writebackFrom_, End() - writebackFrom_, SYNC_FILE_RANGE_WRITE);
   writebackFrom_ = End();
@@ -181,6 +218,7 @@ void TFileStream::StartWriteback() {
 
 void TFileStream::StartOver() {
   if (fd_ < 0) throw EFileError("cannot empty \"" + path_ + "\": the file is closed");
+  held_.clear();
   if (::ftruncate(fd_, 0) != 0) Fail("cannot empty", path_, errno);
   resumed_ = written_ = writebackFrom_ = 0;
 }
@@ -192,11 +230,14 @@ bool TFileStream::CopyPermissions(const std::string& installed) {
 }
 
 void TFileStream::Sync() {
-  if (fd_ >= 0 && ::fsync(fd_) != 0) Fail("cannot flush", path_, errno);
+  if (fd_ < 0) return;
+  Drain();
+  if (::fsync(fd_) != 0) Fail("cannot flush", path_, errno);
 }
 
 void TFileStream::Close() {
   if (fd_ < 0) return;
+  Drain();
   const int rc = ::close(std::exchange(fd_, -1));
   if (rc != 0 && errno != EINTR) Fail("cannot close", path_, errno);
 }

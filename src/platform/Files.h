@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/BackgroundFlush.h"
 #include "platform/Stream.h"
@@ -68,9 +69,13 @@ class TFileStream : public TStream {
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
-  // Writes all of `data`; every few MiB a flush of what the file holds is offered to a
-  // background thread, so that the final Sync has little left to wait for.
+  // Takes all of `data`. Small pieces are gathered and written out in aligned blocks: the page
+  // cache then never zeroes and fills part of a page, and the writes are few. Drain writes out
+  // the rest. Every few MiB a flush of what the file holds is offered to a background thread,
+  // so that the final Sync has little left to wait for.
   void Write(const char* data, std::size_t size) override;
+  // Writes out what Write holds back; Sync, Close and the destructor do it too.
+  void Drain();
   // Starts writeback of whatever was written since the last start, without waiting for it.
   void StartWriteback();
   // Empties a resumed file, to write it again from its first byte.
@@ -83,7 +88,7 @@ class TFileStream : public TStream {
   bool CopyPermissions(const std::string& installed);
   // Closes the file; later writes fail. Throws when the close reports an error.
   void Close();
-  // Bytes written since the file was opened; End() counts the resumed ones too.
+  // Bytes taken by Write since the file was opened; End() counts the resumed ones too.
   int64_t Written() const { return written_; }
   int64_t End() const { return resumed_ + written_; }
   // Bytes the file held when it was resumed; 0 for a new file.
@@ -91,14 +96,17 @@ class TFileStream : public TStream {
   // Hands the bytes the file held when it was resumed to `sink`, in order.
   void ReadResumed(TStream& sink) const;
   const std::string& Path() const { return path_; }
-  // The open file's descriptor, for StampOf and the file notes; -1 once closed.
+  // The open file's descriptor, for StampOf and the file notes (after Drain); -1 once closed.
   int Descriptor() const { return fd_; }
 
  private:
+  void WriteOut(const char* data, std::size_t size);
+
   std::string path_;
   int fd_ = -1;
   int64_t written_ = 0;
   int64_t resumed_ = 0;
   int64_t writebackFrom_ = 0;  // bytes before this offset have had writeback started
+  std::vector<char> held_;     // taken by Write, not yet written out: they end the file
   unsigned long long flushId_ = NewBackgroundFlushFile();
 };

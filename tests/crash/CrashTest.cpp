@@ -92,7 +92,8 @@ KillPlan Unanswered(const std::string& method, const std::string& name) {
           [=](const Scene&, const TestServer& server) { return Arrived(server, method, target); }};
 }
 
-// The body trickles in; the kill comes once `onDisk` holds `fraction` of it.
+// The body trickles in; the kill comes once `fraction` of it has gone out (the run gathers
+// small writes, so the file on disk may lag behind) or `onDisk` holds that much.
 KillPlan PartWay(const std::string& name, const std::string& body, const std::string& onDisk,
                  double fraction, const std::string& when) {
   const std::uintmax_t offset = KillOffset(body.size(), fraction);
@@ -105,8 +106,9 @@ KillPlan PartWay(const std::string& name, const std::string& body, const std::st
                           .trickleBytes = TricklePiece(body.size()),
                           .trickleIntervalMs = kTrickleIntervalMs});
           },
-          [=](const Scene& scene, const TestServer&) {
-            return SizeAtLeast(scene.App() + "/" + onDisk, offset);
+          [=](const Scene& scene, const TestServer& server) {
+            return server.bodyBytesSent("/" + name) >= offset ||
+                   SizeAtLeast(scene.App() + "/" + onDisk, offset);
           }};
 }
 

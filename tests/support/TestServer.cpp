@@ -261,6 +261,13 @@ void TestServer::reset() {
   // Cleared after the joins so nothing an old connection recorded survives.
   std::lock_guard lock(mu_);
   requests_.clear();
+  bodySent_.clear();
+}
+
+std::size_t TestServer::bodyBytesSent(const std::string& target) const {
+  std::lock_guard lock(mu_);
+  const auto found = bodySent_.find(target);
+  return found == bodySent_.end() ? 0 : found->second;
 }
 
 void TestServer::dropConnections() {
@@ -416,13 +423,20 @@ bool TestServer::respond(Connection& c, const RecordedRequest& req, const Respon
   if (req.method != "HEAD") body = r.chunked ? chunkEncode(r.body) : r.body;
   if (r.cutAfter < body.size()) body.resize(r.cutAfter);
 
+  const auto sent = [&](std::size_t bytes) {
+    std::lock_guard lock(mu_);
+    bodySent_[req.target] += bytes;
+  };
   if (r.trickleBytes == 0) {
     if (!c.sendAll(head + body)) return false;
+    sent(body.size());
   } else {
     if (!c.sendAll(head)) return false;
     for (std::size_t pos = 0; pos < body.size(); pos += r.trickleBytes) {
       if (pos > 0 && !c.pause(r.trickleIntervalMs)) return false;
-      if (!c.sendAll(std::string_view(body).substr(pos, r.trickleBytes))) return false;
+      const std::string_view piece = std::string_view(body).substr(pos, r.trickleBytes);
+      if (!c.sendAll(piece)) return false;
+      sent(piece.size());
     }
   }
   return !r.closeAfter && r.cutAfter == std::string::npos;

@@ -117,6 +117,9 @@ class TestServer {
   int count(const std::string& method, const std::string& target) const;
   // Connections accepted since the last reset().
   int connectionsAccepted() const;
+  // Body bytes sent so far for this target, over all its responses since the last reset():
+  // how far a trickled body has gone out, whatever the client keeps in memory.
+  std::size_t bodyBytesSent(const std::string& target) const;
 
  private:
   struct Connection;
@@ -131,6 +134,7 @@ class TestServer {
   mutable std::mutex mu_;
   std::map<std::pair<std::string, std::string>, Response> scripts_;
   std::vector<RecordedRequest> requests_;
+  std::map<std::string, std::size_t> bodySent_;
   std::vector<std::unique_ptr<Connection>> connections_;
   int accepted_ = 0;
 
