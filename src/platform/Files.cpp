@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -20,6 +21,38 @@ namespace {
 constexpr int64_t kWritebackChunk = 8 * 1024 * 1024;
 // Writes go out in blocks this large, at offsets that are multiples of it.
 constexpr int64_t kWriteBlock = 256 * 1024;
+
+// Gathering blocks outlive their files: a release of many small files would otherwise pay
+// for fresh memory (an mmap and its page faults) with every file.
+class TBlockPool {
+ public:
+  std::vector<char> Take() {
+    const std::lock_guard lock(mutex_);
+    if (free_.empty()) {
+      std::vector<char> block;
+      block.reserve(static_cast<std::size_t>(kWriteBlock));
+      return block;
+    }
+    std::vector<char> block = std::move(free_.back());
+    free_.pop_back();
+    return block;
+  }
+  void Give(std::vector<char>&& block) {
+    block.clear();
+    const std::lock_guard lock(mutex_);
+    if (block.capacity() > 0 && free_.size() < kKept) free_.push_back(std::move(block));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 2;  // one file is written at a time
+  std::mutex mutex_;
+  std::vector<std::vector<char>> free_;
+};
+
+TBlockPool& Blocks() {
+  static TBlockPool pool;
+  return pool;
+}
 
 std::string Reason(int err) {
   return std::strerror(err);
@@ -150,13 +183,15 @@ void TFileStream::ReadResumed(TStream& sink) const {
 }
 
 TFileStream::~TFileStream() {
-  if (fd_ < 0) return;
-  try {
-    Drain();  // a cut-off download keeps every byte that arrived, for the next run to continue
-  } catch (const EFileError&) {
-    // nobody is left to tell; a later run checks what the file holds
+  if (fd_ >= 0) {
+    try {
+      Drain();  // a cut-off download keeps every byte that arrived, for the next run to continue
+    } catch (const EFileError&) {
+      // nobody is left to tell; a later run checks what the file holds
+    }
+    ::close(fd_);
   }
-  ::close(fd_);
+  Blocks().Give(std::move(held_));
 }
 
 void TFileStream::WriteOut(const char* data, std::size_t size) {
@@ -179,13 +214,13 @@ void TFileStream::Write(const char* data, std::size_t size) {
     if (held_.empty() && taken == static_cast<std::size_t>(kWriteBlock)) {
       WriteOut(data, taken);  // a whole aligned block needs no gathering
     } else {
-      if (held_.capacity() == 0) held_.reserve(static_cast<std::size_t>(kWriteBlock));
+      if (held_.capacity() == 0) held_ = Blocks().Take();
       held_.insert(held_.end(), data, data + taken);
     }
     data += taken;
     size -= taken;
     written_ += static_cast<int64_t>(taken);
-    if (End() % kWriteBlock == 0) Drain();
+    if (End() % kWriteBlock == 0) WriteHeld();
   }
   // The flush runs on another thread: starting writeback here could block this one, and
   // with it the window, whenever the disk's queue is full.
@@ -196,6 +231,12 @@ void TFileStream::Write(const char* data, std::size_t size) {
 }
 
 void TFileStream::Drain() {
+  WriteHeld();
+  Blocks().Give(std::move(held_));  // a complete download waits for its flush without it
+  held_ = {};
+}
+
+void TFileStream::WriteHeld() {
   if (held_.empty()) return;
   if (fd_ < 0) throw EFileError("cannot write \"" + path_ + "\": the file is closed");
   // Dropped even when the write fails: the file's end is then unknown, and no retry helps.

@@ -101,6 +101,8 @@ class TFileStream : public TStream {
 
  private:
   void WriteOut(const char* data, std::size_t size);
+  // Writes out the gathered bytes, keeping the block for more.
+  void WriteHeld();
 
   std::string path_;
   int fd_ = -1;
