@@ -1,6 +1,11 @@
 // The file steps of an update run: list entries, downloads, swaps and clean-up.
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "BoundStream.h"
 #include "FileCheck.h"
@@ -57,6 +62,26 @@ void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entr
       if (name.ends_with(suffix) && names.count(name.substr(0, name.size() - suffix.size())))
         e->Refuse();
   }
+}
+
+// From this many copies on, the flush pass starts with one pass over the file system.
+constexpr std::ptrdiff_t kBatchFlushFrom = 8;
+
+// Runs `work` on a thread of its own and lets the window take its events until it has ended.
+void RunBesideWindow(const std::function<void()>& work) {
+  std::promise<void> done;
+  std::future<void> ended = done.get_future();
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      // the work is a head start only; what it failed to do is done again after it
+    }
+    done.set_value();
+  });
+  const auto tick = std::chrono::milliseconds(kProgressDisplayIntervalMs);
+  while (ended.wait_for(tick) != std::future_status::ready) ProcessMessages();
+  worker.join();
 }
 
 // A whole download's digest goes with the file, so that the next run's check of the installed
@@ -298,6 +323,14 @@ bool TfrmMain::HashEarlierBytes(const TFileStream& file, TStream& hash) {
 // Every copy that may be swapped in is on disk before the first swap. One pass after the last
 // download lets the copies' writeback overlap the downloads, as git's batch fsync does.
 void TfrmMain::FlushDownloads() {
+  // Each file's fsync writes its metadata synchronously, one wait per file; after one pass over
+  // the file system they find it written, and still report each file's own errors.
+  const auto copies = std::count_if(unflushed_.begin(), unflushed_.end(),
+                                    [](const auto& file) { return file != nullptr; });
+  if (copies >= kBatchFlushFrom) {
+    RunBesideWindow([this] { SyncFileSystem(AppPath); });
+    if (!Downloading) return;  // cancelled meanwhile: the run stops before any swap
+  }
   for (std::size_t i = 0; i < unflushed_.size(); ++i) {
     if (!unflushed_[i]) continue;
     complete_[i] = Flush(*unflushed_[i]);

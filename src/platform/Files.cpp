@@ -130,6 +130,11 @@ void SyncDirectory(const std::string& dir) {
   if (::fsync(fd.get()) != 0) Fail("cannot flush directory", dir, errno);
 }
 
+bool SyncFileSystem(const std::string& dir) {
+  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.get() >= 0 && ::syncfs(fd.get()) == 0;
+}
+
 TDirectoryLock::TDirectoryLock(const std::string& dir) {
   fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) Fail("cannot open directory", dir, errno);

@@ -33,6 +33,11 @@ enum class TExchangeResult { Done, Unsupported, Failed };
 TExchangeResult ExchangeFiles(const std::string& a, const std::string& b);
 // Flushes a directory's entries to disk, so renames in it survive a power cut.
 void SyncDirectory(const std::string& dir);
+// Writes out whatever the file system holding `dir` has not yet put on disk, in one pass, so
+// that many new files' metadata goes out together instead of one synchronous write per file.
+// Only a head start: the per-file flushes that follow still make each file durable and
+// report its own errors. False when it failed.
+bool SyncFileSystem(const std::string& dir);
 
 // One update at a time per directory: an exclusive lock on the directory itself, held for
 // as long as the object lives. Throws EFileError with the path and reason when the directory
