@@ -181,6 +181,7 @@ void TfrmMain::SkipUpToDate() {
 }
 
 bool TfrmMain::DownloadFiles() {
+  SetBackgroundFlushAnchor(ConfigFile);
   progress_.StartFiles();
   ShowProgress(true);
   complete_.assign(FileList.size(), false);

@@ -230,7 +230,7 @@ void TFileStream::Write(const char* data, std::size_t size) {
   // The flush runs on another thread: starting writeback here could block this one, and
   // with it the window, whenever the disk's queue is full.
   if (End() - writebackFrom_ >= kWritebackChunk) {
-    PostBackgroundFlush(flushId_, fd_, End());
+    PostBackgroundFlush(flushId_, fd_, End(), false);
     writebackFrom_ = End();
   }
 }
@@ -259,7 +259,7 @@ void TFileStream::StartWriteback() {
   // Only a hint: a failure here surfaces, if it matters, in Sync.
   ::sync_file_range(fd_, writebackFrom_, End() - writebackFrom_, SYNC_FILE_RANGE_WRITE);
   writebackFrom_ = End();
-  PostBackgroundFlush(flushId_, fd_, End());
+  PostBackgroundFlush(flushId_, fd_, End(), true);
 }
 
 void TFileStream::StartOver() {
