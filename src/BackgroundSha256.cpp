@@ -2,37 +2,14 @@
 
 #include <algorithm>
 
+#include "BlockPool.h"
+
 namespace {
 
-// Blocks outlive the hasher that filled them, so that a release of many files does not pay
-// for fresh memory (allocation and page faults) with every file.
-class TBlockPool {
- public:
-  std::vector<char> Take(std::size_t capacity) {
-    const std::lock_guard lock(mutex_);
-    if (free_.empty()) {
-      std::vector<char> block;
-      block.reserve(capacity);
-      return block;
-    }
-    std::vector<char> block = std::move(free_.back());
-    free_.pop_back();
-    return block;
-  }
-  void Give(std::vector<char>&& block) {
-    block.clear();
-    const std::lock_guard lock(mutex_);
-    if (free_.size() < kKept) free_.push_back(std::move(block));
-  }
-
- private:
-  static constexpr std::size_t kKept = 8;  // the most one hasher has in flight, and a spare
-  std::mutex mutex_;
-  std::vector<std::vector<char>> free_;
-};
-
+// Blocks outlive the hasher that filled them: a release of many files would otherwise pay for
+// fresh memory with every file. 8: the most one hasher has in flight, and a spare.
 TBlockPool& Pool() {
-  static TBlockPool pool;
+  static TBlockPool pool(std::size_t{1} << 20, 8);
   return pool;
 }
 
@@ -53,7 +30,7 @@ void TBackgroundSha256::Update(const char* data, std::size_t size) {
     return;
   }
   while (size > 0) {
-    if (filling_.capacity() < kBlockSize) filling_ = Pool().Take(kBlockSize);
+    if (filling_.capacity() < kBlockSize) filling_ = Pool().Take();
     const std::size_t taken = std::min(size, kBlockSize - filling_.size());
     filling_.insert(filling_.end(), data, data + taken);
     data += taken;

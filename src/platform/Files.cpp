@@ -11,8 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <utility>
+
+#include "BlockPool.h"
 
 namespace {
 
@@ -22,35 +23,9 @@ constexpr int64_t kWritebackChunk = 8 * 1024 * 1024;
 // Writes go out in blocks this large, at offsets that are multiples of it.
 constexpr int64_t kWriteBlock = 256 * 1024;
 
-// Gathering blocks outlive their files: a release of many small files would otherwise pay
-// for fresh memory (an mmap and its page faults) with every file.
-class TBlockPool {
- public:
-  std::vector<char> Take() {
-    const std::lock_guard lock(mutex_);
-    if (free_.empty()) {
-      std::vector<char> block;
-      block.reserve(static_cast<std::size_t>(kWriteBlock));
-      return block;
-    }
-    std::vector<char> block = std::move(free_.back());
-    free_.pop_back();
-    return block;
-  }
-  void Give(std::vector<char>&& block) {
-    block.clear();
-    const std::lock_guard lock(mutex_);
-    if (block.capacity() > 0 && free_.size() < kKept) free_.push_back(std::move(block));
-  }
-
- private:
-  static constexpr std::size_t kKept = 2;  // one file is written at a time
-  std::mutex mutex_;
-  std::vector<std::vector<char>> free_;
-};
-
+// One file is written at a time; the spare covers a file that is dropped mid-way.
 TBlockPool& Blocks() {
-  static TBlockPool pool;
+  static TBlockPool pool(static_cast<std::size_t>(kWriteBlock), 2);
   return pool;
 }
 
