@@ -120,6 +120,7 @@ class TfrmMain : public QWidget {
   // Hashes a resumed file's earlier bytes, letting the window take its events meanwhile.
   // False when the run was cancelled or the file could not be read.
   bool HashEarlierBytes(const TFileStream& file, TStream& hash);
+  void DropFromCache(const TFileStream& file, int64_t earlier);
   void FlushDownloads();
   void SkipUpToDate();
   // Puts the progress into the bars and the rate text; unless `now`, at most every

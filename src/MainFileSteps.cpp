@@ -259,6 +259,7 @@ std::unique_ptr<TFileStream> TfrmMain::ResumeEntry(TDownloadFileInfo& entry,
   bool tooLong = false;
   if (ContinueNoted(*file, body.Bound(), *entry.Check()) ||
       HashEarlierBytes(*file, body.Bound().Earlier())) {
+    DropFromCache(*file, earlier);
     progress_.ContinueFrom(earlier);
     IdHTTP->Request.RangeFrom = earlier;
     try {
@@ -293,6 +294,16 @@ std::unique_ptr<TFileStream> TfrmMain::ResumeEntry(TDownloadFileInfo& entry,
     NotePartial(*file, body.Bound(), *entry.Check());
   }
   return nullptr;
+}
+
+// The earlier bytes are hashed already and not read again in this run; dropped in pieces so
+// that the window takes its events between them.
+void TfrmMain::DropFromCache(const TFileStream& file, int64_t earlier) {
+  constexpr int64_t kPiece = int64_t{64} << 20;
+  for (int64_t from = 0; from < earlier && Downloading; from += kPiece) {
+    file.DropCached(from, std::min(earlier, from + kPiece));
+    ProcessMessages();
+  }
 }
 
 bool TfrmMain::HashEarlierBytes(const TFileStream& file, TStream& hash) {

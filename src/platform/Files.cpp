@@ -150,6 +150,10 @@ std::unique_ptr<TFileStream> TFileStream::Resume(const std::string& path, int64_
   return std::make_unique<TFileStream>(Opened{}, path, fd.release(), st.st_size);
 }
 
+void TFileStream::DropCached(int64_t from, int64_t to) const {
+  if (fd_ >= 0 && to > from) ::posix_fadvise(fd_, from, to - from, POSIX_FADV_DONTNEED);
+}
+
 void TFileStream::ReadResumed(TStream& sink) const {
   char buf[64 * 1024];
   for (int64_t at = 0; at < resumed_;) {

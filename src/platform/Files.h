@@ -98,6 +98,9 @@ class TFileStream : public TStream {
   int64_t End() const { return resumed_ + written_; }
   // Bytes the file held when it was resumed; 0 for a new file.
   int64_t Resumed() const { return resumed_; }
+  // Lets the page cache drop the file's bytes from `from` to `to`: this run will not read
+  // them again, and their memory is better spent on the bytes still to come. Only a hint.
+  void DropCached(int64_t from, int64_t to) const;
   // Hands the bytes the file held when it was resumed to `sink`, in order.
   void ReadResumed(TStream& sink) const;
   const std::string& Path() const { return path_; }
