@@ -1,6 +1,7 @@
 #include "BackgroundSha256.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "BlockPool.h"
 
@@ -8,8 +9,25 @@ namespace {
 
 // Blocks outlive the hasher that filled them: a release of many files would otherwise pay for
 // fresh memory with every file. 8: the most one hasher has in flight, and a spare.
-TBlockPool& Pool() {
-  static TBlockPool pool(std::size_t{1} << 20, 8);
+class TPool {
+ public:
+  std::vector<char> Take() { return pool_.Take(); }
+  void Give(std::vector<char>&& block) {
+    block.clear();
+    pool_.Give(std::move(block));
+  }
+
+ private:
+  TBlockPool<std::vector<char>> pool_{[] {
+                                        std::vector<char> block;
+                                        block.reserve(std::size_t{1} << 20);
+                                        return block;
+                                      },
+                                      8};
+};
+
+TPool& Pool() {
+  static TPool pool;
   return pool;
 }
 
@@ -52,15 +70,27 @@ void TBackgroundSha256::Hand() {
   changed_.notify_all();
 }
 
+bool TBackgroundSha256::Full(const std::function<void()>& wake) {
+  const std::lock_guard lock(mutex_);
+  if (queued_.size() < kQueued) return false;
+  wake_ = wake;
+  return true;
+}
+
 bool TBackgroundSha256::NextBlock(TBlock& block) {
   if (block.capacity() > 0) Pool().Give(std::move(block));
   block = TBlock();
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !queued_.empty() || ended_; });
-  if (queued_.empty()) return false;
-  block = std::move(queued_.front());
-  queued_.pop_front();
-  changed_.notify_all();
+  std::function<void()> wake;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !queued_.empty() || ended_; });
+    if (queued_.empty()) return false;
+    block = std::move(queued_.front());
+    queued_.pop_front();
+    changed_.notify_all();
+    wake = std::exchange(wake_, nullptr);
+  }
+  if (wake) wake();
   return true;
 }
 

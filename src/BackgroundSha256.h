@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +23,9 @@ class TBackgroundSha256 {
   // Goes on from a hashing saved earlier; before the first Update.
   void Continue(TSha256&& from) { hash_ = std::move(from); }
   void Update(const char* data, std::size_t size);
+  // True when the worker's queue is full, so that the next Update may wait for it; `wake`
+  // then runs (on the worker's thread) once a block has left the queue.
+  bool Full(const std::function<void()>& wake);
   // Where the hashing of everything given stands (TSha256::SavedState); waits for the worker.
   // Call once, after the last Update; Final may still follow. Rethrows what the worker met.
   std::string SavedState();
@@ -50,5 +54,6 @@ class TBackgroundSha256 {
   std::deque<TBlock> queued_;
   bool ended_ = false;
   std::exception_ptr error_;
+  std::function<void()> wake_;  // set by Full, run once a block leaves the queue
   std::thread worker_;
 };

@@ -25,6 +25,9 @@ class TBoundStream : public TStream {
   // Passes on at most size + 1 bytes in all, so that an overlong body is both stopped and seen
   // to be too long; the write that reaches that byte throws EBodyTooLong.
   void Write(const char* data, std::size_t size) override;
+  bool Busy(const std::function<void()>& wake) override {
+    return inner_.Busy(wake) || hash_.Full(wake);
+  }
   // Where to hand the bytes the inner stream already held from an earlier run, before the
   // first Write: they are counted and hashed as part of the body, and not passed on.
   TStream& Earlier() { return earlier_; }

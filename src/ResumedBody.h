@@ -31,6 +31,9 @@ class TResumedBody : public TStream {
   // the GET, or Bound().ContinueFrom takes them as hashed already.
   TBoundStream& Bound() { return *bound_; }
   void Write(const char* data, std::size_t size) override;
+  bool Busy(const std::function<void()>& wake) override {
+    return mode_ != TMode::Refused && bound_ && bound_->Busy(wake);
+  }
   // True when the file now holds exactly the listed bytes. Decides first if the body was
   // empty. Call once the transfer is over.
   bool Matches();

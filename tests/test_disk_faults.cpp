@@ -28,13 +28,17 @@ using test_support::WriteFile;
 namespace {
 
 const std::string kFailed = Question("f.bin");
-constexpr std::size_t kBig = 2u << 20;  // twice what the disk below can take
+// Room for 6 MiB: more than one block that is written beside the window, so that the write
+// that fails may be that thread's.
+constexpr std::size_t kRoom = 6u << 20;
+constexpr std::size_t kBig = 2 * kRoom;
 
-// A 1 MiB tmpfs over a directory for as long as it lives.
+// A tmpfs of kRoom bytes over a directory for as long as it lives.
 class SmallFileSystem {
  public:
   explicit SmallFileSystem(const std::string& dir) : dir_(dir) {
-    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
+    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       ("size=" + std::to_string(kRoom)).c_str()) == 0;
     if (!mounted_) error_ = std::strerror(errno);
   }
   ~SmallFileSystem() {
@@ -165,7 +169,7 @@ TEST_F(DiskFaultTest, AFullFileSystemFailsTheDownloadAndInstallsNothing) {
 }
 
 TEST_F(DiskFaultTest, AFileSizeLimitFailsTheDownloadAndInstallsNothing) {
-  FileSizeLimit limit(1u << 20);
+  FileSizeLimit limit(kRoom);
   ExpectDownloadsThatDoNotFitToFail();
 }
 

@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,7 +15,9 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "platform/DirectWriter.h"
 #include "platform/Files.h"
 #include "support/TempDir.h"
 
@@ -55,6 +60,24 @@ std::string ErrorOf(Action action) {
 
 std::string OpenError(const std::string& path) {
   return ErrorOf([&] { TFileStream file(path); });
+}
+
+// How many of the first `length` bytes of the file at `path` the page cache holds.
+std::size_t ResidentBytes(const std::string& path, std::size_t length) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return length;
+  void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return length;
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> pages((length + page - 1) / page);
+  std::size_t resident = length;
+  if (::mincore(map, length, pages.data()) == 0) {
+    resident = 0;
+    for (unsigned char p : pages) resident += (p & 1) ? page : 0;
+  }
+  ::munmap(map, length);
+  return resident;
 }
 
 enum class Target { kFree, kFile, kDirectory };
@@ -181,14 +204,16 @@ TEST_F(FilesTest, FileStreamCreatesAndCountsWrites) {
 }
 
 // Pieces of any size, after any number of earlier bytes, reach the file as they were given,
-// however Write gathers them: by Drain, by Sync, and when a cut-off file is dropped.
+// however Write gathers them and whichever thread writes a block: by Drain, by Sync, and when
+// a cut-off file is dropped.
 TEST_F(FilesTest, FileStreamGathersPiecesIntoTheSameBytes) {
-  std::string body(1200000, '\0');
+  constexpr std::size_t kBlock = TDirectWriter::kBlock;
+  std::string body(2 * kBlock + 300001, '\0');
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 13 / 7);
   const struct {
     std::size_t earlier, piece;
-  } cases[] = {{0, 1},      {0, 16384},   {0, 262144},      {0, 262145}, {0, 1200000},
-               {100, 7919}, {100, 16384}, {262143, 262144}, {5, 1000000}};
+  } cases[] = {{0, 1},           {0, 16384},  {0, kBlock},  {0, kBlock + 1},      {0, 1200000},
+               {0, body.size()}, {100, 7919}, {100, 16384}, {kBlock - 1, kBlock}, {5, 1000000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.earlier) + " earlier bytes, pieces of " +
                  std::to_string(c.piece));
@@ -219,6 +244,26 @@ TEST_F(FilesTest, FileStreamGathersPiecesIntoTheSameBytes) {
     }
     EXPECT_TRUE(Read(path) == earlier + body);
   }
+}
+
+// Whole blocks go to the disk past the page cache, where the file system allows it: the cache
+// keeps memory for what is still to come instead of bytes nobody reads.
+TEST_F(FilesTest, FileStreamWritesWholeBlocksPastThePageCache) {
+  constexpr std::size_t kBlock = TDirectWriter::kBlock;
+  const std::string path = Path("direct.bin");
+  std::string body(3 * kBlock + 12345, 'd');
+  {
+    TFileStream file(path);
+    if (!TDirectWriter::Open(file.Descriptor(), path))
+      GTEST_SKIP() << "this file system does not take O_DIRECT";
+    for (std::size_t at = 0; at < body.size(); at += 16384)
+      file.Write(body.data() + at, std::min<std::size_t>(16384, body.size() - at));
+    file.Sync();
+    file.Close();
+  }
+  // Looked at before the file is read back, which brings its bytes into the cache.
+  EXPECT_LT(ResidentBytes(path, 3 * kBlock), kBlock / 4);
+  EXPECT_TRUE(Read(path) == body);
 }
 
 // Whatever already holds a work file's name never receives the download.

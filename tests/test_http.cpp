@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Http.h"
@@ -241,6 +245,64 @@ TEST_F(HttpTest, AStreamThatFailsInAFastBodyEndsTheRequestWithItsError) {
     EXPECT_STREQ(e.what(), "disk full");
   }
   EXPECT_FALSE(guard.TimedOut());
+}
+
+// A stream that would have to wait (its disk writer's queue is full) holds the body back
+// instead: no piece reaches it until it wakes the client from its own thread, and then every
+// byte arrives once and in order, while the event loop keeps running.
+TEST_F(HttpTest, ABusyStreamHoldsTheBodyBackUntilItWakesTheClient) {
+  std::string payload(6 << 20, '\0');
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7 / 5);
+  Server().on("*", "/disk", Response{.body = payload});
+  class SlowDisk : public TStream {
+   public:
+    ~SlowDisk() override { Join(); }
+    void Write(const char* data, std::size_t size) override {
+      EXPECT_FALSE(busy_) << "a piece arrived while the stream was busy";
+      text.append(data, size);
+      if (text.size() >= nextBusyAt_) {
+        busy_ = true;  // as when the piece filled the writer's last free slot
+        nextBusyAt_ += 512 * 1024;
+      }
+    }
+    bool Busy(const std::function<void()>& wake) override {
+      if (!busy_) {
+        Join();  // a waker that has run is joined before the next busy spell starts one
+        return false;
+      }
+      ++busyAnswers;
+      if (!waker_.joinable()) {
+        waker_ = std::thread([this, wake] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(3));
+          busy_ = false;
+          wake();
+        });
+      }
+      return true;
+    }
+    void Join() {
+      if (waker_.joinable()) waker_.join();
+    }
+    std::string text;
+    int busyAnswers = 0;
+
+   private:
+    std::atomic<bool> busy_{false};
+    std::size_t nextBusyAt_ = 512 * 1024;
+    std::thread waker_;
+  } disk;
+  int ticks = 0;
+  QTimer timer;  // an event of the window's, due while the body waits
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(1);
+  http.Get(Server().url("/disk"), disk);
+  disk.Join();
+  EXPECT_TRUE(disk.text == payload);
+  EXPECT_GE(disk.busyAnswers, 10);
+  // The wait sleeps until something happens: about 4 looks per 3 ms spell here, where a loop
+  // that spun on the paused socket would look thousands of times.
+  EXPECT_LE(disk.busyAnswers, 500);
+  EXPECT_GT(ticks, 0);
 }
 
 TEST_F(HttpTest, ACutOffBodyIsAnError) {

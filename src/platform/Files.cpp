@@ -13,21 +13,13 @@
 #include <cstring>
 #include <utility>
 
-#include "BlockPool.h"
-
 namespace {
 
 // How much is written before its writeback starts: large enough to keep the calls few, small
 // enough that a gigabyte is mostly on disk by the time its download ends.
 constexpr int64_t kWritebackChunk = 8 * 1024 * 1024;
 // Writes go out in blocks this large, at offsets that are multiples of it.
-constexpr int64_t kWriteBlock = 256 * 1024;
-
-// One file is written at a time; the spare covers a file that is dropped mid-way.
-TBlockPool& Blocks() {
-  static TBlockPool pool(static_cast<std::size_t>(kWriteBlock), 2);
-  return pool;
-}
+constexpr int64_t kWriteBlock = static_cast<int64_t>(TDirectWriter::kBlock);
 
 std::string Reason(int err) {
   return std::strerror(err);
@@ -142,7 +134,9 @@ TFileStream::TFileStream(Opened, std::string path, int fd, int64_t size)
     : path_(std::move(path)), fd_(fd), resumed_(size), writebackFrom_(size) {}
 
 std::unique_ptr<TFileStream> TFileStream::Resume(const std::string& path, int64_t below) {
-  Fd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+  // Not O_APPEND: every write names its offset, and a block written beside the window may
+  // land after the pieces that follow it.
+  Fd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return nullptr;
   if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) return nullptr;
@@ -173,19 +167,21 @@ TFileStream::~TFileStream() {
     } catch (const EFileError&) {
       // nobody is left to tell; a later run checks what the file holds
     }
+    writer_.reset();
     ::close(fd_);
   }
-  Blocks().Give(std::move(held_));
+  TDirectWriter::Give(std::move(held_));
 }
 
-void TFileStream::WriteOut(const char* data, std::size_t size) {
+void TFileStream::WriteOut(const char* data, std::size_t size, int64_t at) {
   while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
+    const ssize_t n = ::pwrite(fd_, data, size, at);
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail("cannot write", path_, errno);
     }
     data += n;
+    at += n;
     size -= static_cast<std::size_t>(n);
   }
 }
@@ -195,12 +191,9 @@ void TFileStream::Write(const char* data, std::size_t size) {
   while (size > 0) {
     const auto toBoundary = static_cast<std::size_t>(kWriteBlock - End() % kWriteBlock);
     const std::size_t taken = std::min(size, toBoundary);
-    if (held_.empty() && taken == static_cast<std::size_t>(kWriteBlock)) {
-      WriteOut(data, taken);  // a whole aligned block needs no gathering
-    } else {
-      if (held_.capacity() == 0) held_ = Blocks().Take();
-      held_.insert(held_.end(), data, data + taken);
-    }
+    if (!held_.data) held_ = TDirectWriter::Take();
+    std::memcpy(held_.data.get() + held_.size, data, taken);
+    held_.size += taken;
     data += taken;
     size -= taken;
     written_ += static_cast<int64_t>(taken);
@@ -216,19 +209,37 @@ void TFileStream::Write(const char* data, std::size_t size) {
 
 void TFileStream::Drain() {
   WriteHeld();
-  Blocks().Give(std::move(held_));  // a complete download waits for its flush without it
+  TDirectWriter::Give(std::move(held_));  // a complete download waits for its flush without it
   held_ = {};
+  if (writer_) writer_->Finish();
 }
 
 void TFileStream::WriteHeld() {
-  if (held_.empty()) return;
+  if (held_.size == 0) return;
   if (fd_ < 0) throw EFileError("cannot write \"" + path_ + "\": the file is closed");
+  const int64_t at = End() - static_cast<int64_t>(held_.size);
+  if (held_.size == TDirectWriter::kBlock && at % kWriteBlock == 0 && Writer()) {
+    writer_->Queue(held_, at);
+    return;
+  }
   // Dropped even when the write fails: the file's end is then unknown, and no retry helps.
   const struct Clear {
-    std::vector<char>& held;
-    ~Clear() { held.clear(); }
+    TAlignedBlock& held;
+    ~Clear() { held.size = 0; }
   } clear{held_};
-  WriteOut(held_.data(), held_.size());
+  WriteOut(held_.data.get(), held_.size, at);
+}
+
+TDirectWriter* TFileStream::Writer() {
+  if (!writer_ && !writerRefused_) {
+    writer_ = TDirectWriter::Open(fd_, path_);
+    writerRefused_ = !writer_;
+  }
+  return writer_.get();
+}
+
+bool TFileStream::Busy(const std::function<void()>& wake) {
+  return writer_ && writer_->Full(wake);
 }
 
 void TFileStream::StartWriteback() {
@@ -243,7 +254,8 @@ void TFileStream::StartWriteback() {
 
 void TFileStream::StartOver() {
   if (fd_ < 0) throw EFileError("cannot empty \"" + path_ + "\": the file is closed");
-  held_.clear();
+  if (writer_) writer_->Finish();  // nothing queued may land after the truncation
+  held_.size = 0;
   if (::ftruncate(fd_, 0) != 0) Fail("cannot empty", path_, errno);
   resumed_ = written_ = writebackFrom_ = 0;
 }
@@ -263,6 +275,7 @@ void TFileStream::Sync() {
 void TFileStream::Close() {
   if (fd_ < 0) return;
   Drain();
+  writer_.reset();
   const int rc = ::close(std::exchange(fd_, -1));
   if (rc != 0 && errno != EINTR) Fail("cannot close", path_, errno);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/BackgroundFlush.h"
+#include "platform/DirectWriter.h"
 #include "platform/Stream.h"
 
 class EFileError : public std::runtime_error {
@@ -74,11 +75,15 @@ class TFileStream : public TStream {
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
-  // Takes all of `data`. Small pieces are gathered and written out in aligned blocks: the page
-  // cache then never zeroes and fills part of a page, and the writes are few. Drain writes out
-  // the rest. Every few MiB a flush of what the file holds is offered to a background thread,
-  // so that the final Sync has little left to wait for.
+  // Takes all of `data`. Pieces are gathered into aligned blocks of TDirectWriter::kBlock:
+  // whole ones go to the disk past the page cache on a thread of their own, where the file
+  // system allows it (the window's thread then neither copies them nor waits for the disk);
+  // the rest are written through the cache, never filling part of a page. Drain writes out the
+  // rest. Every few MiB a flush of what the file holds is offered to a background thread, so
+  // that the final Sync has little left to wait for.
   void Write(const char* data, std::size_t size) override;
+  // True while the blocks written beside the caller have filled their queue.
+  bool Busy(const std::function<void()>& wake) override;
   // Writes out what Write holds back; Sync, Close and the destructor do it too.
   void Drain();
   // Starts writeback of whatever was written since the last start, without waiting for it.
@@ -108,7 +113,10 @@ class TFileStream : public TStream {
   int Descriptor() const { return fd_; }
 
  private:
-  void WriteOut(const char* data, std::size_t size);
+  void WriteOut(const char* data, std::size_t size, int64_t at);
+  // The file's writer of whole blocks, started with the first one; nullptr when the file
+  // cannot be written past the page cache.
+  TDirectWriter* Writer();
   // Writes out the gathered bytes, keeping the block for more.
   void WriteHeld();
 
@@ -117,6 +125,8 @@ class TFileStream : public TStream {
   int64_t written_ = 0;
   int64_t resumed_ = 0;
   int64_t writebackFrom_ = 0;  // bytes before this offset have had writeback started
-  std::vector<char> held_;     // taken by Write, not yet written out: they end the file
+  TAlignedBlock held_;         // taken by Write, not yet written out: they end the file
+  std::unique_ptr<TDirectWriter> writer_;
+  bool writerRefused_ = false;
   unsigned long long flushId_ = NewBackgroundFlushFile();
 };

@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <exception>
+#include <functional>
 #include <string_view>
 
 #include "platform/Ascii.h"
@@ -68,6 +70,8 @@ struct TIdHTTP::Transfer {
   // would otherwise go on reading for as long as the socket has data, and the event loop
   // would wait for all of it.
   bool paused = false;
+  // Wakes the window's event loop from the thread that made room in a busy stream.
+  std::function<void()> wake;
   uint32_t lastWorkTick = 0;
   CURLcode result = CURLE_OK;
   std::exception_ptr error;  // thrown by the stream or an event handler
@@ -79,6 +83,9 @@ struct TIdHTTP::Transfer {
   bool Stalled() const {
     return !head && !refused && GetTickCount() - lastWorkTick >= kStallWorkIntervalMs;
   }
+  // The stream would wait for the disk or a worker: the body waits instead, and the window
+  // goes on taking its events.
+  bool StreamBusy() const { return stream && stream->Busy(wake); }
   bool HasNews() const { return (accepted && !begun) || received > reported || Stalled(); }
   TIdHTTPResponse Summary() const { return {contentLength, status, statusLine, contentRange}; }
 };
@@ -128,7 +135,7 @@ size_t TIdHTTP::OnBody(char* data, size_t size, size_t count, void* transfer) {
   const size_t n = size * count;
   if (t.refused || !t.stream) return 0;
   const int64_t pending = t.received - t.reported;
-  if (pending > 0 && pending + static_cast<int64_t>(n) > kReceiveBufferSize) {
+  if ((pending > 0 && pending + static_cast<int64_t>(n) > kReceiveBufferSize) || t.StreamBusy()) {
     t.paused = true;  // libcurl keeps this piece and hands it over again when resumed
     return CURL_WRITEFUNC_PAUSE;
   }
@@ -225,7 +232,7 @@ void TIdHTTP::Run(Transfer& t) {
     while (!abort_) {
       if (t.HasNews()) {
         Report(t);  // its handlers may let events through, which may end the transfer
-      } else if (t.paused) {
+      } else if (t.paused && !t.StreamBusy()) {
         t.paused = false;
         // Hands the kept piece over at once and reads on at the loop's next turn. A piece
         // the stream refuses fails only this call, not the transfer: end it here.
@@ -255,6 +262,10 @@ void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
   t.stream = stream;
   t.response = &Response;
   t.head = head;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  t.wake = [dispatcher] {
+    if (dispatcher) dispatcher->wakeUp();  // safe from any thread
+  };
   Response = TIdHTTPResponse{};
   abort_ = false;
   curl_->errorBuffer()[0] = '\0';
