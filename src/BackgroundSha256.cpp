@@ -1,5 +1,7 @@
 #include "BackgroundSha256.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -95,6 +97,7 @@ bool TBackgroundSha256::NextBlock(TBlock& block) {
 }
 
 void TBackgroundSha256::Work() {
+  ::pthread_setname_np(::pthread_self(), "updater-sha256");  // to be told apart in top, perf
   TBlock block;
   try {
     while (NextBlock(block)) hash_.Update(block.data(), block.size());

@@ -1,6 +1,7 @@
 #include "platform/BackgroundFlush.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,7 @@ class TSyncer {
 
  private:
   void Run() {
+    ::pthread_setname_np(::pthread_self(), "updater-syncer");  // to be told apart in top, perf
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBackgroundNice);
     long long unflushed = 0;  // bytes waited for since the disk's cache was last flushed
     std::unique_lock lock(mutex_);
@@ -160,6 +162,7 @@ class TStarter {
   };
 
   void Run() {
+    ::pthread_setname_np(::pthread_self(), "updater-wback");  // to be told apart in top, perf
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBackgroundNice);
     TFile current;
     long long started = 0;  // writeback has been started for the bytes before this

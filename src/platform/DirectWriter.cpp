@@ -1,6 +1,7 @@
 #include "platform/DirectWriter.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,6 +113,7 @@ void TDirectWriter::Finish() {
 }
 
 void TDirectWriter::Work() {
+  ::pthread_setname_np(::pthread_self(), "updater-writer");  // to be told apart in top, perf
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return !queued_.empty() || ended_; });
