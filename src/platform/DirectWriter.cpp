@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -30,23 +29,6 @@ TAlignedBlock NewBlock() {
 TBlockPool<TAlignedBlock>& Pool() {
   static TBlockPool<TAlignedBlock> pool(&NewBlock, kQueued + 3);
   return pool;
-}
-
-std::string Described(const std::string& what, const std::string& path, int err) {
-  return what + " \"" + path + "\": " + std::strerror(err);
-}
-
-// Writes all of `size` bytes at `at`; 0, or the errno that stopped it.
-int WriteAt(int fd, const char* data, std::size_t size, int64_t at) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, data, size, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    at += n;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -145,12 +127,12 @@ void TDirectWriter::Work() {
 void TDirectWriter::WriteBlock(const Queued& queued) {
   const char* data = queued.block.data.get();
   if (!buffered_) {
-    const int err = WriteAt(directFd_, data, queued.block.size, queued.at);
+    const int err = WriteAllAt(directFd_, data, queued.block.size, queued.at);
     if (err == 0) return;
     // A file system may take O_DIRECT at open and refuse it at write: write as the owner does.
-    if (err != EINVAL) throw EFileError(Described("cannot write", path_, err));
+    if (err != EINVAL) throw EFileError("cannot write", path_, err);
     buffered_ = true;
   }
-  const int err = WriteAt(fd_, data, queued.block.size, queued.at);
-  if (err != 0) throw EFileError(Described("cannot write", path_, err));
+  const int err = WriteAllAt(fd_, data, queued.block.size, queued.at);
+  if (err != 0) throw EFileError("cannot write", path_, err);
 }

@@ -21,12 +21,8 @@ constexpr int64_t kWritebackChunk = 8 * 1024 * 1024;
 // Writes go out in blocks this large, at offsets that are multiples of it.
 constexpr int64_t kWriteBlock = static_cast<int64_t>(TDirectWriter::kBlock);
 
-std::string Reason(int err) {
-  return std::strerror(err);
-}
-
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int err) {
-  throw EFileError(what + " \"" + path + "\": " + Reason(err));
+  throw EFileError(what, path, err);
 }
 
 // Owns a descriptor until it is handed on or closed.
@@ -46,6 +42,21 @@ class Fd {
 };
 
 }  // namespace
+
+EFileError::EFileError(const std::string& what, const std::string& path, int err)
+    : std::runtime_error(what + " \"" + path + "\": " + std::strerror(err)) {}
+
+int WriteAllAt(int fd, const char* data, std::size_t size, int64_t at) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, data, size, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    at += n;
+  }
+  return 0;
+}
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -174,16 +185,7 @@ TFileStream::~TFileStream() {
 }
 
 void TFileStream::WriteOut(const char* data, std::size_t size, int64_t at) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd_, data, size, at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail("cannot write", path_, errno);
-    }
-    data += n;
-    at += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  if (const int err = WriteAllAt(fd_, data, size, at)) Fail("cannot write", path_, err);
 }
 
 void TFileStream::Write(const char* data, std::size_t size) {
