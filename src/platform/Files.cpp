@@ -248,8 +248,8 @@ void TFileStream::StartWriteback() {
   if (fd_ < 0) return;
   Drain();
   if (End() == writebackFrom_) return;
-  // Only a hint: a failure here surfaces, if it matters, in Sync.
-  ::sync_file_range(fd_, writebackFrom_, End() - writebackFrom_, SYNC_FILE_RANGE_WRITE);
+  // Started on the background thread: here it would cost the window a disk submission per
+  // file. Only a hint: a failure surfaces, if it matters, in Sync.
   writebackFrom_ = End();
   PostBackgroundFlush(flushId_, fd_, End(), true);
 }
