@@ -14,6 +14,7 @@
 #include "EmbeddedFont.h"
 #include "GlobalFunction.h"
 #include "ListSignature.h"
+#include "SizeQueries.h"
 #include "TransferRate.h"
 #include "platform/Dialogs.h"
 #include "platform/Events.h"
@@ -143,7 +144,7 @@ void TfrmMain::StopUpdate() {
 
 void TfrmMain::CancelTransfers() {
   if (IdHTTP) IdHTTP->Disconnect();
-  if (sizer_) sizer_->Disconnect();
+  if (sizer_) sizer_->Cancel();
 }
 
 void TfrmMain::DoUpdate() {

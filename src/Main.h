@@ -18,6 +18,7 @@ class QCloseEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class TSizeQueries;
 
 namespace Ui {
 class frmMain;
@@ -123,6 +124,7 @@ class TfrmMain : public QWidget {
   void DropFromCache(const TFileStream& file, int64_t earlier);
   void FlushDownloads();
   void SkipUpToDate();
+  void QuerySizes();
   // Puts the progress into the bars and the rate text; unless `now`, at most every
   // kProgressDisplayIntervalMs, since a progress bar repaints at once on every change.
   // The only writer of the bars and the rate text.
@@ -144,9 +146,9 @@ class TfrmMain : public QWidget {
   // Entries whose download arrived whole; only these may replace an installed file.
   std::vector<bool> complete_;  // by FileList index
   TRunProgress progress_;
-  TUpdateTrust trust_;        // read from Config.ini at the start of each run
-  uint32_t shownTick_ = 0;    // when the progress was last put on screen
-  TIdHTTP* sizer_ = nullptr;  // the client asking for the files' sizes, while it does
+  TUpdateTrust trust_;             // read from Config.ini at the start of each run
+  uint32_t shownTick_ = 0;         // when the progress was last put on screen
+  TSizeQueries* sizer_ = nullptr;  // the files' size queries, while they run
   // Whole downloads not yet on disk, by FileList index; flushed together after the last one.
   std::vector<std::unique_ptr<TFileStream>> unflushed_;
   TRunPresenter* presenter_ = nullptr;

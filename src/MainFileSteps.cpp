@@ -14,6 +14,7 @@
 #include "InstalledFile.h"
 #include "Main.h"
 #include "ResumedBody.h"
+#include "SizeQueries.h"
 #include "WholeDownload.h"
 #include "platform/Dialogs.h"
 #include "platform/Events.h"
@@ -24,20 +25,6 @@
 #include "platform/Ticks.h"
 
 namespace {
-
-// Asks the server for an entry's size and returns it; a failed query leaves the size at 0.
-int64_t QuerySize(TIdHTTP& client, TDownloadFileInfo& entry, const TRunLog& log) {
-  try {
-    client.Head(entry.URL());
-    entry.SetSize(client.Response.ContentLength);
-    log.Line("HEAD " + entry.URL() + ": " + client.Response.ResponseText + ", size " +
-             std::to_string(entry.Size()));
-    client.Disconnect();
-  } catch (const std::exception& e) {
-    log.Line(e.what());
-  }
-  return entry.Size();
-}
 
 // Puts a whole download on disk and closes it. False when that fails, so the copy is never
 // swapped in.
@@ -132,13 +119,6 @@ void TfrmMain::ClearFileList() {
 }
 
 void TfrmMain::BuildFileList() {
-  TIdHTTP sizer;                 // no events: the size queries show no progress
-  sizer.CAFile = trust_.caFile;  // the same trust as the window's client
-  sizer_ = &sizer;               // so that a cancel reaches it
-  const struct Forget {
-    TIdHTTP*& client;
-    ~Forget() { client = nullptr; }
-  } forget{sizer_};
   const TMemIniFile list(ListFile);  // hundreds of keys: read once
   ClearFileList();
   for (int i = 1; i <= MaxUpdateFiles; ++i) {
@@ -156,15 +136,39 @@ void TfrmMain::BuildFileList() {
   }
   RefuseWorkNames(FileList);
   SkipUpToDate();
+  QuerySizes();
+}
+
+// Each entry still to download is asked for its size; a failed query leaves it at 0. An
+// entry that will never be downloaded is not asked about either.
+void TfrmMain::QuerySizes() {
+  std::vector<TDownloadFileInfo*> asked;
+  std::vector<std::string> urls;
   for (const auto& entry : FileList) {
-    if (!Downloading) break;  // cancelled or closing: no further request
     if (!entry->NeedUpdate()) continue;
-    // An entry that will never be downloaded is not asked about either.
     if (entry->Allowed() && !entry->Unverifiable()) {
-      progress_.AddSize(QuerySize(sizer, *entry, Log));
+      asked.push_back(entry.get());
+      urls.push_back(entry->URL());
     } else {
       Log.Line("refused " + entry->URL());
     }
+  }
+  if (!Downloading) return;                              // cancelled or closing: no request
+  TSizeQueries queries(std::move(urls), trust_.caFile);  // the same trust as the window's
+  sizer_ = &queries;                                     // so that a cancel reaches it
+  queries.Run();
+  sizer_ = nullptr;
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    TDownloadFileInfo& entry = *asked[i];
+    const TSizeAnswer& answer = queries.Answers()[i];
+    if (!answer.length) {
+      Log.Line(answer.status);
+      continue;
+    }
+    entry.SetSize(*answer.length);
+    progress_.AddSize(entry.Size());
+    Log.Line("HEAD " + entry.URL() + ": " + answer.status + ", size " +
+             std::to_string(entry.Size()));
   }
 }
 

@@ -59,16 +59,15 @@ TEST_F(FileUpdateTest, ANewerListBringsEveryFileDownSwapsThemInAndEndsTheProgram
   EXPECT_EQ(form->pgbMajor->maximum(), 13 + 5 + 11);
   EXPECT_EQ(form->pgbMajor->value(), 29);
 
-  std::vector<std::string> sequence;
-  for (const auto& r : Server().requests()) sequence.push_back(r.method + " " + r.target);
-  EXPECT_EQ(sequence, (std::vector<std::string>{"HEAD /list.ini", "GET /list.ini", "HEAD /a.txt",
-                                                "HEAD /b.dat", "HEAD /c.ini", "GET /a.txt",
-                                                "GET /b.dat", "GET /c.ini"}));
+  EXPECT_EQ(
+      Server().requestLines(),
+      (std::vector<std::string>{"HEAD /list.ini", "GET /list.ini", "HEAD /a.txt", "HEAD /b.dat",
+                                "HEAD /c.ini", "GET /a.txt", "GET /b.dat", "GET /c.ini"}));
   // The sizes come from a second client; the files come on the window's client, after the list.
   const auto reqs = Server().requests();
   ASSERT_EQ(reqs.size(), 8u);
   const int windowConnection = reqs[1].connection;
-  std::set<int> sizeConnections;
+  std::set<int> sizeConnections;  // the size queries are asked side by side
   for (int i = 2; i < 5; ++i) sizeConnections.insert(reqs[i].connection);
   EXPECT_EQ(sizeConnections.count(windowConnection), 0u);
   EXPECT_EQ(sizeConnections.size(), 3u);  // each size query disconnects

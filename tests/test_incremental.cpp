@@ -109,10 +109,12 @@ TEST_F(IncrementalTest, OnlyFilesThatDifferFromTheListAreFetched) {
 
     EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
     std::vector<std::string> fetched;
-    for (const auto& r : Server().requests())
-      if (r.target != "/list.ini") fetched.push_back(r.method + " " + r.target);
+    for (const std::string& line : Server().requestLines())
+      if (!line.ends_with(" /list.ini")) fetched.push_back(line);
     std::vector<std::string> expected;
-    for (const int i : c.changed) expected.push_back("HEAD /f" + std::to_string(i) + ".dat");
+    std::set<std::string> heads;  // sorted by name, like the lines
+    for (const int i : c.changed) heads.insert("HEAD /f" + std::to_string(i) + ".dat");
+    expected.assign(heads.begin(), heads.end());
     for (const int i : c.changed) expected.push_back("GET /f" + std::to_string(i) + ".dat");
     EXPECT_EQ(fetched, expected);
     for (int i = 1; i <= 20; ++i) {

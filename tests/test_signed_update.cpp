@@ -88,11 +88,7 @@ class SignedUpdateTest : public WindowTest {
     WriteSignedConfig(Server().url("/rel/list.ini"));
   }
 
-  std::vector<std::string> Requests() const {
-    std::vector<std::string> out;
-    for (const auto& r : Server().requests()) out.push_back(r.method + " " + r.target);
-    return out;
-  }
+  std::vector<std::string> Requests() const { return Server().requestLines(); }
   // Each installed file still holds its old copy.
   void ExpectNothingInstalled() const {
     for (const ReleaseFile& f : release)

@@ -101,9 +101,15 @@ TEST_F(StopAnywhereTest, CancelOrCloseEndsTheRunSilentlyInEveryPhase) {
       EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
       EXPECT_EQ(ReadFile(app / "b.txt"), "old b");
       EXPECT_FALSE(FileExists(app / "f.bin.del"));
-      // Nothing is asked after the stop: no further size query, no download.
+      // Nothing is asked after the stop: no further size query, no download. b.txt's size is
+      // asked beside f.bin's, so a stop during the size queries may come before or after it.
       const bool download = std::string(phase.method) == "GET";
-      EXPECT_EQ(Server().count("HEAD", "/b.txt"), download ? 1 : 0);
+      const int sizeQueries = Server().count("HEAD", "/b.txt");
+      if (phase.target == std::string("/f.bin") && !download) {
+        EXPECT_LE(sizeQueries, 1);
+      } else {
+        EXPECT_EQ(sizeQueries, download ? 1 : 0);
+      }
       EXPECT_EQ(Server().count("GET", "/f.bin"), download ? 1 : 0);
       EXPECT_EQ(Server().count("GET", "/b.txt"), 0);
     }

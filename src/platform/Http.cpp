@@ -149,7 +149,8 @@ size_t TIdHTTP::OnBody(char* data, size_t size, size_t count, void* transfer) {
   return n;
 }
 
-TIdHTTP::TIdHTTP() : curl_(std::make_unique<CurlHolder>()) {}
+TIdHTTP::TIdHTTP()
+    : curl_(std::make_unique<CurlHolder>()), dispatcher_(QAbstractEventDispatcher::instance()) {}
 
 TIdHTTP::~TIdHTTP() = default;
 
@@ -168,6 +169,11 @@ void TIdHTTP::Disconnect() {
   }
   curl_->reconnect();
   if (OnStatus) OnStatus(0, "Disconnected.");
+}
+
+void TIdHTTP::Interrupt() {
+  interrupted_ = true;
+  if (dispatcher_) dispatcher_->wakeUp();  // a request waiting for events looks again
 }
 
 void TIdHTTP::Configure(Transfer& t, const std::string& url, bool head) {
@@ -230,7 +236,9 @@ void TIdHTTP::Run(Transfer& t) {
   t.result = CURLE_ABORTED_BY_CALLBACK;
   try {
     while (!abort_) {
-      if (t.HasNews()) {
+      if (interrupted_) {
+        abort_ = true;
+      } else if (t.HasNews()) {
         Report(t);  // its handlers may let events through, which may end the transfer
       } else if (t.paused && !t.StreamBusy()) {
         t.paused = false;
@@ -267,6 +275,7 @@ void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
     if (dispatcher) dispatcher->wakeUp();  // safe from any thread
   };
   Response = TIdHTTPResponse{};
+  if (interrupted_) throw EIdHTTPError(method + url + ": cancelled before the server answered");
   abort_ = false;
   curl_->errorBuffer()[0] = '\0';
   Configure(t, url, head);

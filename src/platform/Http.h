@@ -1,5 +1,6 @@
 #pragma once
 // The HTTP client component the update run talks through, on libcurl.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,7 @@ struct TIdHTTPResponse {
 };
 
 class CurlHolder;
+class QAbstractEventDispatcher;
 
 class TIdHTTP {
  public:
@@ -73,6 +75,9 @@ class TIdHTTP {
   // that request at once: a Get returns with the part of a 2xx body that has arrived, and a
   // request without an accepted response throws.
   void Disconnect();
+  // Stops the client for good, from any thread: a request under way ends as Disconnect would
+  // have ended it, and every later request throws at once.
+  void Interrupt();
 
  private:
   // One request's state, shared with libcurl's callbacks.
@@ -91,4 +96,7 @@ class TIdHTTP {
   std::unique_ptr<CurlHolder> curl_;
   bool inTransfer_ = false;
   bool abort_ = false;
+  std::atomic<bool> interrupted_{false};
+  // The event loop of the thread the client works on, which Interrupt wakes.
+  QAbstractEventDispatcher* const dispatcher_;
 };

@@ -279,6 +279,18 @@ std::vector<RecordedRequest> TestServer::requests() const {
   return requests_;
 }
 
+std::vector<std::string> TestServer::requestLines() const {
+  std::vector<std::string> lines;
+  std::size_t headsFrom = 0;  // where the current run of HEADs started
+  for (const RecordedRequest& r : requests()) {
+    if (r.method != "HEAD") headsFrom = lines.size() + 1;
+    lines.push_back(r.method + " " + r.target);
+    std::sort(lines.begin() + static_cast<std::ptrdiff_t>(std::min(headsFrom, lines.size())),
+              lines.end());
+  }
+  return lines;
+}
+
 int TestServer::count(const std::string& method, const std::string& target) const {
   std::lock_guard lock(mu_);
   int n = 0;

@@ -113,6 +113,9 @@ class TestServer {
   void dropConnections();
 
   std::vector<RecordedRequest> requests() const;
+  // "METHOD TARGET" of each recorded request in order, except that each run of HEADs is sorted:
+  // the updater asks for the files' sizes side by side, so those come in any order.
+  std::vector<std::string> requestLines() const;
   // How many recorded requests had this method ("*" for any) and target.
   int count(const std::string& method, const std::string& target) const;
   // Connections accepted since the last reset().

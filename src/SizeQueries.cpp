@@ -1,0 +1,77 @@
+#include "SizeQueries.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+#include "platform/Http.h"
+
+TSizeQueries::TSizeQueries(std::vector<std::string> urls, std::string caFile)
+    : urls_(std::move(urls)), caFile_(std::move(caFile)), answers_(urls_.size()) {
+  for (TSizeAnswer& a : answers_) a.status = "not asked";
+}
+
+void TSizeQueries::Run() {
+  QAbstractEventDispatcher* const caller = QAbstractEventDispatcher::instance();
+  const std::size_t count = std::min(kParallel, urls_.size());
+  // QThread, not std::thread: the clients need an event loop of their own.
+  std::vector<std::unique_ptr<QThread>> workers;
+  for (std::size_t i = 0; i < count; ++i) {
+    workers.emplace_back(QThread::create([this, caller] {
+      Work();
+      ++ended_;
+      if (caller) caller->wakeUp();
+    }));
+    workers.back()->start();
+  }
+  while (ended_ < count) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  for (const auto& w : workers) w->wait();
+}
+
+void TSizeQueries::Cancel() {
+  stopped_ = true;
+  const std::lock_guard lock(mutex_);
+  for (TIdHTTP* client : clients_) client->Interrupt();
+}
+
+void TSizeQueries::Work() {
+  try {
+    TIdHTTP client;  // no events: the size queries show no progress
+    client.CAFile = caFile_;
+    // Cancel reaches the client for as long as it lives.
+    struct Listed {
+      TSizeQueries& queries;
+      TIdHTTP& client;
+      Listed(TSizeQueries& q, TIdHTTP& c) : queries(q), client(c) {
+        const std::lock_guard lock(queries.mutex_);
+        queries.clients_.push_back(&client);
+        if (queries.stopped_) client.Interrupt();
+      }
+      ~Listed() {
+        const std::lock_guard lock(queries.mutex_);
+        std::erase(queries.clients_, &client);
+      }
+    } listed(*this, client);
+    for (std::size_t i = next_++; i < urls_.size() && !stopped_; i = next_++)
+      answers_[i] = Ask(client, urls_[i]);
+  } catch (const std::exception&) {
+    // no client: the queries it would have made stay unasked, and fail as such
+  }
+}
+
+TSizeAnswer TSizeQueries::Ask(TIdHTTP& client, const std::string& url) const {
+  TSizeAnswer answer;
+  try {
+    client.Head(url);
+    answer.length = client.Response.ContentLength;
+    answer.status = client.Response.ResponseText;
+    client.Disconnect();  // each query on a connection of its own
+  } catch (const std::exception& e) {
+    answer.status = e.what();
+  }
+  return answer;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Asks the server for many files' sizes, a few at once, each on a connection of its own: a
+// list of hundreds of small files otherwise waits out hundreds of round trips one by one.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TIdHTTP;
+
+struct TSizeAnswer {
+  std::optional<int64_t> length;  // the response's Content-Length (-1: none); unset on failure
+  std::string status;             // the status line, or why the query failed
+};
+
+class TSizeQueries {
+ public:
+  // How many queries are under way at most.
+  static constexpr std::size_t kParallel = 4;
+
+  TSizeQueries(std::vector<std::string> urls, std::string caFile);
+  TSizeQueries(const TSizeQueries&) = delete;
+  TSizeQueries& operator=(const TSizeQueries&) = delete;
+
+  // Runs every query and returns once all have ended or Cancel has stopped them. The calling
+  // thread's event loop runs meanwhile, so the window answers the user.
+  void Run();
+  // From the thread that called Run (an event handler during it): no query starts after it,
+  // and those under way stop at once.
+  void Cancel();
+  // By URL index; a query that never ran has a failed answer.
+  const std::vector<TSizeAnswer>& Answers() const { return answers_; }
+
+ private:
+  void Work();
+  TSizeAnswer Ask(TIdHTTP& client, const std::string& url) const;
+
+  const std::vector<std::string> urls_;
+  const std::string caFile_;
+  std::vector<TSizeAnswer> answers_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> ended_{0};
+  std::atomic<bool> stopped_{false};
+  std::mutex mutex_;
+  std::vector<TIdHTTP*> clients_;  // the workers' clients, for Cancel
+};

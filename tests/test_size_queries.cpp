@@ -1,0 +1,90 @@
+// The files' size queries: side by side, a few at a time, each on a connection of its own, and
+// all stopped by one cancel.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "SizeQueries.h"
+#include "support/ConnectionDropper.h"
+#include "support/TestServer.h"
+
+using test_support::ConnectionDropper;
+using test_support::Response;
+using test_support::Server;
+
+namespace {
+
+class SizeQueriesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Server().reset(); }
+};
+
+TEST_F(SizeQueriesTest, EachAnswerBelongsToItsOwnFile) {
+  const struct {
+    std::string target;
+    Response response;
+    std::optional<int64_t> length;
+    std::string status;
+  } files[] = {
+      {"/a.bin", Response{.body = std::string(5, 'a')}, 5, "HTTP/1.1 200 OK"},
+      {"/b.bin", Response{.status = 404, .reason = "Not Found"}, std::nullopt, "404 Not Found"},
+      {"/c.bin", Response{.body = std::string(70000, 'c')}, 70000, "HTTP/1.1 200 OK"},
+      {"/d.bin", Response{.headers = {{"Content-Length", "x"}}}, -1, "HTTP/1.1 200 OK"},
+      {"/e.bin", Response{.raw = "garbage"}, std::nullopt, "/e.bin"},
+      {"/f.bin", Response{.body = ""}, 0, "HTTP/1.1 200 OK"},
+      {"/g.bin", Response{.body = std::string(123, 'g')}, 123, "HTTP/1.1 200 OK"},
+  };
+  std::vector<std::string> urls;
+  for (const auto& f : files) {
+    Server().on("HEAD", f.target, f.response);
+    urls.push_back(Server().url(f.target));
+  }
+  TSizeQueries queries(urls, "");
+  queries.Run();
+
+  ASSERT_EQ(queries.Answers().size(), std::size(files));
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    SCOPED_TRACE(files[i].target);
+    EXPECT_EQ(queries.Answers()[i].length, files[i].length);
+    EXPECT_NE(queries.Answers()[i].status.find(files[i].status), std::string::npos)
+        << queries.Answers()[i].status;
+  }
+  // Every file once, each on a connection of its own.
+  std::set<int> connections;
+  for (const auto& r : Server().requests()) connections.insert(r.connection);
+  EXPECT_EQ(Server().requests().size(), std::size(files));
+  EXPECT_EQ(connections.size(), std::size(files));
+}
+
+TEST_F(SizeQueriesTest, AFewGoOutAtOnceAndOneCancelStopsThemAll) {
+  std::vector<std::string> urls;
+  for (int i = 0; i < 10; ++i) {
+    const std::string target = "/f" + std::to_string(i);
+    Server().on("HEAD", target, Response{.stallBeforeHeaders = true});
+    urls.push_back(Server().url(target));
+  }
+  TSizeQueries queries(urls, "");
+  // Cancels once as many queries as may go out at once have reached the server.
+  QTimer watch;
+  bool cancelled = false;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!cancelled && Server().requests().size() >= TSizeQueries::kParallel) {
+      cancelled = true;
+      queries.Cancel();
+    }
+  });
+  watch.start(5);
+  const ConnectionDropper guard;  // would end the queries if the cancel did not
+  queries.Run();
+
+  EXPECT_TRUE(cancelled);
+  EXPECT_FALSE(guard.TimedOut()) << "the cancel did not stop the queries";
+  // The server never answered: no more went out than the bound, and none after the cancel.
+  EXPECT_EQ(Server().requests().size(), TSizeQueries::kParallel);
+  for (const TSizeAnswer& answer : queries.Answers()) EXPECT_FALSE(answer.length);
+}
+
+}  // namespace
