@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "BesideWindow.h"
 #include "BoundStream.h"
 #include "FileCheck.h"
 #include "GlobalFunction.h"
@@ -52,24 +53,9 @@ void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entr
 }
 
 // From this many copies on, the flush pass starts with one pass over the file system.
-constexpr std::ptrdiff_t kBatchFlushFrom = 8;
-
-// Runs `work` on a thread of its own and lets the window take its events until it has ended.
-void RunBesideWindow(const std::function<void()>& work) {
-  std::promise<void> done;
-  std::future<void> ended = done.get_future();
-  std::thread worker([&] {
-    try {
-      work();
-    } catch (...) {
-      // the work is a head start only; what it failed to do is done again after it
-    }
-    done.set_value();
-  });
-  const auto tick = std::chrono::milliseconds(kProgressDisplayIntervalMs);
-  while (ended.wait_for(tick) != std::future_status::ready) ProcessMessages();
-  worker.join();
-}
+constexpr std::size_t kBatchFlushFrom = 8;
+// How many files the flush pass and the clean-up work on at once.
+constexpr std::size_t kFileThreads = 4;
 
 // A whole download's digest goes with the file, so that the next run's check of the installed
 // file need not read it. The flush pass makes the note durable with the bytes.
@@ -339,19 +325,21 @@ bool TfrmMain::HashEarlierBytes(const TFileStream& file, TStream& hash) {
 // Every copy that may be swapped in is on disk before the first swap. One pass after the last
 // download lets the copies' writeback overlap the downloads, as git's batch fsync does.
 void TfrmMain::FlushDownloads() {
+  std::vector<std::size_t> copies;
+  for (std::size_t i = 0; i < unflushed_.size(); ++i)
+    if (unflushed_[i]) copies.push_back(i);
   // Each file's fsync writes its metadata synchronously, one wait per file; after one pass over
   // the file system they find it written, and still report each file's own errors.
-  const auto copies = std::count_if(unflushed_.begin(), unflushed_.end(),
-                                    [](const auto& file) { return file != nullptr; });
-  if (copies >= kBatchFlushFrom) {
-    RunBesideWindow([this] { SyncFileSystem(AppPath); });
+  if (copies.size() >= kBatchFlushFrom) {
+    RunBesideWindow(1, 1, [this](std::size_t) { SyncFileSystem(AppPath); });
     if (!Downloading) return;  // cancelled meanwhile: the run stops before any swap
   }
-  for (std::size_t i = 0; i < unflushed_.size(); ++i) {
-    if (!unflushed_[i]) continue;
-    complete_[i] = Flush(*unflushed_[i]);
-    ProcessMessages();  // a cancel meanwhile stops the run before any swap
-  }
+  // Side by side, the files' waits for the disk overlap. A cancel meanwhile stops the run
+  // before any swap.
+  std::vector<char> flushed(copies.size(), 0);
+  RunBesideWindow(copies.size(), kFileThreads,
+                  [&](std::size_t k) { flushed[k] = Flush(*unflushed_[copies[k]]); });
+  for (std::size_t k = 0; k < copies.size(); ++k) complete_[copies[k]] = flushed[k] != 0;
 }
 
 bool TfrmMain::ReplaceFiles() {
@@ -384,11 +372,17 @@ bool TfrmMain::ReplaceFiles() {
 }
 
 bool TfrmMain::DeleteOldFiles() {
+  std::vector<const TDownloadFileInfo*> swapped;
+  for (const auto& entry : FileList)
+    if (!entry->LocalFile().empty() && entry->NeedUpdate()) swapped.push_back(entry.get());
+  // Freeing a file's blocks may wait for the disk (a discard): side by side, the waits overlap.
+  std::vector<char> removed(swapped.size(), 0);
+  RunBesideWindow(swapped.size(), kFileThreads, [&](std::size_t k) {
+    removed[k] = DeleteFile(swapped[k]->OldFile());  // none there is fine
+  });
   try {
-    for (const auto& entry : FileList)
-      if (!entry->LocalFile().empty() && entry->NeedUpdate() &&
-          DeleteFile(entry->OldFile()))  // none there is fine
-        Log.Line("removed " + entry->FileName() + ".del");
+    for (std::size_t k = 0; k < swapped.size(); ++k)
+      if (removed[k]) Log.Line("removed " + swapped[k]->FileName() + ".del");
   } catch (const std::exception&) {
     return false;
   }

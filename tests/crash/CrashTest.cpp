@@ -132,6 +132,49 @@ KillPlan FilePartWay(const ListedFile& f, double fraction, const std::string& wh
   return plan;
 }
 
+// The flush pass and the clean-up work on several files at once, so their operations come in
+// any order, and a kill may land while others are under way. (The removal of a stale NAME.del
+// before a swap looks the same as the clean-up's, and is counted with them.)
+bool Unordered(const std::string& op) {
+  return (op.find(" fsync ") != std::string::npos && op.ends_with(".bak = 0")) ||
+         (op.find(" unlink ") != std::string::npos && op.find(".del = ") != std::string::npos);
+}
+
+// An operation without the number it had in its run.
+std::string Bare(const std::string& op) {
+  return op.substr(op.find(' ') + 1);
+}
+
+// The operations of a run killed after `n` of them are those of the uninterrupted run up to
+// there: the same in the same order, except that operations that run side by side may come in
+// another order, and as many more or fewer as may be under way at once.
+void ExpectOperationsUpTo(const std::vector<std::string>& killed,
+                          const std::vector<std::string>& counted, std::size_t n) {
+  constexpr std::size_t kSideBySide = 4;
+  std::vector<std::string> ordered, expectedOrdered;
+  std::vector<std::string> unordered, allUnordered;
+  std::size_t unorderedBefore = 0;
+  for (const std::string& op : killed) (Unordered(op) ? unordered : ordered).push_back(Bare(op));
+  for (std::size_t i = 0; i < counted.size(); ++i) {
+    if (Unordered(counted[i])) {
+      allUnordered.push_back(Bare(counted[i]));
+      unorderedBefore += i < n;
+    } else if (i < n) {
+      expectedOrdered.push_back(Bare(counted[i]));
+    }
+  }
+  EXPECT_EQ(ordered, expectedOrdered);
+  std::sort(unordered.begin(), unordered.end());
+  std::sort(allUnordered.begin(), allUnordered.end());
+  EXPECT_EQ(std::adjacent_find(unordered.begin(), unordered.end()), unordered.end())
+      << "an operation was made twice";
+  EXPECT_TRUE(
+      std::includes(allUnordered.begin(), allUnordered.end(), unordered.begin(), unordered.end()))
+      << "an operation the uninterrupted run did not make";
+  EXPECT_LE(unordered.size(), unorderedBefore + kSideBySide - 1);
+  EXPECT_GE(unordered.size() + kSideBySide - 1, unorderedBefore);
+}
+
 class CrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -212,11 +255,7 @@ class CrashTest : public ::testing::Test {
       ASSERT_TRUE(run.WaitFor(kRunLimit)) << "the killed run did not end";
       ASSERT_TRUE(run.KilledBy(SIGKILL)) << run.Describe() << "\n" << ReadFile(Output("killed"));
     }
-    if (plan.opsDone) {
-      const auto expected =
-          std::vector(counted_.begin(), counted_.begin() + std::ptrdiff_t(*plan.opsDone));
-      EXPECT_EQ(Ops("killed"), expected);
-    }
+    if (plan.opsDone) ExpectOperationsUpTo(Ops("killed"), counted_, *plan.opsDone);
     const std::string state = DescribeState(scene.App(), update_);
     EXPECT_THAT(FindDamage(scene.App(), update_), IsEmpty()) << state;
     EXPECT_THAT(scene.Intrusions(), IsEmpty());
