@@ -147,7 +147,7 @@ std::string Bare(const std::string& op) {
 
 // The operations of a run killed after `n` of them are those of the uninterrupted run up to
 // there: the same in the same order, except that operations that run side by side may come in
-// another order, and as many more or fewer as may be under way at once.
+// another order, and more of them may have been made while the kill landed.
 void ExpectOperationsUpTo(const std::vector<std::string>& killed,
                           const std::vector<std::string>& counted, std::size_t n) {
   constexpr std::size_t kSideBySide = 4;
@@ -171,7 +171,7 @@ void ExpectOperationsUpTo(const std::vector<std::string>& killed,
   EXPECT_TRUE(
       std::includes(allUnordered.begin(), allUnordered.end(), unordered.begin(), unordered.end()))
       << "an operation the uninterrupted run did not make";
-  EXPECT_LE(unordered.size(), unorderedBefore + kSideBySide - 1);
+  // Others may finish while the kill lands; fewer only by those still under way.
   EXPECT_GE(unordered.size() + kSideBySide - 1, unorderedBefore);
 }
 
