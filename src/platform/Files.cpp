@@ -247,7 +247,9 @@ bool TFileStream::Busy(const std::function<void()>& wake) {
 void TFileStream::StartWriteback() {
   if (fd_ < 0) return;
   Drain();
-  if (End() == writebackFrom_) return;
+  // A file smaller than one chunk is left to the flush pass, which writes many such files out
+  // in one pass; waking the background threads for each would cost more than it saves.
+  if (End() == writebackFrom_ || End() < kWritebackChunk) return;
   // Started on the background thread: here it would cost the window a disk submission per
   // file. Only a hint: a failure surfaces, if it matters, in Sync.
   writebackFrom_ = End();

@@ -92,7 +92,8 @@ class TFileStream : public TStream {
   bool Busy(const std::function<void()>& wake) override;
   // Writes out what Write holds back; Sync, Close and the destructor do it too.
   void Drain();
-  // Starts writeback of whatever was written since the last start, without waiting for it.
+  // Starts writeback of whatever was written since the last start, without waiting for it;
+  // a file of less than a few MiB is left to the final flush.
   void StartWriteback();
   // Empties a resumed file, to write it again from its first byte.
   void StartOver();
