@@ -3,9 +3,11 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "BoundStream.h"
 #include "DownloadFileInfo.h"
 #include "RunLog.h"
 #include "RunPresenter.h"
@@ -113,8 +115,12 @@ class TfrmMain : public QWidget {
   void CenterOnScreen();
   void ApplyArtwork();
   bool DownloadEach();
-  // The download of one entry; its still open file when it arrived whole, else nothing.
-  std::unique_ptr<TFileStream> DownloadEntry(TDownloadFileInfo& entry);
+  // The download of entry `index`. A resumed one is finished at once; a new one is left in
+  // arrived_ once its transfer has ended, and the previous one is finished.
+  void DownloadEntry(TDownloadFileInfo& entry, std::size_t index);
+  void FinishArrived();
+  // Keeps entry `index`'s still open file when it arrived whole (else nullptr), for the flush.
+  void Keep(std::size_t index, std::unique_ptr<TFileStream> file);
   // The same for a NAME.bak that an earlier run left cut off: asks for the rest of it.
   std::unique_ptr<TFileStream> ResumeEntry(TDownloadFileInfo& entry,
                                            std::unique_ptr<TFileStream> file);
@@ -151,6 +157,16 @@ class TfrmMain : public QWidget {
   TSizeQueries* sizer_ = nullptr;  // the files' size queries, while they run
   // Whole downloads not yet on disk, by FileList index; flushed together after the last one.
   std::vector<std::unique_ptr<TFileStream>> unflushed_;
+  // A new download whose transfer has ended: its last block's way to disk and its hash finish
+  // while the next file comes in, instead of holding that file up.
+  struct TArrived {
+    std::size_t index = 0;
+    std::unique_ptr<TFileStream> file;
+    std::unique_ptr<TBoundStream> bound;  // declared after file: it refers to it
+    bool whole = false;                   // as far as the transfer can tell
+    std::string status;                   // the response's status line
+  };
+  std::optional<TArrived> arrived_;
   TRunPresenter* presenter_ = nullptr;
   bool checkOnly_ = false;
   int64_t waitPid_ = 0;

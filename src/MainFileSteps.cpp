@@ -186,11 +186,23 @@ bool TfrmMain::DownloadFiles() {
 }
 
 bool TfrmMain::DownloadEach() {
+  // However the loop ends, the last download's end is finished with it.
+  const struct Finish {
+    TfrmMain& window;
+    ~Finish() {
+      try {
+        window.FinishArrived();
+      } catch (const std::exception&) {
+        // its copy is not kept: it is asked about at replacement
+      }
+    }
+  } finish{*this};
   for (std::size_t i = 0; i < FileList.size(); ++i) {
     TDownloadFileInfo& entry = *FileList[i];
     if (!entry.Prepare() || entry.Unverifiable()) continue;  // the latter fails at replacement
     if (!Downloading) return false;
     // An earlier entry of the same name loses its copy: this download rewrites NAME.bak.
+    if (arrived_ && FileList[arrived_->index]->TempFile() == entry.TempFile()) FinishArrived();
     for (std::size_t j = 0; j < i; ++j) {
       if (FileList[j]->TempFile() != entry.TempFile()) continue;
       complete_[j] = false;
@@ -198,46 +210,73 @@ bool TfrmMain::DownloadEach() {
     }
     currentName_ = entry.FileName();
     currentSize_ = entry.Size();
-    unflushed_[i] = DownloadEntry(entry);
-    complete_[i] = unflushed_[i] != nullptr;
+    DownloadEntry(entry, i);
     if (!Downloading) return false;
   }
   return true;
 }
 
-std::unique_ptr<TFileStream> TfrmMain::DownloadEntry(TDownloadFileInfo& entry) {
+void TfrmMain::Keep(std::size_t index, std::unique_ptr<TFileStream> file) {
+  complete_[index] = file != nullptr;
+  unflushed_[index] = std::move(file);
+}
+
+void TfrmMain::DownloadEntry(TDownloadFileInfo& entry, std::size_t index) {
   // Only a listed hash can tell whether an earlier run's bytes are the right ones.
   if (entry.Check())
-    if (auto earlier = TFileStream::Resume(entry.TempFile(), entry.Check()->size))
-      return ResumeEntry(entry, std::move(earlier));
+    if (auto earlier = TFileStream::Resume(entry.TempFile(), entry.Check()->size)) {
+      FinishArrived();
+      return Keep(index, ResumeEntry(entry, std::move(earlier)));
+    }
   // A failure to create the file leaves the run, with path and reason.
-  auto file = std::make_unique<TFileStream>(entry.TempFile());
+  TArrived got;
+  got.index = index;
+  got.file = std::make_unique<TFileStream>(entry.TempFile());
   // With a check from the list, the body is hashed on its way and cut one byte past its size.
-  std::optional<TBoundStream> bound;
-  if (entry.Check()) bound.emplace(*file, *entry.Check());
+  if (entry.Check()) got.bound = std::make_unique<TBoundStream>(*got.file, *entry.Check());
   bool ok = true;
   try {
-    IdHTTP->Get(entry.URL(), bound ? static_cast<TStream&>(*bound) : *file);
-    file->Drain();
+    IdHTTP->Get(entry.URL(), got.bound ? static_cast<TStream&>(*got.bound) : *got.file);
   } catch (const std::exception& e) {
     Log.Line(e.what());
     ok = false;
   }
-  progress_.EndTransfer(file->End());
+  progress_.EndTransfer(got.file->End());
   const TDownloadOutcome outcome{IdHTTP->Response.ResponseCode, IdHTTP->Response.ContentLength,
-                                 file->Written(), entry.Size()};
-  const bool whole = ok && Downloading && IsWholeDownload(outcome) && (!bound || bound->Matches());
-  Log.Line("GET " + entry.URL() + ": " + IdHTTP->Response.ResponseText + ", " +
-           std::to_string(file->Written()) + " bytes, announced " + std::to_string(entry.Size()) +
+                                 got.file->Written(), entry.Size()};
+  got.whole = ok && Downloading && IsWholeDownload(outcome);
+  got.status = IdHTTP->Response.ResponseText;
+  // The previous download's last block and hash have had this transfer's time to finish.
+  FinishArrived();
+  arrived_ = std::move(got);
+}
+
+// The end of a download whose transfer is over: its last bytes on disk, its hash checked, and
+// its copy kept only when whole.
+void TfrmMain::FinishArrived() {
+  if (!arrived_) return;
+  TArrived got = std::move(*arrived_);
+  arrived_.reset();
+  const TDownloadFileInfo& entry = *FileList[got.index];
+  bool whole = got.whole;
+  try {
+    got.file->Drain();
+  } catch (const std::exception& e) {
+    Log.Line(e.what());
+    whole = false;
+  }
+  whole = whole && (!got.bound || got.bound->Matches());
+  Log.Line("GET " + entry.URL() + ": " + got.status + ", " + std::to_string(got.file->Written()) +
+           " bytes, announced " + std::to_string(entry.Size()) +
            (whole ? ", whole" : ", not whole"));
   if (!whole) {
-    if (bound) NotePartial(*file, *bound, *entry.Check());
-    return nullptr;
+    if (got.bound) NotePartial(*got.file, *got.bound, *entry.Check());
+    return Keep(got.index, nullptr);
   }
-  if (bound) NoteDigest(*file, *entry.Check());
-  file->CopyPermissions(entry.LocalFile());
-  file->StartWriteback();
-  return file;
+  if (got.bound) NoteDigest(*got.file, *entry.Check());
+  got.file->CopyPermissions(entry.LocalFile());
+  got.file->StartWriteback();
+  Keep(got.index, std::move(got.file));
 }
 
 std::unique_ptr<TFileStream> TfrmMain::ResumeEntry(TDownloadFileInfo& entry,
