@@ -1,11 +1,9 @@
 // The file steps of an update run: list entries, downloads, swaps and clean-up.
 #include <algorithm>
-#include <chrono>
-#include <functional>
-#include <future>
-#include <optional>
+#include <memory>
 #include <set>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "BesideWindow.h"
 #include "BoundStream.h"
