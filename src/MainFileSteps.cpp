@@ -146,7 +146,7 @@ void TfrmMain::QuerySizes() {
     TDownloadFileInfo& entry = *asked[i];
     const TSizeAnswer& answer = queries.Answers()[i];
     if (!answer.length) {
-      Log.Line(answer.status);
+      if (!answer.status.empty()) Log.Line(answer.status);  // empty: stopped before it was asked
       continue;
     }
     entry.SetSize(*answer.length);

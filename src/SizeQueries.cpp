@@ -11,9 +11,7 @@
 #include "platform/Http.h"
 
 TSizeQueries::TSizeQueries(std::vector<std::string> urls, std::string caFile)
-    : urls_(std::move(urls)), caFile_(std::move(caFile)), answers_(urls_.size()) {
-  for (TSizeAnswer& a : answers_) a.status = "not asked";
-}
+    : urls_(std::move(urls)), caFile_(std::move(caFile)), answers_(urls_.size()) {}
 
 void TSizeQueries::Run() {
   QAbstractEventDispatcher* const caller = QAbstractEventDispatcher::instance();

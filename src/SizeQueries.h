@@ -13,7 +13,7 @@ class TIdHTTP;
 
 struct TSizeAnswer {
   std::optional<int64_t> length;  // the response's Content-Length (-1: none); unset on failure
-  std::string status;             // the status line, or why the query failed
+  std::string status;             // the status line, or why the query failed; empty if unasked
 };
 
 class TSizeQueries {
@@ -31,7 +31,7 @@ class TSizeQueries {
   // From the thread that called Run (an event handler during it): no query starts after it,
   // and those under way stop at once.
   void Cancel();
-  // By URL index; a query that never ran has a failed answer.
+  // By URL index; a query that never ran (after a cancel) has no length and no status.
   const std::vector<TSizeAnswer>& Answers() const { return answers_; }
 
  private:

@@ -84,7 +84,12 @@ TEST_F(SizeQueriesTest, AFewGoOutAtOnceAndOneCancelStopsThemAll) {
   EXPECT_FALSE(guard.TimedOut()) << "the cancel did not stop the queries";
   // The server never answered: no more went out than the bound, and none after the cancel.
   EXPECT_EQ(Server().requests().size(), TSizeQueries::kParallel);
-  for (const TSizeAnswer& answer : queries.Answers()) EXPECT_FALSE(answer.length);
+  std::size_t unasked = 0;
+  for (const TSizeAnswer& answer : queries.Answers()) {
+    EXPECT_FALSE(answer.length);
+    unasked += answer.status.empty();
+  }
+  EXPECT_EQ(unasked, urls.size() - TSizeQueries::kParallel);
 }
 
 }  // namespace
