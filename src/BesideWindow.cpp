@@ -3,30 +3,43 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
-#include <thread>
+#include <memory>
 #include <vector>
 
-void RunBesideWindow(std::size_t count, std::size_t threads,
-                     const std::function<void(std::size_t)>& work) {
+void RunThreadsBesideWindow(std::size_t threads, const std::function<void()>& work) {
   QAbstractEventDispatcher* const caller = QAbstractEventDispatcher::instance();
-  std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> ended{0};
-  const std::size_t workers = std::min(count, std::max<std::size_t>(threads, 1));
-  std::vector<std::jthread> pool;
-  for (std::size_t w = 0; w < workers; ++w) {
-    pool.emplace_back([&] {
-      for (std::size_t i = next++; i < count; i = next++) {
-        try {
-          work(i);
-        } catch (...) {
-          // the caller sees what the item left undone
-        }
+  // QThread, not std::thread: a thread of Qt's own has an event loop.
+  std::vector<std::unique_ptr<QThread>> pool;
+  for (std::size_t t = 0; t < threads; ++t) {
+    pool.emplace_back(QThread::create([&] {
+      try {
+        work();
+      } catch (...) {
+        // the caller sees what the work left undone
       }
       ++ended;
       if (caller) caller->wakeUp();  // sticky: a wait that starts later returns at once
-    });
+    }));
+    pool.back()->start();
   }
-  while (ended < workers) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (ended < threads) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  for (const auto& thread : pool) thread->wait();
+}
+
+void RunBesideWindow(std::size_t count, std::size_t threads,
+                     const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  RunThreadsBesideWindow(std::min(count, std::max<std::size_t>(threads, 1)), [&] {
+    for (std::size_t i = next++; i < count; i = next++) {
+      try {
+        work(i);
+      } catch (...) {
+        // the caller sees what the item left undone
+      }
+    }
+  });
 }

@@ -1,33 +1,16 @@
 #include "SizeQueries.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
 #include <algorithm>
 #include <exception>
-#include <memory>
 
+#include "BesideWindow.h"
 #include "platform/Http.h"
 
 TSizeQueries::TSizeQueries(std::vector<std::string> urls, std::string caFile)
     : urls_(std::move(urls)), caFile_(std::move(caFile)), answers_(urls_.size()) {}
 
 void TSizeQueries::Run() {
-  QAbstractEventDispatcher* const caller = QAbstractEventDispatcher::instance();
-  const std::size_t count = std::min(kParallel, urls_.size());
-  // QThread, not std::thread: the clients need an event loop of their own.
-  std::vector<std::unique_ptr<QThread>> workers;
-  for (std::size_t i = 0; i < count; ++i) {
-    workers.emplace_back(QThread::create([this, caller] {
-      Work();
-      ++ended_;
-      if (caller) caller->wakeUp();
-    }));
-    workers.back()->start();
-  }
-  while (ended_ < count) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  for (const auto& w : workers) w->wait();
+  RunThreadsBesideWindow(std::min(kParallel, urls_.size()), [this] { Work(); });
 }
 
 void TSizeQueries::Cancel() {

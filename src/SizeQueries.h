@@ -42,7 +42,6 @@ class TSizeQueries {
   const std::string caFile_;
   std::vector<TSizeAnswer> answers_;
   std::atomic<std::size_t> next_{0};
-  std::atomic<std::size_t> ended_{0};
   std::atomic<bool> stopped_{false};
   std::mutex mutex_;
   std::vector<TIdHTTP*> clients_;  // the workers' clients, for Cancel

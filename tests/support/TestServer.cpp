@@ -281,12 +281,13 @@ std::vector<RecordedRequest> TestServer::requests() const {
 
 std::vector<std::string> TestServer::requestLines() const {
   std::vector<std::string> lines;
-  std::size_t headsFrom = 0;  // where the current run of HEADs started
-  for (const RecordedRequest& r : requests()) {
-    if (r.method != "HEAD") headsFrom = lines.size() + 1;
-    lines.push_back(r.method + " " + r.target);
-    std::sort(lines.begin() + static_cast<std::ptrdiff_t>(std::min(headsFrom, lines.size())),
-              lines.end());
+  for (const RecordedRequest& r : requests()) lines.push_back(r.method + " " + r.target);
+  const auto isHead = [](const std::string& line) { return line.starts_with("HEAD "); };
+  for (auto from = lines.begin(); from != lines.end();) {
+    from = std::find_if(from, lines.end(), isHead);
+    const auto to = std::find_if_not(from, lines.end(), isHead);
+    std::sort(from, to);
+    from = to;
   }
   return lines;
 }
