@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "BlockPool.h"
+#include "platform/DirectWriter.h"
 
 namespace {
 
@@ -51,13 +52,28 @@ void HashAhead(TSha256& hash, const char* data, std::size_t size) {
 
 }  // namespace
 
+const char* TBackgroundSha256::TPiece::Data() const {
+  return shared ? shared->data.get() + from : copied.data();
+}
+
+std::size_t TBackgroundSha256::TPiece::Size() const {
+  return shared ? shared->size - from : copied.size();
+}
+
+void TBackgroundSha256::Release(TPiece& piece) {
+  if (piece.copied.capacity() > 0) Pool().Give(std::move(piece.copied));
+  piece = TPiece();
+}
+
 TBackgroundSha256::~TBackgroundSha256() {
   Stop();
-  for (TBlock& block : queued_) Pool().Give(std::move(block));
+  for (TPiece& piece : queued_) Release(piece);
   if (filling_.capacity() > 0) Pool().Give(std::move(filling_));
 }
 
 void TBackgroundSha256::Update(const char* data, std::size_t size) {
+  if (drained_) return;
+  given_ += size;
   // The first block's worth is hashed at once: most files of a release are small, and for
   // them a copy and a thread would cost more than the hashing.
   if (!worker_.joinable() && filling_.empty() && inline_ + size <= kBlockSize) {
@@ -75,36 +91,56 @@ void TBackgroundSha256::Update(const char* data, std::size_t size) {
   }
 }
 
+void TBackgroundSha256::Share(TSharedBlock block, std::uint64_t at) {
+  if (drained_) return;
+  if (at > given_) throw std::logic_error("bytes missing before a block to hash");
+  const std::uint64_t end = at + block->size;
+  if (end <= given_) return;      // hashed already, at once
+  if (!filling_.empty()) Hand();  // copied bytes that come before
+  TPiece piece;
+  piece.from = static_cast<std::size_t>(given_ - at);
+  piece.shared = std::move(block);
+  given_ = end;
+  Push(std::move(piece));
+}
+
 void TBackgroundSha256::Hand() {
+  TPiece piece;
+  piece.copied = std::exchange(filling_, TBlock());
+  Push(std::move(piece));
+}
+
+void TBackgroundSha256::Push(TPiece&& piece) {
   std::unique_lock lock(mutex_);
   if (error_) {  // Final reports it; the rest of the body is not worth hashing
-    filling_.clear();
+    Release(piece);
     return;
   }
   if (!worker_.joinable()) worker_ = std::thread(&TBackgroundSha256::Work, this);
-  changed_.wait(lock, [this] { return queued_.size() < kQueued; });
-  queued_.push_back(std::move(filling_));
-  filling_ = TBlock();
+  // Callers that may not wait ask Full first; this wait is for the others.
+  changed_.wait(lock, [this] { return queuedBytes_ < kQueuedBytes; });
+  queuedBytes_ += piece.Size();
+  queued_.push_back(std::move(piece));
   changed_.notify_all();
 }
 
 bool TBackgroundSha256::Full(const std::function<void()>& wake) {
   const std::lock_guard lock(mutex_);
-  if (queued_.size() < kQueued) return false;
+  if (queuedBytes_ < kQueuedBytes) return false;
   wake_ = wake;
   return true;
 }
 
-bool TBackgroundSha256::NextBlock(TBlock& block) {
-  if (block.capacity() > 0) Pool().Give(std::move(block));
-  block = TBlock();
+bool TBackgroundSha256::NextPiece(TPiece& piece) {
+  Release(piece);
   std::function<void()> wake;
   {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !queued_.empty() || ended_; });
     if (queued_.empty()) return false;
-    block = std::move(queued_.front());
+    piece = std::move(queued_.front());
     queued_.pop_front();
+    queuedBytes_ -= piece.Size();
     changed_.notify_all();
     wake = std::exchange(wake_, nullptr);
   }
@@ -114,17 +150,19 @@ bool TBackgroundSha256::NextBlock(TBlock& block) {
 
 void TBackgroundSha256::Work() {
   ::pthread_setname_np(::pthread_self(), "updater-sha256");  // to be told apart in top, perf
-  TBlock block;
+  TPiece piece;
   try {
-    while (NextBlock(block)) HashAhead(hash_, block.data(), block.size());
+    while (NextPiece(piece)) HashAhead(hash_, piece.Data(), piece.Size());
   } catch (...) {
     const std::lock_guard lock(mutex_);
     error_ = std::current_exception();
-    for (TBlock& queued : queued_) Pool().Give(std::move(queued));
+    for (TPiece& queued : queued_) Release(queued);
     queued_.clear();  // nobody waits on a worker that has stopped
+    queuedBytes_ = 0;
     ended_ = true;
     changed_.notify_all();
   }
+  Release(piece);
 }
 
 void TBackgroundSha256::Stop() {
@@ -138,6 +176,7 @@ void TBackgroundSha256::Stop() {
 
 void TBackgroundSha256::Drain() {
   Stop();  // the worker hashes what is queued, then ends
+  drained_ = true;
   if (error_) std::rethrow_exception(error_);
   hash_.Update(filling_.data(), filling_.size());
   filling_.clear();

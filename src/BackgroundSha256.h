@@ -1,8 +1,10 @@
 #pragma once
 // SHA-256 of a long body computed beside the thread that receives it: the receiving thread
-// only copies each block into a queue, so hashing costs it almost nothing.
+// only queues each block (a copy, or a block the file stream shares), so hashing costs it
+// almost nothing.
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "Sha256.h"
+#include "platform/Stream.h"
 
 class TBackgroundSha256 {
  public:
@@ -20,9 +23,22 @@ class TBackgroundSha256 {
   TBackgroundSha256(const TBackgroundSha256&) = delete;
   TBackgroundSha256& operator=(const TBackgroundSha256&) = delete;
 
-  // Goes on from a hashing saved earlier; before the first Update.
-  void Continue(TSha256&& from) { hash_ = std::move(from); }
+  // Goes on from a hashing saved earlier, after `count` bytes; before the first Update.
+  void Continue(TSha256&& from, std::uint64_t count) {
+    hash_ = std::move(from);
+    given_ = count;
+  }
   void Update(const char* data, std::size_t size);
+  // Takes the bytes of `block` as bytes `at` on of the body; those given already are skipped.
+  // When bytes before `at` never came, it takes nothing more, and Given() stays short.
+  void Share(TSharedBlock block, std::uint64_t at);
+  // True while `size` bytes from `at` on would be hashed at once by Update: the first of a
+  // body, when everything before them has been given.
+  bool AtOnce(std::uint64_t at, std::size_t size) const {
+    return at == given_ && !worker_.joinable() && filling_.empty() && inline_ + size <= kBlockSize;
+  }
+  // Bytes of the body given so far, through Update or Share.
+  std::uint64_t Given() const { return given_; }
   // True when the worker's queue is full, so that the next Update may wait for it; `wake`
   // then runs (on the worker's thread) once a block has left the queue.
   bool Full(const std::function<void()>& wake);
@@ -35,13 +51,23 @@ class TBackgroundSha256 {
 
  private:
   using TBlock = std::vector<char>;
+  // A copied block, or the bytes from `from` on of a shared one.
+  struct TPiece {
+    TBlock copied;
+    TSharedBlock shared;
+    std::size_t from = 0;
+    const char* Data() const;
+    std::size_t Size() const;
+  };
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-  // Blocks queued at most: bounds memory, the receiver waits when the worker falls behind.
-  static constexpr std::size_t kQueued = 4;
+  // Bytes queued at most: bounds memory, the receiver waits when the worker falls behind.
+  static constexpr std::size_t kQueuedBytes = std::size_t{8} << 20;
 
   void Hand();
+  void Push(TPiece&& piece);
   void Work();
-  bool NextBlock(TBlock& block);
+  bool NextPiece(TPiece& piece);
+  static void Release(TPiece& piece);
   void Stop();
   // Stops the worker and hashes what is left here.
   void Drain();
@@ -49,9 +75,12 @@ class TBackgroundSha256 {
   TSha256 hash_;  // the worker's alone while it runs
   TBlock filling_;
   std::size_t inline_ = 0;  // bytes hashed at once, before any block
+  std::uint64_t given_ = 0;
+  bool drained_ = false;  // the hashing is over: later bytes are not taken
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<TBlock> queued_;
+  std::deque<TPiece> queued_;
+  std::size_t queuedBytes_ = 0;
   bool ended_ = false;
   std::exception_ptr error_;
   std::function<void()> wake_;  // set by Full, run once a block leaves the queue

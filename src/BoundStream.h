@@ -2,6 +2,7 @@
 // A body that must be exactly the file an update list describes: it passes the bytes on to the
 // real stream, hashes them on the way, and stops a body that runs past the promised size.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,8 @@ class TBoundStream : public TStream {
  public:
   // Throws std::invalid_argument for a negative size, which no body can have.
   TBoundStream(TStream& inner, const TFileCheck& expected);
+  TBoundStream(const TBoundStream&) = delete;
+  TBoundStream& operator=(const TBoundStream&) = delete;
 
   // Passes on at most size + 1 bytes in all, so that an overlong body is both stopped and seen
   // to be too long; the write that reaches that byte throws EBodyTooLong.
@@ -36,12 +39,14 @@ class TBoundStream : public TStream {
   // has been taken yet.
   bool ContinueFrom(std::string_view state, std::uint64_t count);
   // Where the hashing of the body so far stands, for ContinueFrom in a later run. Call once
-  // the transfer is over, instead of Matches.
-  std::string SavedState() { return hash_.SavedState(); }
+  // the transfer is over and the inner stream has written out what it holds, instead of
+  // Matches. Throws std::runtime_error when bytes it holds never reached the hashing.
+  std::string SavedState();
   // Bytes of the body so far, earlier ones included.
   std::uint64_t Count() const { return count_; }
   // True when the body had exactly the promised size and SHA-256. Ends the hashing: call it
-  // once the transfer is over.
+  // once the transfer is over and the inner stream has written out what it holds (bytes it
+  // still holds make it false).
   bool Matches();
 
  private:
@@ -57,11 +62,18 @@ class TBoundStream : public TStream {
   };
   // Counts and hashes up to the limit, passing on when asked; throws past the limit.
   void Take(const char* data, std::size_t size, bool passOn);
+  // Hashes a block of the bytes passed on, as the inner stream hands it over.
+  void TakeShared(TSharedBlock block, int64_t first);
 
   TStream& inner_;
   TFileCheck expected_;
   TEarlier earlier_{*this};
   TBackgroundSha256 hash_;   // hashing beside the receiving thread keeps large bodies fast
   std::uint64_t count_ = 0;  // unsigned: it may reach the int64 maximum + 1
+  // The inner stream hands its blocks to the hashing, which then reads the bytes there rather
+  // than copying them; `passedFrom_` is the body's count at the first byte passed on.
+  bool shared_ = false;
+  std::optional<std::uint64_t> passedFrom_;
+  std::shared_ptr<TBoundStream*> alive_ = std::make_shared<TBoundStream*>(this);
   std::optional<TSha256Digest> digest_;
 };

@@ -9,8 +9,11 @@
 #include "BoundStream.h"
 #include "FileCheck.h"
 #include "Sha256.h"
+#include "platform/DirectWriter.h"
+#include "platform/Files.h"
 #include "support/Sha256Hex.h"
 #include "support/StringStream.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -191,6 +194,90 @@ TEST(BackgroundSha256, SameDigestAsHashingInOnePiece) {
       background.Update(body.data() + at, std::min(c.piece, body.size() - at));
     EXPECT_EQ(ToHex(background.Final()), Sha256Hex(body));
   }
+}
+
+// Over a file, the hash reads the blocks the file writes instead of copies: whatever the pieces,
+// the earlier bytes and the block a change falls in, it must judge exactly as over a copy.
+TEST(BoundStream, HashesTheBlocksItsFileWritesAsItWouldCopies) {
+  constexpr std::size_t kBlock = TDirectWriter::kBlock;
+  constexpr std::size_t kAtOnce = std::size_t{1} << 20;  // hashed at once, not from blocks
+  std::string body(2 * kBlock + 300001, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 29) >> 4);
+  const struct {
+    const char* name;
+    std::size_t earlier, piece;
+    std::size_t flipped;  // the byte changed on the wire, or npos
+  } cases[] = {
+      {"pieces as libcurl gives them", 0, 16384, std::string::npos},
+      {"pieces across blocks", 0, kBlock + 1, std::string::npos},
+      {"the whole first hash block at once", 0, kAtOnce, std::string::npos},
+      {"the whole body at once", 0, body.size(), std::string::npos},
+      {"after earlier bytes", 100, 7919, std::string::npos},
+      {"earlier bytes up to a block's end", kBlock - 1, 16384, std::string::npos},
+      {"a change among the first bytes", 0, 16384, 5},
+      {"a change in a whole block", 0, 16384, kBlock + 77},
+      {"a change in the last, partial block", 0, 16384, body.size() - 1},
+      {"a change after earlier bytes", 100, 7919, kAtOnce + 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir dir;
+    const std::string path = dir / "body.bin";
+    const std::string earlier = body.substr(0, c.earlier);
+    std::string sent = body.substr(c.earlier);
+    if (c.flipped != std::string::npos) sent[c.flipped - c.earlier] ^= 0x10;
+    std::unique_ptr<TFileStream> file;
+    if (c.earlier == 0) {
+      file = std::make_unique<TFileStream>(path);
+    } else {
+      test_support::WriteFile(path, earlier);
+      file = TFileStream::Resume(path, 1 << 30);
+      ASSERT_NE(file, nullptr);
+    }
+    TBoundStream bound(*file, *ParseFileCheck(std::to_string(body.size()), Sha256Hex(body)));
+    bound.Earlier().Write(earlier.data(), earlier.size());
+    for (std::size_t at = 0; at < sent.size(); at += c.piece)
+      bound.Write(sent.data() + at, std::min(c.piece, sent.size() - at));
+    file->Drain();
+    EXPECT_EQ(bound.Matches(), c.flipped == std::string::npos);
+    file->Close();
+    EXPECT_TRUE(test_support::ReadFile(path) == earlier + sent);
+  }
+}
+
+// A download cut off and continued in a later run from the saved hashing state; and bytes the
+// file still holds, never written, count as not hashed rather than as hashed.
+TEST(BoundStream, OverAFileOnlyWrittenBytesAreHashed) {
+  constexpr std::size_t kBlock = TDirectWriter::kBlock;
+  std::string body(kBlock + 5000000, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 7) >> 3);
+  const TFileCheck check = *ParseFileCheck(std::to_string(body.size()), Sha256Hex(body));
+  test_support::TempDir dir;
+  const std::string path = dir / "body.bin";
+  const std::size_t cut = kBlock + 123457;
+  std::string state;
+  {
+    TFileStream file(path);
+    TBoundStream bound(file, check);
+    for (std::size_t at = 0; at < cut; at += 16384)
+      bound.Write(body.data() + at, std::min<std::size_t>(16384, cut - at));
+    EXPECT_THROW(bound.SavedState(), std::runtime_error) << "before the file wrote its bytes";
+  }
+  {
+    TFileStream file(path);  // a fresh file: the bound stream above went first
+    TBoundStream bound(file, check);
+    for (std::size_t at = 0; at < cut; at += 16384)
+      bound.Write(body.data() + at, std::min<std::size_t>(16384, cut - at));
+    file.Drain();
+    state = bound.SavedState();
+  }
+  auto file = TFileStream::Resume(path, 1 << 30);
+  ASSERT_NE(file, nullptr);
+  TBoundStream bound(*file, check);
+  ASSERT_TRUE(bound.ContinueFrom(state, cut));
+  bound.Write(body.data() + cut, body.size() - cut);
+  file->Drain();
+  EXPECT_TRUE(bound.Matches());
 }
 
 // A state saved after any number of bytes, by the background hasher, goes on in a fresh

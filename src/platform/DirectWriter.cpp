@@ -25,9 +25,10 @@ TAlignedBlock NewBlock() {
   return block;
 }
 
-// One filling, the queued ones, one being written, and a spare.
+// One filling, the queued ones and one being written, for the file whose download ends and
+// the next one; the hash worker reads the same blocks.
 TBlockPool<TAlignedBlock>& Pool() {
-  static TBlockPool<TAlignedBlock> pool(&NewBlock, kQueued + 3);
+  static TBlockPool<TAlignedBlock> pool(&NewBlock, 2 * (kQueued + 2));
   return pool;
 }
 
@@ -67,6 +68,13 @@ void TDirectWriter::Give(TAlignedBlock&& block) {
   Pool().Give(std::move(block));
 }
 
+TSharedBlock TDirectWriter::Share(TAlignedBlock&& block) {
+  return TSharedBlock(new TAlignedBlock(std::move(block)), [](TAlignedBlock* shared) {
+    Give(std::move(*shared));
+    delete shared;
+  });
+}
+
 void TDirectWriter::RethrowLocked() const {
   if (!error_.empty()) throw EFileError(error_);
 }
@@ -78,13 +86,12 @@ bool TDirectWriter::Full(const std::function<void()>& wake) {
   return true;
 }
 
-void TDirectWriter::Queue(TAlignedBlock& block, int64_t at) {
+void TDirectWriter::Queue(TSharedBlock block, int64_t at) {
   std::unique_lock lock(mutex_);
   RethrowLocked();
   // Callers that may not wait ask Full first; this wait is for the others.
   changed_.wait(lock, [this] { return queued_.size() < kQueued; });
   queued_.push_back(Queued{std::move(block), at});
-  block = TAlignedBlock();
   changed_.notify_all();
 }
 
@@ -116,7 +123,7 @@ void TDirectWriter::Work() {
         error = e.what();
       }
     }
-    Give(std::move(next.block));
+    next.block.reset();  // back to the pool, unless the hash worker still reads it
     lock.lock();
     if (!error.empty()) error_ = error;
     writing_ = false;
@@ -125,14 +132,15 @@ void TDirectWriter::Work() {
 }
 
 void TDirectWriter::WriteBlock(const Queued& queued) {
-  const char* data = queued.block.data.get();
+  const char* data = queued.block->data.get();
+  const std::size_t size = queued.block->size;
   if (!buffered_) {
-    const int err = WriteAllAt(directFd_, data, queued.block.size, queued.at);
+    const int err = WriteAllAt(directFd_, data, size, queued.at);
     if (err == 0) return;
     // A file system may take O_DIRECT at open and refuse it at write: write as the owner does.
     if (err != EINVAL) throw EFileError("cannot write", path_, err);
     buffered_ = true;
   }
-  const int err = WriteAllAt(fd_, data, queued.block.size, queued.at);
+  const int err = WriteAllAt(fd_, data, size, queued.at);
   if (err != 0) throw EFileError("cannot write", path_, err);
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/Stream.h"
+
 // A block of memory aligned as O_DIRECT requires.
 struct TAlignedBlock {
   struct Free {
@@ -39,19 +41,21 @@ class TDirectWriter {
   // An empty block of kBlock bytes, from a pool shared by all files.
   static TAlignedBlock Take();
   static void Give(TAlignedBlock&& block);
+  // `block` as a shared one, which goes back to the pool once its last holder lets go.
+  static TSharedBlock Share(TAlignedBlock&& block);
 
   // True when the queue is full: a caller that may not wait pauses, and `wake` runs (on the
   // writer's thread) once there is room again.
   bool Full(const std::function<void()>& wake);
-  // Queues a full `block` for offset `at` (a multiple of kBlock) and leaves `block` empty;
-  // waits while the queue is full. Throws EFileError with what an earlier block met.
-  void Queue(TAlignedBlock& block, int64_t at);
+  // Queues a full `block` for offset `at` (a multiple of kBlock); waits while the queue is
+  // full. Throws EFileError with what an earlier block met.
+  void Queue(TSharedBlock block, int64_t at);
   // Waits until every queued block is written. Throws EFileError with what a block met.
   void Finish();
 
  private:
   struct Queued {
-    TAlignedBlock block;
+    TSharedBlock block;
     int64_t at;
   };
   TDirectWriter(int fd, int directFd, std::string path);

@@ -219,17 +219,29 @@ void TFileStream::Drain() {
 void TFileStream::WriteHeld() {
   if (held_.size == 0) return;
   if (fd_ < 0) throw EFileError("cannot write \"" + path_ + "\": the file is closed");
-  const int64_t at = End() - static_cast<int64_t>(held_.size);
+  const int64_t size = static_cast<int64_t>(held_.size);
+  const int64_t at = End() - size;
+  const int64_t first = written_ - size - readerFrom_;
   if (held_.size == TDirectWriter::kBlock && at % kWriteBlock == 0 && Writer()) {
-    writer_->Queue(held_, at);
+    TSharedBlock block = TDirectWriter::Share(std::exchange(held_, {}));
+    writer_->Queue(block, at);
+    if (reader_) reader_(std::move(block), first);
     return;
   }
-  // Dropped even when the write fails: the file's end is then unknown, and no retry helps.
-  const struct Clear {
-    TAlignedBlock& held;
-    ~Clear() { held.size = 0; }
-  } clear{held_};
-  WriteOut(held_.data.get(), held_.size, at);
+  try {
+    WriteOut(held_.data.get(), held_.size, at);
+  } catch (const EFileError&) {
+    held_.size = 0;  // dropped: the file's end is then unknown, and no retry helps
+    throw;
+  }
+  if (reader_) return reader_(TDirectWriter::Share(std::exchange(held_, {})), first);
+  held_.size = 0;
+}
+
+bool TFileStream::ShareBlocks(TBlockReader reader) {
+  reader_ = std::move(reader);
+  readerFrom_ = written_;
+  return true;
 }
 
 TDirectWriter* TFileStream::Writer() {

@@ -90,6 +90,9 @@ class TFileStream : public TStream {
   void Write(const char* data, std::size_t size) override;
   // True while the blocks written beside the caller have filled their queue.
   bool Busy(const std::function<void()>& wake) override;
+  // Each block goes to `reader` once written out or queued for writing; the last one, which
+  // holds the file's end, at Drain.
+  bool ShareBlocks(TBlockReader reader) override;
   // Writes out what Write holds back; Sync, Close and the destructor do it too.
   void Drain();
   // Starts writeback of whatever was written since the last start, without waiting for it;
@@ -124,7 +127,7 @@ class TFileStream : public TStream {
   // The file's writer of whole blocks, started with the first one; nullptr when the file
   // cannot be written past the page cache.
   TDirectWriter* Writer();
-  // Writes out the gathered bytes, keeping the block for more.
+  // Writes out the gathered bytes; the block is kept for more unless a reader takes it.
   void WriteHeld();
 
   std::string path_;
@@ -133,6 +136,8 @@ class TFileStream : public TStream {
   int64_t resumed_ = 0;
   int64_t writebackFrom_ = 0;  // bytes before this offset have had writeback started
   TAlignedBlock held_;         // taken by Write, not yet written out: they end the file
+  TBlockReader reader_;        // who else reads each block
+  int64_t readerFrom_ = 0;     // written_ when the reader came
   std::unique_ptr<TDirectWriter> writer_;
   bool writerRefused_ = false;
   unsigned long long flushId_ = NewBackgroundFlushFile();
