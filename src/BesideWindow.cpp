@@ -15,7 +15,8 @@ void RunThreadsBesideWindow(std::size_t threads, const std::function<void()>& wo
   // QThread, not std::thread: a thread of Qt's own has an event loop.
   std::vector<std::unique_ptr<QThread>> pool;
   for (std::size_t t = 0; t < threads; ++t) {
-    pool.emplace_back(QThread::create([&] {
+    // `caller` by value: it is read after `ended` has let the caller go on.
+    pool.emplace_back(QThread::create([&work, &ended, caller] {
       try {
         work();
       } catch (...) {
