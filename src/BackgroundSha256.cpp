@@ -92,10 +92,9 @@ void TBackgroundSha256::Update(const char* data, std::size_t size) {
 }
 
 void TBackgroundSha256::Share(TSharedBlock block, std::uint64_t at) {
-  if (drained_) return;
-  if (at > given_) throw std::logic_error("bytes missing before a block to hash");
   const std::uint64_t end = at + block->size;
-  if (end <= given_) return;      // hashed already, at once
+  // After a gap (a block whose write failed) nothing more is hashed: Given() stays short.
+  if (drained_ || at > given_ || end <= given_) return;
   if (!filling_.empty()) Hand();  // copied bytes that come before
   TPiece piece;
   piece.from = static_cast<std::size_t>(given_ - at);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -278,6 +279,31 @@ TEST(BoundStream, OverAFileOnlyWrittenBytesAreHashed) {
   bound.Write(body.data() + cut, body.size() - cut);
   file->Drain();
   EXPECT_TRUE(bound.Matches());
+}
+
+// Blocks are hashed in the order of the body: one that starts past what has been given (a
+// block before it was never written) is left out, and so is everything after the gap.
+TEST(BackgroundSha256, SharedBlocksAfterAGapAreLeftOut) {
+  constexpr std::size_t kBlock = TDirectWriter::kBlock;
+  std::string body(3 * kBlock, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 11) >> 3);
+  const auto block = [&](std::size_t index) {
+    TAlignedBlock taken = TDirectWriter::Take();
+    std::memcpy(taken.data.get(), body.data() + index * kBlock, kBlock);
+    taken.size = kBlock;
+    return TDirectWriter::Share(std::move(taken));
+  };
+  TBackgroundSha256 hash;
+  hash.Update(body.data(), 100);  // the body's first bytes, hashed at once
+  hash.Share(block(0), 0);
+  hash.Share(block(2), 2 * kBlock);  // block 1 never came
+  EXPECT_EQ(hash.Given(), kBlock);
+  hash.Share(block(1), kBlock);  // late: the body's order is what counts
+  hash.Share(block(2), 2 * kBlock);
+  EXPECT_EQ(hash.Given(), 3 * kBlock);
+  EXPECT_EQ(ToHex(hash.Final()), Sha256Hex(body));
+  hash.Share(block(0), 3 * kBlock);  // after the end of the hashing: not taken
+  EXPECT_EQ(hash.Given(), 3 * kBlock);
 }
 
 // A state saved after any number of bytes, by the background hasher, goes on in a fresh
