@@ -76,7 +76,7 @@ void TBackgroundSha256::Update(const char* data, std::size_t size) {
   given_ += size;
   // The first block's worth is hashed at once: most files of a release are small, and for
   // them a copy and a thread would cost more than the hashing.
-  if (!worker_.joinable() && filling_.empty() && inline_ + size <= kBlockSize) {
+  if (HashesAtOnce(size)) {
     hash_.Update(data, size);
     inline_ += size;
     return;

@@ -35,7 +35,7 @@ class TBackgroundSha256 {
   // True while `size` bytes from `at` on would be hashed at once by Update: the first of a
   // body, when everything before them has been given.
   bool AtOnce(std::uint64_t at, std::size_t size) const {
-    return at == given_ && !worker_.joinable() && filling_.empty() && inline_ + size <= kBlockSize;
+    return at == given_ && HashesAtOnce(size);
   }
   // Bytes of the body given so far, through Update or Share.
   std::uint64_t Given() const { return given_; }
@@ -63,6 +63,10 @@ class TBackgroundSha256 {
   // Bytes queued at most: bounds memory, the receiver waits when the worker falls behind.
   static constexpr std::size_t kQueuedBytes = std::size_t{8} << 20;
 
+  // True while `size` more bytes fit the part of a body that is hashed at once.
+  bool HashesAtOnce(std::size_t size) const {
+    return !worker_.joinable() && filling_.empty() && inline_ + size <= kBlockSize;
+  }
   void Hand();
   void Push(TPiece&& piece);
   void Work();
