@@ -1,6 +1,7 @@
 // Update runs on a disk that fills up or a directory that cannot be written: a download that
 // cannot be stored fails like one that did not arrive, and nothing partial is installed.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -11,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/DirectWriter.h"
 #include "platform/Files.h"
 #include "support/ShownTexts.h"
+#include "support/TempDir.h"
 #include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
@@ -21,6 +24,7 @@ using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
+using test_support::TempDir;
 using test_support::UpdateList;
 using test_support::WindowTest;
 using test_support::WriteFile;
@@ -33,12 +37,12 @@ const std::string kFailed = Question("f.bin");
 constexpr std::size_t kRoom = 6u << 20;
 constexpr std::size_t kBig = 2 * kRoom;
 
-// A tmpfs of kRoom bytes over a directory for as long as it lives.
+// A tmpfs of `room` bytes over a directory for as long as it lives.
 class SmallFileSystem {
  public:
-  explicit SmallFileSystem(const std::string& dir) : dir_(dir) {
+  explicit SmallFileSystem(const std::string& dir, std::size_t room = kRoom) : dir_(dir) {
     mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                       ("size=" + std::to_string(kRoom)).c_str()) == 0;
+                       ("size=" + std::to_string(room)).c_str()) == 0;
     if (!mounted_) error_ = std::strerror(errno);
   }
   ~SmallFileSystem() {
@@ -193,6 +197,70 @@ TEST_F(DiskFaultTest, AReadOnlyApplicationDirectoryIsShownAsAnError) {
   Click();  // only resets
   EXPECT_EQ(ButtonText(), "升级");
   EXPECT_EQ(dialogs.size(), 1u);
+}
+
+// The calling thread, and the threads it starts meanwhile, share one processor, and the caller
+// runs until it waits: a thread it wakes runs only then. Restored on destruction.
+class CallerRunsFirst {
+ public:
+  CallerRunsFirst() {
+    ::sched_getaffinity(0, sizeof savedCpus_, &savedCpus_);
+    savedPolicy_ = ::sched_getscheduler(0);
+    ::sched_getparam(0, &savedParam_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(::sched_getcpu(), &one);
+    const sched_param first{.sched_priority = 1};
+    active_ = ::sched_setaffinity(0, sizeof one, &one) == 0 &&
+              ::sched_setscheduler(0, SCHED_FIFO, &first) == 0;
+    if (!active_) error_ = std::strerror(errno);
+  }
+  ~CallerRunsFirst() {
+    ::sched_setscheduler(0, savedPolicy_, &savedParam_);
+    ::sched_setaffinity(0, sizeof savedCpus_, &savedCpus_);
+  }
+  CallerRunsFirst(const CallerRunsFirst&) = delete;
+  CallerRunsFirst& operator=(const CallerRunsFirst&) = delete;
+
+  bool Active() const { return active_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  cpu_set_t savedCpus_{};
+  int savedPolicy_ = SCHED_OTHER;
+  sched_param savedParam_{};
+  bool active_ = false;
+  std::string error_;
+};
+
+// A body that meets a full disk leaves a file holding what came before the failure and nothing
+// after it. Its last piece, which this thread writes itself, must not land while the writer's
+// blocks are still on their way: past a block that then fails, it would leave a hole and give
+// the file the body's whole length.
+TEST(FileStreamOnAFullDisk, KeepsOnlyWhatCameBeforeTheFailure) {
+  // One whole block, which cannot fit, and a little more, which would.
+  constexpr std::size_t kSmallRoom = TDirectWriter::kBlock / 2;
+  std::string body(TDirectWriter::kBlock + 69, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
+  TempDir dir;
+  SmallFileSystem disk(dir.path(), kSmallRoom);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.Error();
+  const std::string path = dir.path() + "big.bin";
+  {
+    TFileStream file(path);
+    if (!TDirectWriter::Open(file.Descriptor(), path))
+      GTEST_SKIP() << "this file system does not take O_DIRECT";
+    // The writer gets its block only once this thread waits, so a last piece written before
+    // that wait would always come first.
+    CallerRunsFirst order;
+    if (!order.Active()) GTEST_SKIP() << "cannot order the threads: " << order.Error();
+    file.Write(body.data(), body.size());
+    EXPECT_THROW(file.Drain(), EFileError);
+  }
+  const std::string kept = ReadFile(path);
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_LE(kept.size(), kSmallRoom);
+  EXPECT_TRUE(kept == body.substr(0, kept.size())) << "a hole or foreign bytes in the file";
 }
 
 }  // namespace

@@ -210,6 +210,9 @@ void TFileStream::Write(const char* data, std::size_t size) {
 }
 
 void TFileStream::Drain() {
+  // The writer's blocks land first: the last piece written beside them, past a block that then
+  // fails (a full disk), would leave a hole and give the file the body's whole length.
+  if (writer_) writer_->Finish();
   WriteHeld();
   TDirectWriter::Give(std::move(held_));  // a complete download waits for its flush without it
   held_ = {};
