@@ -29,6 +29,7 @@
 #include "Main.h"
 #include "RunProbe.h"
 #include "platform/Dialogs.h"
+#include "platform/Memory.h"
 
 namespace {
 
@@ -158,9 +159,13 @@ int Drive(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedMemory();  // as the program does
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: %s run|run-hidden DIR | cancel DIR BYTES DELAY_MS | latency DIR transfer|MS\n", argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s run|run-hidden DIR | cancel DIR BYTES DELAY_MS | latency DIR transfer|MS\n",
+        argv[0]);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -8,8 +8,10 @@
 #include "GlobalFunction.h"
 #include "cli/CommandLine.h"
 #include "cli/RunModes.h"
+#include "platform/Memory.h"
 
 int main(int argc, char** argv) {
+  KeepFreedMemory();
   const TCommandLine cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!cl.Error.empty()) {
     std::fprintf(stderr, "%s: %s\n\n%s", argv[0], cl.Error.c_str(), Usage(argv[0]).c_str());

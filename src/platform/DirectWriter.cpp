@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
 #include <utility>
 
 #include "BlockPool.h"
@@ -13,16 +12,13 @@
 
 namespace {
 
-constexpr std::size_t kAlign = 4096;  // covers every logical block size O_DIRECT may ask
 // Blocks waiting beyond the one being written: enough to ride out a slow write, few enough
 // that memory stays small.
 constexpr std::size_t kQueued = 2;
 
+// 2 MiB alignment covers every logical block size O_DIRECT may ask.
 TAlignedBlock NewBlock() {
-  TAlignedBlock block;
-  block.data.reset(static_cast<char*>(std::aligned_alloc(kAlign, TDirectWriter::kBlock)));
-  if (!block.data) throw std::bad_alloc();
-  return block;
+  return TAlignedBlock{AllocateLargePages(TDirectWriter::kBlock)};
 }
 
 // One filling, the queued ones and one being written, for the file whose download ends and

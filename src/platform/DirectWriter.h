@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -13,14 +12,12 @@
 #include <string>
 #include <thread>
 
+#include "platform/Memory.h"
 #include "platform/Stream.h"
 
 // A block of memory aligned as O_DIRECT requires.
 struct TAlignedBlock {
-  struct Free {
-    void operator()(char* p) const { std::free(p); }
-  };
-  std::unique_ptr<char, Free> data;
+  TLargePages data;
   std::size_t size = 0;  // bytes filled
 };
 
