@@ -158,13 +158,19 @@ void TfrmMain::QuerySizes() {
 
 // An entry whose installed file already has the listed size and hash needs nothing: checked
 // before any size query. With PUBLICKEY set the list, and so the hash, has been verified.
+// A file without a note is read whole, so the checks run beside the window, a few at a time.
 void TfrmMain::SkipUpToDate() {
-  for (const auto& entry : FileList) {
-    if (!entry->Allowed() || !entry->Check()) continue;
-    const std::string name = GetUrlFileName(entry->URL());
-    if (!HoldsFile(AppPath + name, *entry->Check())) continue;
-    entry->SetUpToDate();
-    Log.Line("up to date " + name);
+  std::vector<TDownloadFileInfo*> checked;
+  for (const auto& entry : FileList)
+    if (entry->Allowed() && entry->Check()) checked.push_back(entry.get());
+  std::vector<char> held(checked.size(), 0);
+  RunBesideWindow(checked.size(), kFileThreads, [&](std::size_t k) {
+    held[k] = HoldsFile(AppPath + GetUrlFileName(checked[k]->URL()), *checked[k]->Check());
+  });
+  for (std::size_t k = 0; k < checked.size(); ++k) {
+    if (!held[k]) continue;
+    checked[k]->SetUpToDate();
+    Log.Line("up to date " + GetUrlFileName(checked[k]->URL()));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QTimer>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -125,6 +126,34 @@ TEST_F(IncrementalTest, OnlyFilesThatDifferFromTheListAreFetched) {
       EXPECT_FALSE(PathExists(app / (name + ".del"))) << name;
     }
   }
+}
+
+// A first run over an installation reads every listed file once: the window takes its
+// events meanwhile.
+TEST_F(IncrementalTest, TheWindowTakesItsEventsWhileInstalledFilesAreChecked) {
+  StartClean();
+  const std::string installed(64 << 20, 'i');  // long enough to read and hash for a while
+  WriteFile(app / "big.dat", installed);
+  UpdateList list("2.0");
+  list.File(Server().url("/big.dat"))
+      .Key("SIZE", std::to_string(installed.size()))
+      .Key("SHA256", Sha256Hex(installed));
+  Server().on("*", "/list.ini", Response{.body = list.Text()});
+  WriteConfig("/list.ini", "1.0");
+  // Between the list's entries being made and the file being found up to date, only a
+  // window that takes its events can see the entry still waiting.
+  bool seenWhileChecking = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!form->FileList.empty() && form->FileList.front()->NeedUpdate()) seenWhileChecking = true;
+  });
+  poll.start(0);
+  Click();
+  poll.stop();
+
+  EXPECT_TRUE(seenWhileChecking);
+  EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+  EXPECT_EQ(Server().requestLines(), (std::vector<std::string>{"HEAD /list.ini", "GET /list.ini"}));
 }
 
 // What an earlier run left at NAME.bak.
