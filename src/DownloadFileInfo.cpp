@@ -1,9 +1,11 @@
 #include "DownloadFileInfo.h"
 
 #include <cerrno>
+#include <set>
 
 #include "GlobalFunction.h"
 #include "platform/Files.h"
+#include "platform/IniFile.h"
 
 bool TDownloadFileInfo::Allowed() const {
   return !refused_ && IsPlainFileName(GetUrlFileName(url_));
@@ -51,4 +53,29 @@ bool TDownloadFileInfo::ReplaceFile() {
   if (RenameFile(tempFile_, localFile_)) return true;
   RenameFile(old, localFile_);
   return false;
+}
+
+void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries) {
+  std::set<std::string> names;
+  for (const auto& e : entries) names.insert(GetUrlFileName(e->URL()));
+  for (const auto& e : entries) {
+    const std::string name = GetUrlFileName(e->URL());
+    for (const std::string suffix : {".bak", ".del"})
+      if (name.ends_with(suffix) && names.count(name.substr(0, name.size() - suffix.size())))
+        e->Refuse();
+  }
+}
+
+std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile) {
+  const TMemIniFile list(listFile);
+  std::vector<std::unique_ptr<TDownloadFileInfo>> entries;
+  for (int i = 1; i <= MaxUpdateFiles; ++i) {
+    std::string url = list.ReadString("UPDATEFILE", "FILE" + std::to_string(i));
+    if (url.empty()) break;
+    entries.push_back(std::make_unique<TDownloadFileInfo>());
+    entries.back()->SetURL(std::move(url));
+  }
+  RefuseWorkNames(entries);
+  for (const auto& entry : entries) entry->Prepare();
+  return entries;
 }

@@ -2,10 +2,15 @@
 // One file named by the update list: where it comes from, its local names, and the swap that
 // puts the downloaded copy in place while keeping the previous one aside.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FileCheck.h"
+
+// The highest FILEn index read from an update list.
+constexpr int MaxUpdateFiles = 256;
 
 class TDownloadFileInfo {
  public:
@@ -57,3 +62,11 @@ class TDownloadFileInfo {
   std::optional<TFileCheck> check_;
   bool unverifiable_ = false;
 };
+
+// An entry named like another entry's work file (NAME.bak, NAME.del) would be overwritten by
+// that entry's download or deleted by its clean-up, so it is refused.
+void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries);
+
+// The entries of a saved update list by name alone (URL, local names; work names refused), for
+// the steps that clean up or put back files after a run.
+std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile);

@@ -8,8 +8,9 @@
 #include "Minisign.h"
 #include "platform/Stream.h"
 
-// A real signature file is some 300 bytes; anything far beyond that is not one.
-constexpr std::size_t kMaxSignatureSize = 64 * 1024;
+// A real signature file is some 300 bytes, a long trusted comment included; anything far
+// beyond that is not one.
+constexpr std::size_t kMaxSignatureSize = 4 * 1024;
 
 // Thrown by TMemoryStream::Write when the body would pass its limit; ends the transfer.
 class EBodyTooLarge : public std::runtime_error {

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <utility>
 
+#include "CappedStream.h"
 #include "EmbeddedFont.h"
 #include "GlobalFunction.h"
 #include "ListSignature.h"
@@ -152,6 +153,8 @@ void TfrmMain::DoUpdate() {
   Downloading = true;
   btnUpdate->setText(QStringLiteral("取消"));
   outcome_ = TRunOutcome::None;
+  partial_ = false;
+  listLength_ = -1;
   lastError_.clear();
   Log.SetPath(LogFilePath(ConfigFile, AppPath));
   // Held until the run has ended, questions included: two runs on one directory would write
@@ -175,24 +178,35 @@ void TfrmMain::DoUpdate() {
     if (!Downloading) return End(TRunOutcome::Cancelled);  // the user stopped it
     return End(TRunOutcome::Failed, "下载列表签名无效,升级失败");
   }
-  if (!IsNewVersion()) return End(TRunOutcome::UpToDate, "没有发现新版本");
+  if (!IsNewVersion()) {
+    if (!checkOnly_) RemoveLeftovers();
+    return End(TRunOutcome::UpToDate, "没有发现新版本");
+  }
   if (checkOnly_) return End(TRunOutcome::UpdateAvailable);
   BuildFileList();
   if (closeRequested_) return End(TRunOutcome::Cancelled);
-  if (FileList.empty()) return End(TRunOutcome::Failed);
-  if (!DownloadFiles() || !WaitForHost()) return End(TRunOutcome::Cancelled);
+  if (FileList.empty()) {
+    lastError_ = "the list " + ListFile + " names no file: FILE1 is missing or empty";
+    return End(TRunOutcome::Failed);
+  }
+  if (!DownloadFiles() || !WaitForHost()) {
+    DropNewVersion();
+    return End(TRunOutcome::Cancelled);
+  }
   if (!ReplaceFiles()) return End(TRunOutcome::Cancelled);
   if (!DeleteOldFiles()) return End(TRunOutcome::Failed);
-  End(TRunOutcome::Updated, "升级成功");
+  End(partial_ ? TRunOutcome::PartlyUpdated : TRunOutcome::Updated, "升级成功");
   close();
 }
 
 void TfrmMain::End(TRunOutcome outcome, const std::string& text) {
   outcome_ = outcome;
-  static const char* const names[] = {"none",    "up to date", "update available",
-                                      "updated", "cancelled",  "failed"};
+  static const char* const names[] = {"none",      "up to date", "update available", "updated",
+                                      "cancelled", "failed",     "partly updated"};
+  const bool reason = !lastError_.empty() && outcome != TRunOutcome::Updated &&
+                      outcome != TRunOutcome::PartlyUpdated;
   Log.Line(std::string("run ended: ") + names[static_cast<int>(outcome)] +
-           (lastError_.empty() || outcome == TRunOutcome::Updated ? "" : " (" + lastError_ + ")"));
+           (reason ? " (" + lastError_ + ")" : ""));
   if (!text.empty()) {
     Say(text);
   } else if (presenter_ && outcome == TRunOutcome::Failed && !lastError_.empty()) {
@@ -245,6 +259,7 @@ bool TfrmMain::IsNewVersion() const {
 bool TfrmMain::CheckList(const std::string& address) {
   try {
     IdHTTP->Head(address);
+    listLength_ = IdHTTP->Response.ContentLength;
     Log.Line("HEAD " + address + ": " + IdHTTP->Response.ResponseText);
     IdHTTP->Disconnect();
     return true;
@@ -263,10 +278,14 @@ bool TfrmMain::DownloadList(const std::string& address) {
   ShowProgress(true);  // the bars start from nothing, whatever the last run reached
   bool ok = true;
   try {
-    IdHTTP->Get(address, file);
+    TCappedStream capped(file, kMaxListSize);  // a list without end never fills the disk
+    IdHTTP->Get(address, capped);
     file.Drain();  // the list is read from disk next
     Log.Line("GET " + address + ": " + IdHTTP->Response.ResponseText + ", " +
              std::to_string(file.Written()) + " bytes");
+    // A list cut short reads as a release without its last entries.
+    const std::string cut = ListCutShort(file.Written(), IdHTTP->Response.ContentLength);
+    if (!cut.empty()) throw EIdHTTPError("GET " + address + ": " + cut);
   } catch (const std::exception& e) {
     lastError_ = e.what();
     Log.Line(lastError_);
@@ -275,6 +294,16 @@ bool TfrmMain::DownloadList(const std::string& address) {
   ShowProgress(true);
   if (ok) Log.Line("versions: local " + GetVersion(ConfigFile) + ", list " + GetVersion(ListFile));
   return ok;
+}
+
+// Why a list of `got` bytes is not whole, or empty when it is: it must have the length its
+// response announced and, when the HEAD announced one, that length too.
+std::string TfrmMain::ListCutShort(int64_t got, int64_t announced) const {
+  for (const int64_t length : {announced, listLength_})
+    if (length >= 0 && got != length)
+      return "the list ended after " + std::to_string(got) + " of " + std::to_string(length) +
+             " bytes";
+  return {};
 }
 
 bool TfrmMain::ListSignatureValid(const std::string& address) {

@@ -33,11 +33,18 @@ constexpr uint32_t kProgressDisplayIntervalMs = 40;
 // How often a run that waits for the application to end looks again.
 constexpr int kHostPollMs = 50;
 
-// The highest FILEn index read from an update list.
-constexpr int MaxUpdateFiles = 256;
-
 // How a run ended, for the exit code of a run started from the command line.
-enum class TRunOutcome { None, UpToDate, UpdateAvailable, Updated, Cancelled, Failed };
+enum class TRunOutcome {
+  None,
+  UpToDate,
+  UpdateAvailable,
+  Updated,
+  Cancelled,
+  Failed,
+  // Ended with "升级成功", but not every entry is installed: a failed file was accepted or a
+  // refused name skipped. The version was not recorded, so the next run repairs it.
+  PartlyUpdated,
+};
 
 class TfrmMain : public QWidget {
   Q_OBJECT
@@ -93,6 +100,8 @@ class TfrmMain : public QWidget {
   bool DownloadFiles();
   bool ReplaceFiles();
   bool DeleteOldFiles();
+  // The entry is the configuration file, which records the installed version.
+  bool RecordsVersion(const TDownloadFileInfo& entry) const;
 
   void IdHTTPWorkBegin(TWorkMode mode, int64_t workCountMax);
   void IdHTTPWork(TWorkMode mode, int64_t workCount);
@@ -129,6 +138,15 @@ class TfrmMain : public QWidget {
   bool HashEarlierBytes(const TFileStream& file, TStream& hash);
   void DropFromCache(const TFileStream& file, int64_t earlier);
   void FlushDownloads();
+  // Why a list of `got` bytes is not whole, or empty when it is.
+  std::string ListCutShort(int64_t got, int64_t announced) const;
+  // Swaps entry `index` in, or asks whether to go on without it; false to stop the run.
+  bool ReplaceEntry(std::size_t index, bool& allIn);
+  // Removes the downloaded configuration file of a release that did not land whole.
+  void DropNewVersion();
+  // Removes the work files a release that landed whole left behind (after a kill between
+  // its last swap and its clean-up): its list is the one recorded.
+  void RemoveLeftovers();
   void SkipUpToDate();
   void QuerySizes();
   // Puts the progress into the bars and the rate text; unless `now`, at most every
@@ -171,6 +189,8 @@ class TfrmMain : public QWidget {
   bool checkOnly_ = false;
   int64_t waitPid_ = 0;
   TRunOutcome outcome_ = TRunOutcome::None;
+  bool partial_ = false;     // an entry of this run's list was left out
+  int64_t listLength_ = -1;  // the list's length as its HEAD announced it; -1 for none
   std::string lastError_;    // why the last request or step failed, for the log and the console
   std::string currentName_;  // the file the labels show, and its announced size
   int64_t currentSize_ = 0;

@@ -1,7 +1,6 @@
 // The file steps of an update run: list entries, downloads, swaps and clean-up.
 #include <algorithm>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -35,19 +34,6 @@ bool Flush(TFileStream& file) {
     return false;
   }
   return true;
-}
-
-// An entry named like another entry's work file (NAME.bak, NAME.del) would be overwritten by
-// that entry's download or deleted by its clean-up, so it is refused.
-void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries) {
-  std::set<std::string> names;
-  for (const auto& e : entries) names.insert(GetUrlFileName(e->URL()));
-  for (const auto& e : entries) {
-    const std::string name = GetUrlFileName(e->URL());
-    for (const std::string suffix : {".bak", ".del"})
-      if (name.ends_with(suffix) && names.count(name.substr(0, name.size() - suffix.size())))
-        e->Refuse();
-  }
 }
 
 // From this many copies on, the flush pass starts with one pass over the file system.
@@ -385,27 +371,33 @@ void TfrmMain::FlushDownloads() {
   for (std::size_t k = 0; k < copies.size(); ++k) complete_[copies[k]] = flushed[k] != 0;
 }
 
+bool TfrmMain::RecordsVersion(const TDownloadFileInfo& entry) const {
+  return !entry.LocalFile().empty() && entry.LocalFile() == ConfigFile;
+}
+
+// The configuration file records the installed version, so it is swapped last, and only when
+// every other entry is in place: a release that did not land whole (a failed file, a "否", a
+// kill between swaps) still reads as not installed, and the next run repairs it.
 bool TfrmMain::ReplaceFiles() {
-  try {
-    for (std::size_t i = 0; i < FileList.size(); ++i) {
-      TDownloadFileInfo& entry = *FileList[i];
-      if (entry.LocalFile().empty() || !entry.NeedUpdate()) continue;
-      // A download that did not arrive whole fails here like a swap that could not be made.
-      const bool whole = i < complete_.size() && complete_[i];
-      if (whole && entry.ReplaceFile()) {
-        Log.Line("replaced " + entry.FileName());
-        continue;
-      }
-      Log.Line("not replaced " + entry.FileName() + (whole ? ": the swap failed" : ": not whole"));
-      // The question is asked with its file's name and size on screen.
-      currentName_ = entry.FileName();
-      currentSize_ = entry.Size();
-      ShowProgress(true);
-      if (!Ask(entry.FileName() + "升级失败,是否继续？", "错误")) return false;
+  std::vector<std::size_t> first, last;
+  for (std::size_t i = 0; i < FileList.size(); ++i) {
+    const TDownloadFileInfo& entry = *FileList[i];
+    if (entry.LocalFile().empty()) {
+      partial_ = true;  // a refused name: never installed, so it cannot hold the version back
+    } else if (entry.NeedUpdate()) {
+      (RecordsVersion(entry) ? last : first).push_back(i);
     }
-  } catch (const std::exception&) {
-    return false;
   }
+  bool allIn = true;  // every entry but the configuration file is installed or up to date
+  bool go = true;
+  try {
+    for (std::size_t k = 0; k < first.size() && go; ++k) go = ReplaceEntry(first[k], allIn);
+    for (std::size_t k = 0; k < last.size() && go && allIn; ++k) go = ReplaceEntry(last[k], allIn);
+  } catch (const std::exception&) {
+    go = false;
+  }
+  if (!go || !allIn) DropNewVersion();
+  if (!go) return false;
   try {
     SyncDirectory(AppPath);
   } catch (const EFileError&) {
@@ -414,20 +406,67 @@ bool TfrmMain::ReplaceFiles() {
   return true;
 }
 
+void TfrmMain::DropNewVersion() {
+  for (const auto& entry : FileList) {
+    if (!RecordsVersion(*entry) || !DeleteFile(entry->TempFile())) continue;
+    partial_ = true;
+    Log.Line("removed " + entry->FileName() +
+             ".bak: the release did not land whole, so its version is not recorded");
+  }
+}
+
+bool TfrmMain::ReplaceEntry(std::size_t index, bool& allIn) {
+  TDownloadFileInfo& entry = *FileList[index];
+  // A download that did not arrive whole fails here like a swap that could not be made.
+  const bool whole = index < complete_.size() && complete_[index];
+  if (whole && entry.ReplaceFile()) {
+    Log.Line("replaced " + entry.FileName());
+    return true;
+  }
+  Log.Line("not replaced " + entry.FileName() + (whole ? ": the swap failed" : ": not whole"));
+  allIn = false;
+  partial_ = true;
+  // The labels keep the last file downloaded; the question names the failed one.
+  return Ask(entry.FileName() + "升级失败,是否继续？", "错误");
+}
+
+// Every entry's previous copy goes, those skipped as up to date too (a stopped run may have
+// swapped them in), and so does a copy downloaded for an entry that turned out up to date.
 bool TfrmMain::DeleteOldFiles() {
-  std::vector<const TDownloadFileInfo*> swapped;
-  for (const auto& entry : FileList)
-    if (!entry->LocalFile().empty() && entry->NeedUpdate()) swapped.push_back(entry.get());
+  std::vector<std::string> leftovers;
+  std::vector<std::string> names;
+  for (const auto& entry : FileList) {
+    if (entry->LocalFile().empty()) continue;
+    leftovers.push_back(entry->OldFile());
+    if (!entry->NeedUpdate()) leftovers.push_back(entry->TempFile());
+  }
   // Freeing a file's blocks may wait for the disk (a discard): side by side, the waits overlap.
-  std::vector<char> removed(swapped.size(), 0);
-  RunBesideWindow(swapped.size(), kFileThreads, [&](std::size_t k) {
-    removed[k] = DeleteFile(swapped[k]->OldFile());  // none there is fine
+  std::vector<char> removed(leftovers.size(), 0);
+  RunBesideWindow(leftovers.size(), kFileThreads, [&](std::size_t k) {
+    removed[k] = DeleteFile(leftovers[k]);  // none there is fine
   });
   try {
-    for (std::size_t k = 0; k < swapped.size(); ++k)
-      if (removed[k]) Log.Line("removed " + swapped[k]->FileName() + ".del");
+    for (std::size_t k = 0; k < leftovers.size(); ++k)
+      if (removed[k]) Log.Line("removed " + leftovers[k].substr(AppPath.size()));
   } catch (const std::exception&) {
     return false;
   }
   return true;
+}
+
+// A list that names the configuration file and whose version is the recorded one landed whole:
+// the configuration file is swapped only after every other entry. Work files of its entries
+// that are still there were left by a kill before the clean-up ended.
+void TfrmMain::RemoveLeftovers() {
+  if (GetVersion(ConfigFile).empty() || GetVersion(ConfigFile) != GetVersion(ListFile)) return;
+  const auto entries = ReadListedNames(ListFile);
+  bool recorded = false;
+  for (const auto& entry : entries) recorded = recorded || RecordsVersion(*entry);
+  if (!recorded) return;
+  for (const auto& entry : entries) {
+    if (entry->LocalFile().empty()) continue;
+    for (const std::string& left : {entry->OldFile(), entry->TempFile()})
+      if (DeleteFile(left))
+        Log.Line("removed " + left.substr(AppPath.size()) + ", left by an earlier run");
+  }
 }

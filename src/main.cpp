@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     return ExitUpToDate;
   }
   InitGlobalFunction();
+  if (cl.Mode == TRunMode::Rollback) return RunRollback();
   // Without a window no display is needed, nor wanted.
   if (cl.Mode == TRunMode::Check || cl.Mode == TRunMode::Quiet)
     qputenv("QT_QPA_PLATFORM", "offscreen");

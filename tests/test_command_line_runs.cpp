@@ -137,7 +137,7 @@ TEST_F(CommandLineRunTest, AFailedFileStopsAQuietRunUnlessToldToGoOn) {
     int exitCode;
     const char* answer;
     const char* b;
-  } cases[] = {{{"--quiet"}, 4, "否", "old b"}, {{"--quiet", "--yes"}, 3, "是", "new b"}};
+  } cases[] = {{{"--quiet"}, 4, "否", "old b"}, {{"--quiet", "--yes"}, 5, "是", "new b"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     Server().reset();
@@ -202,7 +202,7 @@ TEST_F(CommandLineRunTest, TheLogTellsWhatHappenedToEachFile) {
   Serve("2.0", true);
   Config("LOGFILE=update.log\n");
   const ProgramResult r = Run({"--quiet", "--yes"});
-  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.exitCode, 5) << r.err;
   const std::string log = ReadFile(app / "update.log");
   const std::string stamp = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12} ";
   for (const std::string& line : {
@@ -213,7 +213,7 @@ TEST_F(CommandLineRunTest, TheLogTellsWhatHappenedToEachFile) {
            std::string("not replaced a.txt: not whole"),
            "question: " + Question("a.txt"),
            std::string("replaced b.txt"),
-           std::string("run ended: updated"),
+           std::string("run ended: partly updated"),
        })
     EXPECT_THAT(log, ContainsRegex(stamp + line)) << log;
 }

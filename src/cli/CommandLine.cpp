@@ -47,6 +47,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       SetMode(cl, TRunMode::Start, a);
     } else if (a == "--quiet") {
       SetMode(cl, TRunMode::Quiet, a);
+    } else if (a == "--rollback") {
+      SetMode(cl, TRunMode::Rollback, a);
     } else if (a == "--help" || a == "-h") {
       SetMode(cl, TRunMode::Help, a);
     } else if (a == "--version") {
@@ -69,13 +71,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string Usage(const std::string& program) {
   return "Usage: " + program +
-         " [--check | --start | --quiet [--yes]] [--wait PID] [--relaunch -- COMMAND...]\n"
+         " [--check | --start | --quiet [--yes] | --rollback] [--wait PID]\n"
+         "       [--relaunch -- COMMAND...]\n"
          "\n"
          "Without options the window opens and waits for a click on \"升级\".\n"
          "  --check          no window: say whether a newer version is listed\n"
          "  --start          open the window and start the update at once\n"
          "  --quiet          no window: update unattended; messages go to standard error\n"
          "  --yes            with --quiet: go on past a file that failed (default: stop)\n"
+         "  --rollback       no window: after a run that stopped part-way, put the previous\n"
+         "                   copies (NAME.del) of the saved list's files back in place\n"
          "  --wait PID       with --start or --quiet: swap no file before process PID has ended\n"
          "  --relaunch -- COMMAND...\n"
          "                   with --start or --quiet: start COMMAND after a successful update\n"
@@ -87,5 +92,7 @@ std::string Usage(const std::string& program) {
          "  2   update available (--check)\n"
          "  3   updated\n"
          "  4   cancelled, or stopped at a failed file\n"
+         "  5   partly updated: a failed file was accepted or a refused name skipped;\n"
+         "      the version is not recorded, so the next run repairs it\n"
          "  64  bad usage\n";
 }

@@ -10,6 +10,7 @@ enum class TRunMode {
   Start,   // the window, already running the update
   Check,   // no window: is there a newer version?
   Quiet,   // no window: the whole update, unattended
+  Rollback,  // no window: puts back the previous copies a stopped run kept
   Help,
   Version,
 };
@@ -20,7 +21,8 @@ enum TExitCode : int {
   ExitFailed = 1,
   ExitUpdateAvailable = 2,
   ExitUpdated = 3,
-  ExitCancelled = 4,  // cancelled, or stopped at a question answered "否"
+  ExitCancelled = 4,      // cancelled, or stopped at a question answered "否"
+  ExitPartlyUpdated = 5,  // "升级成功" with an entry left out; the next run repairs it
   ExitBadUsage = 64,
 };
 

@@ -6,7 +6,9 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "GlobalFunction.h"
 #include "Main.h"
+#include "Rollback.h"
 #include "cli/ConsolePresenter.h"
 #include "platform/Dialogs.h"
 #include "platform/Processes.h"
@@ -21,6 +23,8 @@ int ExitCode(TRunOutcome outcome) {
       return ExitUpdateAvailable;
     case TRunOutcome::Updated:
       return ExitUpdated;
+    case TRunOutcome::PartlyUpdated:
+      return ExitPartlyUpdated;
     case TRunOutcome::Cancelled:
       return ExitCancelled;
     case TRunOutcome::None:
@@ -32,7 +36,8 @@ int ExitCode(TRunOutcome outcome) {
 
 // Starts the host application again after a successful update, once the run has ended.
 void Relaunch(const TCommandLine& cl, TRunOutcome outcome) {
-  if (outcome != TRunOutcome::Updated || cl.Relaunch.empty()) return;
+  const bool updated = outcome == TRunOutcome::Updated || outcome == TRunOutcome::PartlyUpdated;
+  if (!updated || cl.Relaunch.empty()) return;
   const std::string error = StartDetached(cl.Relaunch);
   if (!error.empty()) std::fprintf(stderr, "cannot relaunch %s\n", error.c_str());
 }
@@ -69,6 +74,23 @@ int RunStarted(const TCommandLine& cl, QApplication& app) {
 }
 
 }  // namespace
+
+int RunRollback() {
+  TRunLog log;
+  log.SetPath(LogFilePath(ConfigFile, AppPath));
+  const TRollbackResult result = RollBack(log);
+  if (result.locked) {
+    std::fprintf(stderr, "另一个升级正在进行中\n");
+    return ExitFailed;
+  }
+  for (const std::string& name : result.restored)
+    std::fprintf(stderr, "restored %s\n", name.c_str());
+  for (const std::string& why : result.failures)
+    std::fprintf(stderr, "not restored %s\n", why.c_str());
+  if (result.restored.empty() && result.failures.empty())
+    std::fprintf(stderr, "nothing to roll back\n");
+  return result.failures.empty() ? ExitUpToDate : ExitFailed;
+}
 
 int RunMode(const TCommandLine& cl, QApplication& app) {
   if (cl.Mode == TRunMode::Start) return RunStarted(cl, app);

@@ -7,3 +7,6 @@ class QApplication;
 
 // Runs the mode `cl` names (not Help, Version or bad usage) and returns the exit code.
 int RunMode(const TCommandLine& cl, QApplication& app);
+
+// --rollback: puts the previous copies back; needs no window, display or Qt.
+int RunRollback();

@@ -25,6 +25,8 @@ int WriteAllAt(int fd, const char* data, std::size_t size, int64_t at);
 bool FileExists(const std::string& path);
 // Something of that name exists, of whatever kind (a dangling link counts).
 bool PathExists(const std::string& path);
+// Whether a name holds a regular file itself, not through a symlink.
+bool IsRegularFile(const std::string& path);
 // Removes a file; false when it could not be removed.
 bool DeleteFile(const std::string& path);
 // Renames without ever overwriting: fails when `to` exists.

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 namespace crash {
 
@@ -64,8 +65,8 @@ void CheckLeftEntry(const fs::directory_entry& e, const Update& u, std::vector<s
   const std::string path = e.path().string();
   if (!e.is_regular_file() || e.is_symlink()) {
     out.push_back(path + " is not a regular file");
-  } else if (name == kConfigName || name == kUserDataName) {
-    if (content != (name == kConfigName ? u.config : kUserData)) out.push_back(path + " changed");
+  } else if (name == kUserDataName) {
+    if (content != kUserData) out.push_back(path + " changed");
   } else if (name == kListName) {
     if (!IsPrefixOf(content, u.list)) out.push_back(path + " is not the list");
   } else if (!CheckListedEntry(e.path(), content, u, out)) {
@@ -81,14 +82,29 @@ std::set<std::string> Names(const std::string& dir) {
 
 }  // namespace
 
+const ListedFile& ConfigEntry(const Update& update) {
+  for (const ListedFile& f : update.files)
+    if (f.name == kConfigName) return f;
+  throw std::logic_error("the update does not list " + kConfigName);
+}
+
+bool VersionRecorded(const std::string& appDir, const Update& update) {
+  return ReadAll(fs::path(appDir) / kConfigName) == ConfigEntry(update).served;
+}
+
 std::vector<std::string> FindDamage(const std::string& appDir, const Update& update) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(appDir)) CheckLeftEntry(e, update, out);
   const std::set<std::string> names = Names(appDir);
   for (const ListedFile& f : update.files)
     if (f.installed && !names.contains(f.name)) out.push_back(f.name + " is missing");
-  for (const std::string& kept : {kConfigName, kUserDataName})
-    if (!names.contains(kept)) out.push_back(kept + " is missing");
+  if (!names.contains(kUserDataName)) out.push_back(kUserDataName + " is missing");
+  // The new version may be recorded only once every other file is new: otherwise the next
+  // run would find nothing to do and leave a mix of two releases for good.
+  if (!VersionRecorded(appDir, update)) return out;
+  for (const ListedFile& f : update.files)
+    if (ReadAll(fs::path(appDir) / f.name) != f.served)
+      out.push_back("the new version is recorded, but " + f.name + " is not new");
   return out;
 }
 
@@ -107,7 +123,6 @@ std::vector<std::string> FindUnfinished(const std::string& appDir, const Update&
     if (f.installed && fs::status(path).permissions() != f.perms)
       out.push_back(path.string() + " lost its permission bits");
   }
-  if (ReadAll(fs::path(appDir) / kConfigName) != update.config) out.push_back("Config.ini changed");
   if (ReadAll(fs::path(appDir) / kUserDataName) != kUserData) out.push_back("user data changed");
   if (ReadAll(fs::path(appDir) / kListName) != update.list) out.push_back("the list is not saved");
   for (const std::string& name : Names(appDir))

@@ -8,9 +8,14 @@
 
 namespace crash {
 
+// The listed Config.ini, which records the update's version.
+const ListedFile& ConfigEntry(const Update& update);
+// Whether `appDir`'s Config.ini already records the new version.
+bool VersionRecorded(const std::string& appDir, const Update& update);
+
 // What is wrong with `appDir` after a run was killed; empty when every installed file is whole
-// (its old or its new version), a brand-new file is absent or whole, and left-overs are only
-// the updater's own working files.
+// (its old or its new version), a brand-new file is absent or whole, left-overs are only the
+// updater's own working files, and the new version is recorded only with every file new.
 std::vector<std::string> FindDamage(const std::string& appDir, const Update& update);
 
 // What keeps `appDir` from being the finished update; empty when every file is the new

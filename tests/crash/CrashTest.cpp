@@ -205,14 +205,18 @@ class CrashTest : public ::testing::Test {
     return Lines(ReadFile(OpsLog(name)));
   }
 
-  // Runs the update to its end without a kill and checks it finished.
+  // Runs the update to its end without a kill and checks it finished. Once the new version is
+  // recorded there is nothing left to update: the run only clears what the killed one left.
   void RunToEnd(const Scene& scene, const std::string& name) {
+    const bool recorded = VersionRecorded(scene.App(), update_);
+    const std::string said = recorded ? test_support::kNoNewVersion : test_support::kSuccess;
     Serve();
     ChildProcess run(Driver(scene, {}, name));
     ASSERT_TRUE(run.WaitFor(kRunLimit)) << "the update did not end";
     const std::string out = ReadFile(Output(name));
-    EXPECT_TRUE(run.ExitedWith(0)) << run.Describe() << "\n" << out;
-    EXPECT_THAT(out, HasSubstr(std::string("dialog: ") + test_support::kSuccess));
+    // The driver exits 0 only for a success that closed the window.
+    EXPECT_TRUE(run.ExitedWith(recorded ? 1 : 0)) << run.Describe() << "\n" << out;
+    EXPECT_THAT(out, HasSubstr(std::string("dialog: ") + said));
     EXPECT_THAT(FindUnfinished(scene.App(), update_), IsEmpty());
     EXPECT_THAT(scene.Intrusions(), IsEmpty());
   }
@@ -320,6 +324,15 @@ void CrashTest::KillAroundEachFileOperation() {
   });
   ASSERT_NE(lastFlush, counted_.rend());
   EXPECT_LT(counted_.rend() - lastFlush - 1, firstSwap - counted_.begin());
+  // Config.ini, listed first, records the version: it is swapped after every other file, so
+  // the kills below land before it, on it and after it.
+  const auto isSwap = [](const std::string& op) {
+    return op.find(".bak ") != std::string::npos && op.find(".del") == std::string::npos &&
+           (op.find(" exchange ") != std::string::npos || op.find(" rename ") != std::string::npos);
+  };
+  const auto lastSwap = std::find_if(counted_.rbegin(), counted_.rend(), isSwap);
+  ASSERT_NE(lastSwap, counted_.rend());
+  EXPECT_THAT(*lastSwap, HasSubstr(" " + kConfigName + ".bak " + kConfigName + " "));
   std::vector<KillPlan> plans = {
       {"before file operation 1: " + counted_.at(0), {"CRASH_KILL_BEFORE=1"}, {}, {}, 0}};
   for (std::size_t n = 1; n <= counted_.size(); ++n) {

@@ -51,7 +51,11 @@ Update MakeUpdate(const std::string& urlBase) {
       {"readme.txt", "old readme\n", "the new readme, a little longer\n", normal},
       {"plugin.dat", std::nullopt, Noise(1 * MiB, 5), normal},
   };
-  u.config = "[UPDATE]\nLISTADDRESS=" + urlBase + "/" + kListName + "\n[INFO]\nVERSION=1.0\n";
+  const std::string address = "[UPDATE]\nLISTADDRESS=" + urlBase + "/" + kListName + "\n";
+  u.config = address + "[INFO]\nVERSION=1.0\n";
+  // Listed first, as a list ordered by name has it: the new version is recorded by it.
+  u.files.insert(u.files.begin(),
+                 {kConfigName, u.config, address + "[INFO]\nVERSION=2.0\n", normal});
   u.list = ListText(urlBase, u.files);
   return u;
 }

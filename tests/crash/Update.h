@@ -17,7 +17,7 @@ struct ListedFile {
 
 struct Update {
   std::vector<ListedFile> files;
-  std::string config;  // Config.ini, pointing at the list
+  std::string config;  // Config.ini as installed, pointing at the list; the list names it too
   std::string list;    // the update list as served
 };
 
@@ -27,7 +27,8 @@ inline const std::string kUserDataName = "user.dat";
 inline const std::string kUserData = "settings the update must not touch\n";
 inline const std::string kListName = "list.ini";
 
-// Four replaced files (a few bytes to a few MiB, one executable, one shrinking) and one new.
+// Config.ini with the new version, four replaced files (a few bytes to a few MiB, one
+// executable, one shrinking) and one new.
 // `urlBase` is "http://127.0.0.1:<port>".
 Update MakeUpdate(const std::string& urlBase);
 

@@ -1,0 +1,226 @@
+// The real program on a release that does not land whole: exit codes that tell a whole update
+// from a partial one, lists cut short or without end, and --rollback.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Files.h"
+#include "support/RunProgram.h"
+#include "support/ShownTexts.h"
+#include "support/TempDir.h"
+#include "support/TestServer.h"
+#include "support/UpdateList.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::kNoList;
+using test_support::kSuccess;
+using test_support::ProgramResult;
+using test_support::Question;
+using test_support::ReadFile;
+using test_support::Response;
+using test_support::RunProgram;
+using test_support::Server;
+using test_support::TempDir;
+using test_support::UpdateList;
+using test_support::WriteFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+class ReleaseCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Server().reset();
+    fs::copy_file(UPDATER_PATH, app / "updater");
+    WriteFile(app / "Config.ini", ConfigText("1.0"));
+    for (const std::string name : {"f1", "f2", "f3"}) WriteFile(app / name, "old " + name);
+  }
+  std::string ConfigText(const std::string& version) const {
+    return "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") +
+           "\nLOGFILE=update.log\n[INFO]\nVERSION=" + version + "\n";
+  }
+  static std::string New(const std::string& name) { return "new " + name; }
+  // Config.ini listed first, then f1, f2 and f3; f2 answers 500 when `f2Fails`.
+  void Serve(bool f2Fails) {
+    Server().reset();
+    UpdateList list("2.0");
+    list.File(Server().url("/Config.ini"));
+    for (const std::string name : {"f1", "f2", "f3"}) {
+      list.File(Server().url("/" + name));
+      Server().file("/" + name, New(name));
+    }
+    Server().on("*", "/list.ini", Response{.body = list.Text()});
+    Server().file("/Config.ini", ConfigText("2.0"));
+    if (f2Fails) Server().on("*", "/f2", Response{.status = 500, .reason = "Internal Error"});
+  }
+  ProgramResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), app / "updater");
+    return RunProgram(args, app.path(), kNoDisplay);
+  }
+  // Every name in the directory but the program and its log, with its content.
+  std::map<std::string, std::string> Tree() const {
+    std::map<std::string, std::string> tree;
+    for (const auto& e : fs::directory_iterator(app.path())) {
+      const std::string name = e.path().filename().string();
+      if (name == "updater" || name.starts_with("update.log")) continue;
+      tree[name] = e.is_symlink()     ? "-> " + fs::read_symlink(e.path()).string()
+                   : e.is_directory() ? "(directory)"
+                                      : ReadFile(e.path());
+    }
+    return tree;
+  }
+  std::vector<std::string> FilesGot() const {
+    std::vector<std::string> out;
+    for (const auto& r : Server().requests())
+      if (r.method == "GET" && r.target != "/list.ini") out.push_back(r.target);
+    return out;
+  }
+
+  TempDir app;
+};
+
+TEST_F(ReleaseCommandTest, AQuietRunThatStopsRecordsNoVersionAndTheNextRepairs) {
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* answer;
+    std::vector<std::string> newAfter;
+  } cases[] = {{{"--quiet", "--yes"}, 5, "是", {"f1", "f3"}}, {{"--quiet"}, 4, "否", {"f1"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    fs::remove_all(app.path());
+    fs::create_directory(app.path());
+    SetUp();
+    Serve(true);
+    ProgramResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(Question("f2") + " " + c.answer));
+    EXPECT_EQ(ReadFile(app / "Config.ini"), ConfigText("1.0"));
+    for (const std::string name : {"f1", "f3"}) {
+      const bool swapped = std::count(c.newAfter.begin(), c.newAfter.end(), name) > 0;
+      EXPECT_EQ(ReadFile(app / name), swapped ? New(name) : "old " + name) << name;
+    }
+
+    Serve(false);
+    r = Run({"--quiet"});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(kSuccess));
+    EXPECT_EQ(ReadFile(app / "Config.ini"), ConfigText("2.0"));
+    for (const std::string name : {"f1", "f2", "f3"}) EXPECT_EQ(ReadFile(app / name), New(name));
+    for (const auto& [name, content] : Tree())
+      EXPECT_FALSE(name.ends_with(".bak") || name.ends_with(".del")) << name;
+  }
+}
+
+TEST_F(ReleaseCommandTest, ANewerListWithoutFilesSaysWhy) {
+  Server().on("*", "/list.ini", Response{.body = UpdateList("2.0").Text()});
+  const ProgramResult r = Run({"--quiet"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("FILE1"));
+  EXPECT_THAT(ReadFile(app / "update.log"), HasSubstr("FILE1"));
+}
+
+// A list that is not whole is a failed list download: a release without its last entries would
+// otherwise read as complete.
+TEST_F(ReleaseCommandTest, AListCutShortOrWithoutEndIsAFailedListDownload) {
+  const std::string list = UpdateList("2.0")
+                               .File(Server().url("/f1"))
+                               .File(Server().url("/f2"))
+                               .File(Server().url("/f3"))
+                               .Text();
+  const struct {
+    const char* label;
+    std::vector<std::pair<std::string, Response>> scripts;
+  } cases[] = {
+      {"cut before its Content-Length",
+       {{"*", Response{.body = list, .cutAfter = list.size() - 20}}}},
+      {"shorter than its HEAD announced",
+       {{"HEAD", Response{.body = list + "FILE4=x\n"}},
+        {"GET", Response{.body = list, .chunked = true}}}},
+      {"longer than 1 MiB",
+       {{"*", Response{.body = list + std::string(std::size_t{1} << 20, ';'),
+                       .contentLength = false,
+                       .closeAfter = true}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Serve(false);
+    for (const auto& [method, response] : c.scripts) Server().on(method, "/list.ini", response);
+    const ProgramResult r = Run({"--quiet"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_THAT(r.err, Not(HasSubstr(kSuccess)));
+    EXPECT_TRUE(FilesGot().empty());
+    EXPECT_LE(fs::file_size(app / "list.ini"), std::uintmax_t{1} << 20);
+    EXPECT_EQ(ReadFile(app / "f3"), "old f3");
+  }
+}
+
+TEST_F(ReleaseCommandTest, RollbackPutsThePreviousReleaseBackAfterANo) {
+  Serve(true);
+  const std::map<std::string, std::string> before = Tree();
+  ProgramResult r = Run({"--quiet"});
+  ASSERT_EQ(r.exitCode, 4) << r.err;
+  ASSERT_EQ(ReadFile(app / "f1"), New("f1"));
+  r = Run({"--rollback"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::map<std::string, std::string> after = Tree();
+  // The saved list and the downloads not swapped in stay for the next run.
+  EXPECT_EQ(after.erase("list.ini"), 1u);
+  for (auto it = after.begin(); it != after.end();)
+    it = it->first.ends_with(".bak") ? after.erase(it) : std::next(it);
+  EXPECT_EQ(after, before);
+  const std::string log = ReadFile(app / "update.log");
+  EXPECT_THAT(log, HasSubstr("rollback started"));
+  EXPECT_THAT(log, HasSubstr("restored f1"));
+  EXPECT_THAT(log, HasSubstr("rollback ended: 1 restored, 0 not"));
+}
+
+TEST_F(ReleaseCommandTest, RollbackWithNothingToRollBackChangesNothing) {
+  WriteFile(app / "list.ini", "[UPDATEFILE]\nFILE1=http://h/f1\nFILE2=http://h/f2\n");
+  const std::map<std::string, std::string> before = Tree();
+  const ProgramResult r = Run({"--rollback"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Tree(), before);
+}
+
+// A previous copy that is not a regular file is never restored through; nor is a name that the
+// saved list does not give.
+TEST_F(ReleaseCommandTest, RollbackRestoresNothingThroughALinkOrADirectory) {
+  WriteFile(app / "list.ini",
+            "[UPDATEFILE]\nFILE1=http://h/f1\nFILE2=http://h/f2\nFILE3=http://h/f3\n");
+  TempDir outside;
+  WriteFile(outside / "secret", "outside");
+  fs::create_symlink(outside / "secret", app / "f1.del");
+  fs::create_directory(app / "f2.del");
+  WriteFile(app / "f2.del/inner", "inner");
+  WriteFile(app / "other.del", "not listed");
+  const std::map<std::string, std::string> before = Tree();
+  const ProgramResult r = Run({"--rollback"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("f1: not a regular file"));
+  EXPECT_THAT(r.err, HasSubstr("f2: not a regular file"));
+  EXPECT_EQ(Tree(), before);
+  EXPECT_EQ(ReadFile(outside / "secret"), "outside");
+}
+
+TEST_F(ReleaseCommandTest, RollbackWaitsForNoOtherRun) {
+  Serve(true);
+  ASSERT_EQ(Run({"--quiet"}).exitCode, 4);
+  const std::map<std::string, std::string> before = Tree();
+  const TDirectoryLock other(app.path());
+  ASSERT_TRUE(other.Acquired());
+  const ProgramResult r = Run({"--rollback"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("另一个升级正在进行中"));
+  EXPECT_EQ(Tree(), before);
+}
+
+}  // namespace
