@@ -230,6 +230,14 @@ TEST_F(PublishTest, ListsEveryFileInByteOrderWithSizeAndHash) {
   EXPECT_EQ(Value(list_, "UPDATEFILE", "FILE" + std::to_string(order.size() + 1)), "");
 }
 
+// The list without its PUBLISHED line, which differs between two runs a second apart.
+std::string Undated(std::string list) {
+  const std::size_t from = list.find("\nPUBLISHED=");
+  EXPECT_NE(from, std::string::npos) << list;
+  if (from != std::string::npos) list.erase(from, list.find('\n', from + 1) - from);
+  return list;
+}
+
 TEST_F(PublishTest, BaseUrlGetsOneSlashAndStandardOutputHoldsTheSameList) {
   Add("a", "1");
   Add("Config.ini", "[INFO]\nVERSION=2.0\n");
@@ -240,14 +248,14 @@ TEST_F(PublishTest, BaseUrlGetsOneSlashAndStandardOutputHoldsTheSameList) {
   const auto toOut =
       Publish({"--version", "2.0", "--base-url", "http://h/x/", "rel"}, work_.path());
   ASSERT_EQ(toOut.exitCode, 0) << toOut.err;
-  EXPECT_EQ(toOut.out, ReadFile(list_));
+  EXPECT_EQ(Undated(toOut.out), Undated(ReadFile(list_)));
   // An existing list is replaced.
   WriteFile(list_, "old");
   ASSERT_EQ(
       Publish({"--version", "2.0", "--base-url", "http://h/x", "-o", list_, "rel"}, work_.path())
           .exitCode,
       0);
-  EXPECT_EQ(ReadFile(list_), toOut.out);
+  EXPECT_EQ(Undated(ReadFile(list_)), Undated(toOut.out));
 }
 
 TEST_F(PublishTest, WarnsWithoutAConfigOfTheNewVersion) {
