@@ -8,12 +8,13 @@
 
 namespace {
 
-// The plain-name rule restated: holds none of '\', ':', '/', NUL and is neither "." nor "..".
+// The plain-name rule restated: holds none of '\', ':', '/', NUL and is neither "." nor "..",
+// nor the name of the updater's state file or of its new copy.
 bool PlainByRule(const std::string& name) {
   for (const char c : name) {
     if (c == '\\' || c == ':' || c == '/' || c == '\0') return false;
   }
-  return name != "." && name != "..";
+  return name != "." && name != ".." && name != ".updater-state" && name != ".updater-state.new";
 }
 
 }  // namespace

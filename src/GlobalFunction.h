@@ -17,5 +17,6 @@ void SetAppPath(const std::string& dir);
 std::string GetUrlFileName(const std::string& url);
 // True when both texts are non-empty and local sorts strictly before remote, bytewise unsigned.
 bool IsNewer(const std::string& local, const std::string& remote);
-// True when a name taken from an update list can only name a file in the application directory.
+// True when a name taken from an update list can only name a file in the application directory,
+// and not the updater's own state file or its new copy.
 bool IsPlainFileName(const std::string& name);

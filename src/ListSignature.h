@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Minisign.h"
 #include "platform/Stream.h"
@@ -34,6 +36,13 @@ class TMemoryStream : public TStream {
 // http://h/a/list.ini?x=1 -> http://h/a/list.ini.minisig?x=1
 std::string SignatureAddress(const std::string& listAddress);
 
-// Checks the bytes of the saved list `listFile` against the signature file's text.
-minisign::TResult VerifyListFile(const std::string& listFile, const minisign::TPublicKey& key,
+// The keys of PUBLICKEY: key lines ("RW...") separated by commas, blanks around each ignored.
+// While a vendor moves to a new key, Config.ini holds the old and the new one. Fails when any
+// part, an empty one included, is not a key.
+minisign::TResult ParsePublicKeys(std::string_view text, std::vector<minisign::TPublicKey>& keys);
+
+// Checks the bytes of the saved list `listFile` against the signature file's text, with the
+// one of `keys` whose id the signature names.
+minisign::TResult VerifyListFile(const std::string& listFile,
+                                 const std::vector<minisign::TPublicKey>& keys,
                                  const std::string& signature);

@@ -17,6 +17,7 @@
 #include "ListSignature.h"
 #include "SizeQueries.h"
 #include "TransferRate.h"
+#include "UpdateState.h"
 #include "platform/Dialogs.h"
 #include "platform/Events.h"
 #include "platform/Files.h"
@@ -178,6 +179,16 @@ void TfrmMain::DoUpdate() {
     if (!Downloading) return End(TRunOutcome::Cancelled);  // the user stopped it
     return End(TRunOutcome::Failed, "下载列表签名无效,升级失败");
   }
+  if (trust_.SignedList()) {
+    const TListFreshnessCheck fresh = CheckSavedListFreshness(ListFile, AppPath);
+    if (!fresh.stateError.empty()) Log.Line(fresh.stateError);  // the run still goes on
+    if (const TFreshness verdict = fresh.verdict.freshness; verdict != TFreshness::Fresh) {
+      lastError_ = fresh.verdict.reason;
+      DeleteFile(ListFile);  // a stale list is never read again, as an unverified one is not
+      return End(TRunOutcome::Failed, verdict == TFreshness::Malformed ? "下载列表签名无效,升级失败"
+                                                                       : "下载列表已过期,升级失败");
+    }
+  }
   if (!IsNewVersion()) {
     if (!checkOnly_) RemoveLeftovers();
     return End(TRunOutcome::UpToDate, "没有发现新版本");
@@ -307,14 +318,14 @@ std::string TfrmMain::ListCutShort(int64_t got, int64_t announced) const {
 }
 
 bool TfrmMain::ListSignatureValid(const std::string& address) {
-  minisign::TPublicKey key;
-  bool valid = minisign::ParsePublicKey(trust_.publicKey, key).Ok();
+  std::vector<minisign::TPublicKey> keys;
+  bool valid = ParsePublicKeys(trust_.publicKey, keys).Ok();
   if (valid) {
     TMemoryStream signature(kMaxSignatureSize);
     try {
       IdHTTP->Get(SignatureAddress(address), signature);
       // After a cancel the signature may have arrived only in part.
-      valid = Downloading && VerifyListFile(ListFile, key, signature.Text()).Ok();
+      valid = Downloading && VerifyListFile(ListFile, keys, signature.Text()).Ok();
     } catch (const std::exception&) {
       valid = false;
     }

@@ -69,10 +69,25 @@ TEST(GlobalFunction, PlainFileNamesStayInTheApplicationDirectory) {
     bool plain;
   };
   const Case cases[] = {
-      {"x.dll", true},   {"..x", true},        {"a.b", true},         {"x..", true},
-      {"", true},        {"..\\x.dll", false}, {"sub\\x.dll", false}, {"c:x.dll", false},
-      {".", false},      {"..", false},        {"sub/x.dll", false},  {"/x.dll", false},
-      {"x.dll:", false}, {"C:\\x.dll", false},
+      {"x.dll", true},
+      {"..x", true},
+      {"a.b", true},
+      {"x..", true},
+      {"", true},
+      {"..\\x.dll", false},
+      {"sub\\x.dll", false},
+      {"c:x.dll", false},
+      {".", false},
+      {"..", false},
+      {"sub/x.dll", false},
+      {"/x.dll", false},
+      {"x.dll:", false},
+      {"C:\\x.dll", false},
+      // The updater's own state file and its new copy.
+      {".updater-state", false},
+      {".updater-state.new", false},
+      {".updater-state.bak", true},
+      {"updater-state", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

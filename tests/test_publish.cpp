@@ -2,12 +2,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "GlobalFunction.h"
+#include "ListDate.h"
+#include "ListSignature.h"
 #include "platform/IniFile.h"
 #include "support/PublishTool.h"
 #include "support/TempDir.h"
@@ -21,6 +25,8 @@ using test_support::TempDir;
 using test_support::WriteFile;
 
 const std::string kBase = "https://cdn.example.com/app/2.0/";
+// A minisign public key line: the example key of minisign's own documentation.
+constexpr char kKey[] = "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3";
 
 class PublishTest : public testing::Test {
  protected:
@@ -126,6 +132,30 @@ const RefusalCase kRefusals[] = {
     {"empty version", [](auto&) {}, {"--version", ""}, "cannot be a version"},
     {"ftp base", [](auto&) {}, {"--base-url", "ftp://h/"}, "must start with http"},
     {"query in base", [](auto&) {}, {"--base-url", "http://h/?a=1"}, "'?'"},
+    {"no expiry days", [](auto&) {}, {"--expires", "0"}, "from 1 to 3650"},
+    {"expiry not a number", [](auto&) {}, {"--expires", "7d"}, "from 1 to 3650"},
+    {"expiry too far", [](auto&) {}, {"--expires", "3651"}, "from 1 to 3650"},
+    {"expiry twice", [](auto&) {}, {"--expires", "7", "--expires", "8"}, "given twice"},
+    {"public key without config", [](auto&) {}, {"--public-key", kKey}, "needs --config"},
+    {"public key that is none",
+     [](auto& r) { WriteFile(r + "/../cfg.ini", "[INFO]\nVERSION=1\n"); },
+     {"--config", "cfg.ini", "--public-key", kKey, "--public-key", "RWnot-a-key"},
+     "--public-key RWnot-a-key is neither"},
+    {"the state file's name", [](auto& r) { Files(r, {".updater-state"}); }, {}, "its own state"},
+    {"the state's new copy's name",
+     [](auto& r) { Files(r, {".updater-state.new"}); },
+     {},
+     "its own state"},
+    {"previous list published now or later",
+     [](auto& r) {
+       WriteFile(r + "/../old.ini", "[INFO]\nVERSION=1.0\nPUBLISHED=9999-12-31T23:59:59Z\n");
+     },
+     {"--previous", "old.ini"},
+     "would refuse this list as older"},
+    {"previous list with a malformed date",
+     [](auto& r) { WriteFile(r + "/../old.ini", "[INFO]\nVERSION=1.0\nPUBLISHED=today\n"); },
+     {"--previous", "old.ini"},
+     "PUBLISHED \"today\" is not a date"},
     {"unknown option", [](auto&) {}, {"--sign"}, "unknown option --sign"},
     {"option twice", [](auto&) {}, {"--version", "3", "--version", "4"}, "given twice"},
     {"two directories", [](auto&) {}, {"other"}, "exactly one release directory"},
@@ -200,6 +230,14 @@ TEST_F(PublishTest, ListsEveryFileInByteOrderWithSizeAndHash) {
   EXPECT_EQ(Value(list_, "UPDATEFILE", "FILE" + std::to_string(order.size() + 1)), "");
 }
 
+// The list without its PUBLISHED line, which differs between two runs a second apart.
+std::string Undated(std::string list) {
+  const std::size_t from = list.find("\nPUBLISHED=");
+  EXPECT_NE(from, std::string::npos) << list;
+  if (from != std::string::npos) list.erase(from, list.find('\n', from + 1) - from);
+  return list;
+}
+
 TEST_F(PublishTest, BaseUrlGetsOneSlashAndStandardOutputHoldsTheSameList) {
   Add("a", "1");
   Add("Config.ini", "[INFO]\nVERSION=2.0\n");
@@ -210,14 +248,14 @@ TEST_F(PublishTest, BaseUrlGetsOneSlashAndStandardOutputHoldsTheSameList) {
   const auto toOut =
       Publish({"--version", "2.0", "--base-url", "http://h/x/", "rel"}, work_.path());
   ASSERT_EQ(toOut.exitCode, 0) << toOut.err;
-  EXPECT_EQ(toOut.out, ReadFile(list_));
+  EXPECT_EQ(Undated(toOut.out), Undated(ReadFile(list_)));
   // An existing list is replaced.
   WriteFile(list_, "old");
   ASSERT_EQ(
       Publish({"--version", "2.0", "--base-url", "http://h/x", "-o", list_, "rel"}, work_.path())
           .exitCode,
       0);
-  EXPECT_EQ(ReadFile(list_), toOut.out);
+  EXPECT_EQ(Undated(ReadFile(list_)), Undated(toOut.out));
 }
 
 TEST_F(PublishTest, WarnsWithoutAConfigOfTheNewVersion) {
@@ -281,6 +319,90 @@ TEST_F(PublishTest, ConfigIsAddedWithTheNewVersion) {
   }
 }
 
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+TEST_F(PublishTest, TheListCarriesWhenItWasPublishedAndUntilWhen) {
+  Add("a");
+  WriteFile(work_ / "old.ini", "[INFO]\nVERSION=1.0\nPUBLISHED=2020-01-01T00:00:00Z\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> extra;
+    std::optional<std::int64_t> days;  // EXPIRES this many days after PUBLISHED
+  } cases[] = {
+      {"no expiry", {}, std::nullopt},
+      {"one day", {"--expires", "1"}, 1},
+      {"ten years, after a dated previous list",
+       {"--expires", "3650", "--previous", "old.ini"},
+       3650},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--version", "2.0", "--base-url", kBase, "-o", list_};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.push_back("rel");
+    const std::int64_t before = Now();
+    const auto r = Publish(args, work_.path());
+    const std::int64_t after = Now();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto published = ParseListDate(Value(list_, "INFO", "PUBLISHED"));
+    ASSERT_TRUE(published) << ReadFile(list_);
+    EXPECT_GE(*published, before);
+    EXPECT_LE(*published, after);
+    const std::string expires = TIniFile(list_).ReadString("INFO", "EXPIRES", "(absent)");
+    if (c.days) {
+      EXPECT_EQ(ParseListDate(expires), *published + *c.days * 86400) << expires;
+    } else {
+      EXPECT_EQ(expires, "(absent)");
+    }
+    EXPECT_EQ(Value(list_, "UPDATEFILE", "FILE1"), kBase + "a");  // the entries stay as they were
+  }
+}
+
+TEST_F(PublishTest, ConfigGetsEveryPublicKeyGiven) {
+  ASSERT_TRUE(test_support::HaveMinisign()) << "minisign is not installed (scripts/setup)";
+  const auto made =
+      test_support::Minisign({"-G", "-p", "new.pub", "-s", "new.sec", "-W"}, work_.path());
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::string pub = ReadFile(work_ / "new.pub");
+  pub.pop_back();
+  const std::string newKey = pub.substr(pub.rfind('\n') + 1);
+  Add("a");
+  const struct {
+    const char* name;
+    std::string config;
+    std::vector<std::string> keys;
+    std::string expected;  // PUBLICKEY afterwards
+  } cases[] = {
+      {"one key line", "[UPDATE]\nLISTADDRESS=u\n", {kKey}, kKey},
+      {"the old key and the new one's .pub file",
+       "[UPDATE]\nLISTADDRESS=u\nPUBLICKEY=x\n",
+       {kKey, "new.pub"},
+       std::string(kKey) + "," + newKey},
+      {"no key given keeps the vendor's", "[UPDATE]\nPUBLICKEY=" + newKey + "\n", {}, newKey},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(work_ / "cfg.ini", c.config);
+    std::vector<std::string> args{"--version", "2.0",     "--base-url", kBase,
+                                  "--config",  "cfg.ini", "-o",         list_};
+    for (const std::string& k : c.keys) args.insert(args.end(), {"--public-key", k});
+    args.push_back("rel");
+    const auto r = Publish(args, work_.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string written = rel_ + "/Config.ini";
+    EXPECT_EQ(ReadIniString(written, "UPDATE", "PUBLICKEY"), c.expected);
+    EXPECT_EQ(ReadIniString(written, "INFO", "VERSION"), "2.0");
+    std::vector<minisign::TPublicKey> keys;
+    EXPECT_TRUE(ParsePublicKeys(c.expected, keys).Ok());
+    EXPECT_EQ(keys.size(), std::max<std::size_t>(c.keys.size(), 1));
+    EXPECT_EQ(Value(list_, "UPDATEFILE", "SHA2561"), Sha256Sum(written));
+  }
+}
+
 TEST_F(PublishTest, PreviousVersionThatSortsBeforeIsAccepted) {
   Add("a");
   WriteFile(work_ / "old.ini", "[INFO]\nVERSION=1.9\n");
@@ -297,7 +419,8 @@ TEST_F(PublishTest, PreviousVersionThatSortsBeforeIsAccepted) {
 TEST_F(PublishTest, HelpNamesEveryOption) {
   const auto r = Publish({"--help"}, work_.path());
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* option : {"--version", "--base-url", "--previous", "--config", "-o"})
+  for (const char* option :
+       {"--version", "--base-url", "--previous", "--config", "-o", "--expires", "--public-key"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

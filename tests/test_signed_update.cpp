@@ -416,3 +416,77 @@ TEST_F(HttpsUpdateTest, AServerWhoseCaIsInCafileServesASignedRelease) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PublicKeys, AreKeyLinesSeparatedByCommasAndEveryOneMustBeAKey) {
+  const MinisignSigner a, b;
+  const std::string ka = a.PublicKeyLine(), kb = b.PublicKeyLine();
+  const struct {
+    std::string text;
+    std::size_t keys;       // how many, when they parse
+    const char* failsWith;  // a part of the reason otherwise
+  } cases[] = {
+      {ka, 1, nullptr},
+      {ka + "," + kb, 2, nullptr},
+      {ka + " , \t" + kb + "\t", 2, nullptr},
+      {ka + "," + ka, 2, nullptr},
+      {"", 0, "key 1 of PUBLICKEY"},
+      {ka + ",", 0, "key 2 of PUBLICKEY"},
+      {"," + ka, 0, "key 1 of PUBLICKEY"},
+      {ka + ",," + kb, 0, "key 2 of PUBLICKEY"},
+      {ka + "," + kb + ",RWnot-a-key", 0, "key 3 of PUBLICKEY: public key is not base64"},
+      {ka + ";" + kb, 0, "key 1 of PUBLICKEY"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<minisign::TPublicKey> keys;
+    const minisign::TResult r = ParsePublicKeys(c.text, keys);
+    EXPECT_EQ(r.Ok(), c.failsWith == nullptr) << r.reason;
+    if (c.failsWith) {
+      EXPECT_NE(r.reason.find(c.failsWith), std::string::npos) << r.reason;
+    } else {
+      EXPECT_EQ(keys.size(), c.keys);
+    }
+  }
+}
+
+TEST(PublicKeys, AListSignedByAnyOfThemVerifiesAndNoOtherDoes) {
+  test_support::TempDir dir;
+  const std::string list = "[INFO]\nVERSION=2.0\n";
+  WriteFile(dir / "list.ini", list);
+  MinisignSigner oldKey, newKey, stranger, twin;
+  twin.SetKeyId(oldKey.KeyId());  // another key that claims the old key's id
+  std::vector<minisign::TPublicKey> keys;
+  ASSERT_TRUE(
+      ParsePublicKeys(
+          twin.PublicKeyLine() + "," + oldKey.PublicKeyLine() + "," + newKey.PublicKeyLine(), keys)
+          .Ok());
+  const struct {
+    const char* signer;
+    const MinisignSigner& key;
+    minisign::TError error;
+  } cases[] = {
+      {"the old key, listed after a key of the same id", oldKey, minisign::TError::None},
+      {"the new key", newKey, minisign::TError::None},
+      {"the key of the same id", twin, minisign::TError::None},
+      {"a stranger", stranger, minisign::TError::KeyIdMismatch},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signer);
+    for (const bool prehashed : {true, false}) {
+      const auto r = VerifyListFile(dir / "list.ini", keys, c.key.Sign(list, prehashed).Text());
+      EXPECT_EQ(r.error, c.error) << r.reason;
+    }
+  }
+  // A list changed after signing fails with whichever key signed it.
+  const std::string signature = newKey.Sign(list, true).Text();
+  WriteFile(dir / "list.ini", list + "FILE1=http://evil/x\n");
+  EXPECT_EQ(VerifyListFile(dir / "list.ini", keys, signature).error,
+            minisign::TError::SignatureMismatch);
+  keys.clear();
+  EXPECT_EQ(VerifyListFile(dir / "list.ini", keys, signature).error,
+            minisign::TError::KeyIdMismatch);
+}
+
+}  // namespace

@@ -10,6 +10,11 @@ class UpdateList {
  public:
   explicit UpdateList(std::string version) : version_(std::move(version)) {}
 
+  // Another key of [INFO] after VERSION, such as PUBLISHED.
+  UpdateList& Info(const std::string& name, const std::string& value) {
+    info_ += name + "=" + value + "\n";
+    return *this;
+  }
   // The next FILEn entry; with a `version`, its VERSIONn too.
   UpdateList& File(const std::string& url, const std::string& version = {}) {
     const std::string n = std::to_string(++files_);
@@ -30,12 +35,13 @@ class UpdateList {
 
   // Without entries, the list has no [UPDATEFILE] section at all.
   std::string Text() const {
-    return "[INFO]\nVERSION=" + version_ + "\n" + (files_ ? "[UPDATEFILE]\n" + entries_ : "") +
-           tail_;
+    return "[INFO]\nVERSION=" + version_ + "\n" + info_ +
+           (files_ ? "[UPDATEFILE]\n" + entries_ : "") + tail_;
   }
 
  private:
   std::string version_;
+  std::string info_;
   int files_ = 0;
   std::string entries_;
   std::string tail_;

@@ -49,29 +49,34 @@ std::optional<std::string_view> SectionName(std::string_view line) {
   return Trim(line.substr(1, close - 1));
 }
 
-bool IsVersionKey(std::string_view line) {
+bool IsKey(std::string_view line, std::string_view key) {
   const std::size_t equals = line.find('=');
   return equals != std::string_view::npos &&
-         EqualsIgnoringAsciiCase(Trim(line.substr(0, equals)), "VERSION");
+         EqualsIgnoringAsciiCase(Trim(line.substr(0, equals)), key);
 }
 
 }  // namespace
 
 std::string WithInfoVersion(std::string_view ini, std::string_view version) {
+  return WithIniValue(ini, "INFO", "VERSION", version);
+}
+
+std::string WithIniValue(std::string_view ini, std::string_view section, std::string_view key,
+                         std::string_view value) {
   const std::string eol = ini.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
-  const std::string entry = "VERSION=" + std::string(version) + eol;
+  const std::string entry = std::string(key) + "=" + std::string(value) + eol;
   const std::vector<std::string_view> lines = SplitKeepingEnds(ini);
-  std::optional<std::size_t> headerEnd;  // index of the line after the first [INFO] header
+  std::optional<std::size_t> headerEnd;  // index of the line after the section's first header
   std::optional<std::size_t> keyLine;
   for (std::size_t i = 0; i < lines.size() && !keyLine; ++i) {
     const std::string_view line = Clean(lines[i], i == 0);
     if (line.empty() || line.front() == ';') continue;
     if (const auto name = SectionName(line)) {
-      if (headerEnd) break;  // the first [INFO] section has ended without the key
-      if (EqualsIgnoringAsciiCase(*name, "INFO")) headerEnd = i + 1;
+      if (headerEnd) break;  // the first such section has ended without the key
+      if (EqualsIgnoringAsciiCase(*name, section)) headerEnd = i + 1;
       continue;
     }
-    if (headerEnd && IsVersionKey(line)) keyLine = i;
+    if (headerEnd && IsKey(line, key)) keyLine = i;
   }
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -89,7 +94,7 @@ std::string WithInfoVersion(std::string_view ini, std::string_view version) {
   }
   if (!headerEnd) {
     if (!out.empty() && !out.ends_with('\n')) out += eol;
-    out += "[INFO]" + eol + entry;
+    out += "[" + std::string(section) + "]" + eol + entry;
   }
   return out;
 }

@@ -1,10 +1,14 @@
 #include "ListText.h"
 
+#include "ListDate.h"
 #include "PercentEncode.h"
 
-std::string ListText(const std::string& version, const std::string& baseUrl,
-                     const std::vector<TListEntry>& entries) {
-  std::string text = "[INFO]\nVERSION=" + version + "\n\n[UPDATEFILE]\n";
+std::string ListText(const std::string& version, const TListDates& dates,
+                     const std::string& baseUrl, const std::vector<TListEntry>& entries) {
+  std::string text = "[INFO]\nVERSION=" + version + "\n";
+  text += "PUBLISHED=" + FormatListDate(dates.published) + "\n";
+  if (dates.expires) text += "EXPIRES=" + FormatListDate(*dates.expires) + "\n";
+  text += "\n[UPDATEFILE]\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const TListEntry& entry = entries[i];
     const std::string n = std::to_string(i + 1);

@@ -1,6 +1,7 @@
 #pragma once
 // The update list itself.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,14 @@ struct TListEntry {
   TSha256Digest sha256{};
 };
 
-// [INFO] VERSION, then FILEn, VERSIONn, SIZEn and SHA256n for each entry in the given order.
-std::string ListText(const std::string& version, const std::string& baseUrl,
-                     const std::vector<TListEntry>& entries);
+// When the list was written and, optionally, until when installations may take it: seconds
+// since 1970, UTC.
+struct TListDates {
+  std::int64_t published = 0;
+  std::optional<std::int64_t> expires;
+};
+
+// [INFO] VERSION, PUBLISHED and EXPIRES, then FILEn, VERSIONn, SIZEn and SHA256n for each
+// entry in the given order.
+std::string ListText(const std::string& version, const TListDates& dates,
+                     const std::string& baseUrl, const std::vector<TListEntry>& entries);

@@ -44,6 +44,19 @@ std::string CheckedBaseUrl(std::string url) {
   return url;
 }
 
+// Ten years: a list meant to last longer is better left without an expiry.
+constexpr int kMaxExpiresDays = 3650;
+
+int CheckedDays(const std::string& text) {
+  const bool digits = !text.empty() && text.size() <= 4 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  const int days = digits ? std::stoi(text) : 0;
+  if (days < 1 || days > kMaxExpiresDays)
+    throw ERefusal("--expires \"" + text + "\" must be a whole number of days from 1 to " +
+                   std::to_string(kMaxExpiresDays));
+  return days;
+}
+
 // Stores the value of an option that takes one, refusing a second occurrence.
 template <typename T>
 void Take(T& slot, bool given, std::string_view name, const std::string& value) {
@@ -65,7 +78,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       return options;
     }
     const bool takesValue = arg == "--version" || arg == "--base-url" || arg == "--previous" ||
-                            arg == "--config" || arg == "-o";
+                            arg == "--config" || arg == "-o" || arg == "--expires" ||
+                            arg == "--public-key";
     if (!takesValue) {
       if (arg.starts_with('-') && arg != "-") throw ERefusal("unknown option " + arg);
       positional.push_back(arg);
@@ -79,10 +93,17 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       Take(options.previousList, options.previousList.has_value(), arg, value);
     if (arg == "--config") Take(options.config, options.config.has_value(), arg, value);
     if (arg == "-o") Take(options.output, options.output.has_value(), arg, value);
+    if (arg == "--expires") {
+      if (options.expiresDays) throw ERefusal("option --expires is given twice");
+      options.expiresDays = CheckedDays(value);
+    }
+    if (arg == "--public-key") options.publicKeys.push_back(value);  // repeated: every key
   }
   if (!haveVersion) throw ERefusal("--version is required");
   if (!haveUrl) throw ERefusal("--base-url is required");
   if (positional.size() != 1) throw ERefusal("give exactly one release directory");
+  if (!options.publicKeys.empty() && !options.config)
+    throw ERefusal("--public-key is written into the release's Config.ini: it needs --config");
   CheckVersion(options.version);
   options.baseUrl = CheckedBaseUrl(options.baseUrl);
   options.dir = positional[0];
@@ -91,20 +112,29 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return R"(Usage: updater-publish --version V --base-url URL [--previous OLD_LIST]
-                        [--config CONFIG.INI] [-o FILE] DIR
+                        [--expires DAYS] [--config CONFIG.INI [--public-key KEY]...]
+                        [-o FILE] DIR
 
-Writes the update list for the release in DIR: every regular file in DIR, in byte order of
-their names, as FILEn (URL followed by the percent-encoded name), VERSIONn (V), SIZEn (bytes)
-and SHA256n (hex). Upload the files of DIR to URL, and the list (signed with
-"minisign -S -s KEY -m LIST") wherever Config.ini's LISTADDRESS points.
+Writes the update list for the release in DIR: [INFO] VERSION (V) and PUBLISHED (now, UTC),
+then every regular file in DIR, in byte order of their names, as FILEn (URL followed by the
+percent-encoded name), VERSIONn (V), SIZEn (bytes) and SHA256n (hex). Upload the files of DIR
+to URL, and the list (signed with "minisign -S -s KEY -m LIST") wherever Config.ini's
+LISTADDRESS points. Installations with PUBLICKEY refuse a signed list published before one
+they have taken already, and one past its EXPIRES.
 
   --version V        the version of this release, written as [INFO] VERSION
   --base-url URL     the http:// or https:// address the files of DIR are served from
   --previous OLD     the list of the release before: V must sort after its VERSION, byte by
-                     byte, or no installation would ever take this release
+                     byte, or no installation would ever take this release; its PUBLISHED
+                     must lie before now, or installations that took it would refuse this one
+  --expires DAYS     adds [INFO] EXPIRES, DAYS (1 to 3650) days after PUBLISHED: publish and
+                     sign a fresh list before then, or installations refuse it
   --config CONFIG    adds this Config.ini to the release: it is written into DIR as
                      Config.ini (replacing one there) with [INFO] VERSION set to V, so that
                      installations record the new version
+  --public-key KEY   with --config: [UPDATE] PUBLICKEY of that Config.ini, a minisign public
+                     key ("RW..." line, or a .pub file); repeat it for several keys while
+                     moving to a new one: a list signed by any of them is taken
   -o FILE            where to write the list (replaced if it exists); standard output if absent
 
 Nothing is written, and the exit status is 1, when DIR holds a subdirectory or something

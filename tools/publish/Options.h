@@ -9,7 +9,9 @@ struct TOptions {
   std::string baseUrl;  // ends with '/'
   std::optional<std::string> previousList;
   std::optional<std::string> config;
-  std::optional<std::string> output;  // standard output when absent
+  std::optional<std::string> output;    // standard output when absent
+  std::optional<int> expiresDays;       // the list expires this many days after it is published
+  std::vector<std::string> publicKeys;  // with --config: its PUBLICKEY, key lines or .pub files
   std::string dir;
   bool help = false;
 };

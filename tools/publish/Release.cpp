@@ -8,6 +8,7 @@
 #include "GlobalFunction.h"
 #include "PercentEncode.h"
 #include "Refusal.h"
+#include "StateFileName.h"
 
 namespace fs = std::filesystem;
 
@@ -16,6 +17,8 @@ namespace {
 // What keeps the updater from installing `name` under that very name, or empty.
 std::string NameProblem(const std::string& name, const std::set<std::string>& names,
                         const std::string& listName) {
+  if (name == kStateFileName || name == kStateWorkFileName)
+    return "the updater keeps its own state under this name";
   if (!IsPlainFileName(name))
     return "the updater refuses names with '\\' or ':' (they could name other directories)";
   const std::string encoded = PercentEncode(name);
