@@ -50,6 +50,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::
   setFixedSize(566, 369);
   CenterOnScreen();
   btnUpdate->setFocus();
+  progress_ = TRunProgress(pgbMinor->maximum(), pgbMajor->maximum());
+  fileShown_ = lbCurrentDownloadFileName->text();
   shownTick_ = GetTickCount() - kProgressDisplayIntervalMs;
   FormCreate();
 }
@@ -286,7 +288,6 @@ bool TfrmMain::DownloadList(const std::string& address) {
   ListFile = AppPath + GetUrlFileName(address);
   TFileStream file(ListFile);  // a failure here leaves the run and is shown with path and reason
   progress_.StartList();
-  ShowProgress(true);  // the bars start from nothing, whatever the last run reached
   bool ok = true;
   try {
     TCappedStream capped(file, kMaxListSize);  // a list without end never fills the disk
@@ -302,6 +303,7 @@ bool TfrmMain::DownloadList(const std::string& address) {
     Log.Line(lastError_);
     ok = false;
   }
+  progress_.EndTransfer(file.Written());
   ShowProgress(true);
   if (ok) Log.Line("versions: local " + GetVersion(ConfigFile) + ", list " + GetVersion(ListFile));
   return ok;
@@ -329,6 +331,7 @@ bool TfrmMain::ListSignatureValid(const std::string& address) {
     } catch (const std::exception&) {
       valid = false;
     }
+    progress_.EndTransfer(static_cast<int64_t>(signature.Text().size()));
   }
   // The later steps read the list again by its path; the directory lock keeps other runs
   // from rewriting it meanwhile.
@@ -354,14 +357,12 @@ void TfrmMain::ShowProgress(bool now) {
 }
 
 TProgressView TfrmMain::View() const {
-  const uint32_t elapsed = shownTick_ - static_cast<uint32_t>(StartTick);
-  const double rate = TransferRate(progress_.Received(), elapsed);  // this run's bytes only
   return {currentName_,
           currentSize_,
           progress_.TransferCount(),
           progress_.Progress(),
           progress_.TotalSize(),
-          FormatTransferRate(rate, LocaleDecimalPoint()),
+          FormatTransferRate(rate_.value_or(0.0), LocaleDecimalPoint()),
           note_};
 }
 
@@ -372,16 +373,23 @@ void TfrmMain::ShowOnWindow() {
     bar->setValue(state.Position);
   }
   const TProgressView view = View();
-  lbTransfersRate->setText(ToQString(view.Rate));
-  // The labels change with every file; like the bars they reach the screen once per tick.
-  lbCurrentDownloadFileName->setText(ToQString(note_.empty() ? currentName_ : note_));
+  if (rate_) lbTransfersRate->setText(ToQString(view.Rate));
+  // The labels change with every file; like the bars they reach the screen once per tick. A
+  // state the run waits in shows over the name for as long as it lasts.
+  if (!currentName_.empty()) fileShown_ = ToQString(currentName_);
+  lbCurrentDownloadFileName->setText(note_.empty() ? fileShown_ : ToQString(note_));
   if (!currentName_.empty()) lbFileSize->setText(QString::number(currentSize_));
 }
 
 void TfrmMain::IdHTTPWork(TWorkMode, int64_t workCount) {
   if (!Downloading) IdHTTP->Disconnect();
-  progress_.Work(workCount);
-  ShowProgress(false);
+  // While a request still waits for its answer, the last transfer's figures stay on show.
+  if (progress_.Transferring()) {
+    progress_.Work(workCount);
+    // This run's bytes only, as of this event: after the transfer the rate stays as it was.
+    rate_ = TransferRate(progress_.Received(), GetTickCount() - static_cast<uint32_t>(StartTick));
+    ShowProgress(false);
+  }
   ProcessMessages();
   if (!Downloading) IdHTTP->Disconnect();
 }

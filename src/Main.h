@@ -1,5 +1,6 @@
 #pragma once
 // The updater's one window. It owns the run state and carries the whole update run.
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -195,4 +196,9 @@ class TfrmMain : public QWidget {
   std::string currentName_;  // the file the labels show, and its announced size
   int64_t currentSize_ = 0;
   std::string note_;  // a state the run waits in, shown instead of the file's name
+
+  // The name the label shows: the last file that began to come down.
+  QString fileShown_;
+  // The rate as of the last transfer's last progress event; none before the first.
+  std::optional<double> rate_;
 };

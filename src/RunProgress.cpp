@@ -6,9 +6,6 @@
 
 void TRunProgress::StartList() {
   filePhase_ = false;
-  base_ = 0;
-  progress_ = 0;
-  majorTop_ = 0;
 }
 
 void TRunProgress::StartFiles() {
@@ -23,25 +20,31 @@ void TRunProgress::AddSize(int64_t size) {
 }
 
 void TRunProgress::ContinueFrom(int64_t onDisk) {
+  StartNext();
   earlier_ = onDisk;
-  Work(received_);
+  Count(received_);
 }
 
 void TRunProgress::BeginTransfer(int64_t length) {
+  StartNext();
+  transferring_ = true;
   minorTotal_ = length;
   received_ = 0;
-  if (!filePhase_) SetMajorTotal(length);
+  if (filePhase_) return;
+  // The list's bytes alone, in the range the bar has.
+  base_ = 0;
+  progress_ = 0;
+  majorTop_ = 0;
 }
 
 void TRunProgress::Work(int64_t count) {
-  received_ = count;
-  progress_ = base_ + earlier_ + count;
-  majorTop_ = std::max(majorTop_, BarPosition(progress_, majorTotal_));
+  if (transferring_) Count(count);
 }
 
 void TRunProgress::EndTransfer(int64_t kept) {
   base_ += kept;
-  earlier_ = received_ = 0;
+  transferring_ = false;
+  ended_ = true;
 }
 
 TBarState TRunProgress::Minor() const {
@@ -54,7 +57,19 @@ TBarState TRunProgress::Major() const {
   return {BarMaximum(majorTotal_), majorTop_};
 }
 
+void TRunProgress::Count(int64_t count) {
+  received_ = count;
+  progress_ = base_ + earlier_ + count;
+  majorTop_ = std::max(majorTop_, BarPosition(progress_, majorTotal_));
+}
+
 void TRunProgress::SetMajorTotal(int64_t total) {
   majorTotal_ = total;
   majorTop_ = BarPosition(progress_, majorTotal_);
+}
+
+void TRunProgress::StartNext() {
+  if (!ended_) return;
+  ended_ = false;
+  earlier_ = received_ = minorTotal_ = 0;
 }

@@ -4,16 +4,24 @@
 // screen.
 #include <cstdint>
 
-// What a progress bar shows: its range 0..Maximum (0 = "busy") and its position.
+// What a progress bar shows: its range 0..Maximum (0..0 is drawn empty) and its position.
 struct TBarState {
   int Maximum = 0;
   int Position = 0;
   bool operator==(const TBarState&) const = default;
 };
 
+// The bars keep what they show after a transfer, and after a run, until the next transfer
+// begins: only BeginTransfer and ContinueFrom start showing a new one.
 class TRunProgress {
  public:
-  // The update list starts coming down: the major bar follows the list alone.
+  TRunProgress() = default;
+  // The ranges the bars start with, as a fresh window shows them.
+  TRunProgress(int64_t minorRange, int64_t majorRange)
+      : minorTotal_(minorRange), majorTotal_(majorRange) {}
+
+  // The update list starts coming down: the major bar follows the list's bytes alone, in the
+  // range it has.
   void StartList();
   // The files start coming down: the major bar covers the sum of their announced sizes.
   void StartFiles();
@@ -28,11 +36,13 @@ class TRunProgress {
   void ContinueFrom(int64_t onDisk);
   // A body transfer begins; `length` is its announced length, 0 when unknown.
   void BeginTransfer(int64_t length);
-  // The current transfer has received `count` bytes in all.
+  // The current transfer has received `count` bytes in all. Ignored between transfers.
   void Work(int64_t count);
   // The current transfer has ended with `kept` bytes in its file, earlier ones included: the
   // next one counts on from there.
   void EndTransfer(int64_t kept);
+  // A transfer has begun and not ended: its progress events count.
+  bool Transferring() const { return transferring_; }
 
   // Bytes of the current file so far, earlier ones included.
   int64_t TransferCount() const { return earlier_ + received_; }
@@ -41,11 +51,15 @@ class TRunProgress {
   // Bytes behind the major bar.
   int64_t Progress() const { return progress_; }
   TBarState Minor() const;
-  // Never moves back while its range stays.
+  // Through the files, never moves back while its range stays; through the list, follows
+  // each transfer from its start.
   TBarState Major() const;
 
  private:
+  void Count(int64_t count);
   void SetMajorTotal(int64_t total);
+  // Drops the figures of an ended transfer, which stayed on show until now.
+  void StartNext();
 
   int64_t totalSize_ = 0;
   int64_t earlier_ = 0;     // bytes the current file held before this transfer
@@ -56,4 +70,6 @@ class TRunProgress {
   int64_t progress_ = 0;    // base_ + the current transfer
   int majorTop_ = 0;        // the highest position the major bar has reached in its range
   bool filePhase_ = false;  // the files, not the list, are coming down
+  bool transferring_ = false;
+  bool ended_ = false;  // the last transfer has ended; its figures are still on show
 };

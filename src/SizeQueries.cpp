@@ -4,10 +4,16 @@
 #include <exception>
 
 #include "BesideWindow.h"
+#include "platform/CookieStore.h"
 #include "platform/Http.h"
 
 TSizeQueries::TSizeQueries(std::vector<std::string> urls, std::string caFile)
-    : urls_(std::move(urls)), caFile_(std::move(caFile)), answers_(urls_.size()) {}
+    : urls_(std::move(urls)),
+      caFile_(std::move(caFile)),
+      cookies_(std::make_shared<TCookieStore>()),
+      answers_(urls_.size()) {}
+
+TSizeQueries::~TSizeQueries() = default;
 
 void TSizeQueries::Run() {
   RunThreadsBesideWindow(std::min(kParallel, urls_.size()), [this] { Work(); });
@@ -21,7 +27,7 @@ void TSizeQueries::Cancel() {
 
 void TSizeQueries::Work() {
   try {
-    TIdHTTP client;  // no events: the size queries show no progress
+    TIdHTTP client(cookies_);  // no events: the size queries show no progress
     client.CAFile = caFile_;
     // Cancel reaches the client for as long as it lives.
     struct Listed {

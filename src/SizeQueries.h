@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+class TCookieStore;
 class TIdHTTP;
 
 struct TSizeAnswer {
@@ -22,6 +24,7 @@ class TSizeQueries {
   static constexpr std::size_t kParallel = 4;
 
   TSizeQueries(std::vector<std::string> urls, std::string caFile);
+  ~TSizeQueries();
   TSizeQueries(const TSizeQueries&) = delete;
   TSizeQueries& operator=(const TSizeQueries&) = delete;
 
@@ -40,6 +43,9 @@ class TSizeQueries {
 
   const std::vector<std::string> urls_;
   const std::string caFile_;
+  // One store for all the queries, as one client would keep: a cookie that an answer sets goes
+  // with every query started after it.
+  const std::shared_ptr<TCookieStore> cookies_;
   std::vector<TSizeAnswer> answers_;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stopped_{false};

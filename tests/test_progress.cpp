@@ -5,7 +5,6 @@
 #include <clocale>
 
 #include "platform/Files.h"
-#include "platform/Ticks.h"
 #include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
@@ -63,8 +62,9 @@ TEST_F(ProgressTest, BarsFollowTheListTransfer) {
 TEST_F(ProgressTest, RateUsesTheLocaleDecimalSeparator) {
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
   if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
-  form->StartTick = GetTickCount();
-  form->IdHTTPWork(TWorkMode::Read, 0);
+  Server().on("*", "/list.ini", Response{.body = UpdateList("1.0").Text()});
+  WriteConfig("/list.ini", "1.0");
+  Click();
   std::setlocale(LC_NUMERIC, saved.c_str());
   EXPECT_TRUE(
       QRegularExpression("^[0-9]+,[0-9]KB/S$").match(form->lbTransfersRate->text()).hasMatch())

@@ -165,25 +165,20 @@ TEST_F(RunGuardTest, AQuestionIsAskedWithItsFilesNameAndSizeOnScreen) {
 
 TEST_F(RunGuardTest, TheOverallBarStartsEveryRunAtZero) {
   const std::string list = UpdateList("1.0").Line(std::string(20000, ';')).Text();
-  Server().on("*", "/list.ini",
-              Response{.body = list, .trickleBytes = 400, .trickleIntervalMs = 10});
+  Server().on("*", "/list.ini", Response{.body = list});
   WriteConfig("/list.ini", "1.0");
   Click();
   ASSERT_EQ(Messages(), std::vector<std::string>{kNoNewVersion});
   ASSERT_EQ(form->pgbMajor->value(), form->pgbMajor->maximum());
 
-  // Early in the second list transfer (the current transfer's bar has begun to move) the
-  // overall bar shows that transfer, not the first one's end.
-  int early = -1;
-  During(
-      [&] {
-        const int minor = form->pgbMinor->value();
-        return minor > 0 && minor < form->pgbMinor->maximum() / 2;
-      },
-      [&] { early = form->pgbMajor->value(); });
+  // The second list is shorter than the bar's range: the bar shows its bytes alone, not the
+  // first one's end.
+  std::string shorter = UpdateList("1.0").Text();
+  shorter += std::string(50 - shorter.size(), ';');
+  Server().on("*", "/list.ini", Response{.body = shorter});
   Click();
-  EXPECT_GE(early, 0);
-  EXPECT_LT(early, form->pgbMajor->maximum() / 2);
+  EXPECT_EQ(form->pgbMajor->maximum(), 100);
+  EXPECT_EQ(form->pgbMajor->value(), 50);
 }
 
 }  // namespace

@@ -92,4 +92,48 @@ TEST_F(SizeQueriesTest, AFewGoOutAtOnceAndOneCancelStopsThemAll) {
   EXPECT_EQ(unasked, urls.size() - TSizeQueries::kParallel);
 }
 
+// The queries keep one cookie store, as one client would: a cookie that an answer sets goes with
+// every query started after that answer, whichever connection carries it.
+TEST_F(SizeQueriesTest, ACookieFromOneAnswerGoesWithEveryLaterQuery) {
+  // /f1 answers at once; every other query is held until the server drops it. The first
+  // drop comes once f1's worker has asked again (f5), the second once each worker holds one of
+  // f6..f9: so f5..f9 all start after f1's answer, on every worker.
+  std::vector<std::string> urls;
+  for (int i = 1; i <= 9; ++i) {
+    const std::string target = "/f" + std::to_string(i);
+    Server().on("HEAD", target, Response{.stallBeforeHeaders = true});
+    urls.push_back(Server().url(target));
+  }
+  Server().on("HEAD", "/f1", Response{.headers = {{"Set-Cookie", "id=42; Path=/"}}});
+  TSizeQueries queries(urls, "");
+  QTimer watch;
+  std::size_t drops = 0;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (drops < 2 && Server().requests().size() == 5 + 4 * drops) {
+      Server().dropConnections();
+      ++drops;
+    }
+  });
+  watch.start(5);
+  const ConnectionDropper guard;  // would end the queries if the drops did not
+  queries.Run();
+
+  EXPECT_EQ(drops, 2u);
+  EXPECT_FALSE(guard.TimedOut());
+  EXPECT_EQ(queries.Answers()[0].length, 0);
+  const auto requests = Server().requests();
+  ASSERT_EQ(requests.size(), urls.size());
+  std::set<int> connections;
+  for (const auto& r : requests) {
+    SCOPED_TRACE(r.target);
+    connections.insert(r.connection);
+    if (r.target == "/f1") {
+      EXPECT_EQ(r.header("Cookie"), "");
+    } else if (std::stoi(r.target.substr(2)) >= 5) {
+      EXPECT_EQ(r.header("Cookie"), "id=42");
+    }
+  }
+  EXPECT_EQ(connections.size(), urls.size());
+}
+
 }  // namespace

@@ -15,11 +15,9 @@ void GlobalInitOnce() {
 
 }  // namespace
 
-CurlHolder::CurlHolder() {
+CurlHolder::CurlHolder(std::shared_ptr<TCookieStore> cookies) {
   GlobalInitOnce();
-  share_.reset(curl_share_init());
-  if (!share_) throw std::runtime_error("libcurl: no share handle");
-  curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  cookies_ = cookies ? std::move(cookies) : std::make_shared<TCookieStore>();
   newHandles();
 }
 
@@ -29,7 +27,7 @@ void CurlHolder::newHandles() {
   if (!multi_) throw std::runtime_error("libcurl: no multi handle");
   easy_.reset(curl_easy_init());
   if (!easy_) throw std::runtime_error("libcurl: no easy handle");
-  curl_easy_setopt(easy_.get(), CURLOPT_SHARE, share_.get());
+  curl_easy_setopt(easy_.get(), CURLOPT_SHARE, cookies_->handle());
   // An empty name turns the cookie engine on without reading or writing any file.
   curl_easy_setopt(easy_.get(), CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(easy_.get(), CURLOPT_ERRORBUFFER, error_.data());
@@ -51,7 +49,7 @@ void CurlHolder::setHeaders(const std::string* lines, std::size_t count) {
 }
 
 void CurlHolder::reconnect() {
-  // Cookies live in the share handle, so they outlast the easy handle and its connections.
+  // Cookies live in their store, so they outlast the easy handle and its connections.
   easy_.reset();
   multi_.reset();
   newHandles();

@@ -1,16 +1,15 @@
 #pragma once
 // Owns one libcurl easy handle with the things whose lifetime must match it: the request
 // header list, the error buffer, the multi handle that runs it and keeps its connections,
-// and the share handle that keeps this client's cookies.
+// and the store that keeps this client's cookies.
 #include <curl/curl.h>
 
 #include <array>
 #include <memory>
 #include <string>
 
-struct CurlShareDeleter {
-  void operator()(CURLSH* s) const { curl_share_cleanup(s); }
-};
+#include "platform/CookieStore.h"
+
 struct CurlMultiDeleter {
   void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
@@ -23,7 +22,8 @@ struct CurlSlistDeleter {
 
 class CurlHolder {
  public:
-  CurlHolder();
+  // Keeps cookies in `cookies`, or in a store of its own when that is null.
+  explicit CurlHolder(std::shared_ptr<TCookieStore> cookies = nullptr);
   CurlHolder(const CurlHolder&) = delete;
   CurlHolder& operator=(const CurlHolder&) = delete;
 
@@ -33,14 +33,14 @@ class CurlHolder {
   // Replaces the request headers; the list lives as long as the holder.
   void setHeaders(const std::string* lines, std::size_t count);
   // Drops the easy and the multi handle and with them every open connection; cookies stay
-  // in the share. Never while the easy handle is added to the multi handle.
+  // in the store. Never while the easy handle is added to the multi handle.
   void reconnect();
 
  private:
   void newHandles();
 
-  // Declared so that the easy handle goes first, then the multi, then the share.
-  std::unique_ptr<CURLSH, CurlShareDeleter> share_;
+  // Declared so that the easy handle goes first, then the multi, then the cookies.
+  std::shared_ptr<TCookieStore> cookies_;
   std::unique_ptr<CURLM, CurlMultiDeleter> multi_;
   std::unique_ptr<CURL, CurlEasyDeleter> easy_;
   std::unique_ptr<curl_slist, CurlSlistDeleter> headers_;

@@ -149,8 +149,11 @@ size_t TIdHTTP::OnBody(char* data, size_t size, size_t count, void* transfer) {
   return n;
 }
 
-TIdHTTP::TIdHTTP()
-    : curl_(std::make_unique<CurlHolder>()), dispatcher_(QAbstractEventDispatcher::instance()) {}
+TIdHTTP::TIdHTTP() : TIdHTTP(nullptr) {}
+
+TIdHTTP::TIdHTTP(std::shared_ptr<TCookieStore> cookies)
+    : curl_(std::make_unique<CurlHolder>(std::move(cookies))),
+      dispatcher_(QAbstractEventDispatcher::instance()) {}
 
 TIdHTTP::~TIdHTTP() = default;
 

@@ -35,10 +35,15 @@ struct TIdHTTPResponse {
 
 class CurlHolder;
 class QAbstractEventDispatcher;
+class TCookieStore;
 
 class TIdHTTP {
  public:
+  // Keeps its cookies in memory, apart from every other client's.
   TIdHTTP();
+  // Keeps its cookies in `cookies`, shared with the other clients given the same store, on
+  // any thread.
+  explicit TIdHTTP(std::shared_ptr<TCookieStore> cookies);
   ~TIdHTTP();
   TIdHTTP(const TIdHTTP&) = delete;
   TIdHTTP& operator=(const TIdHTTP&) = delete;
