@@ -295,9 +295,10 @@ bool TfrmMain::DownloadList(const std::string& address) {
     file.Drain();  // the list is read from disk next
     Log.Line("GET " + address + ": " + IdHTTP->Response.ResponseText + ", " +
              std::to_string(file.Written()) + " bytes");
-    // A list cut short reads as a release without its last entries.
+    // A list cut short reads as a release without its last entries. After a cancel the check
+    // goes on with what arrived; the run stops at the first file.
     const std::string cut = ListCutShort(file.Written(), IdHTTP->Response.ContentLength);
-    if (!cut.empty()) throw EIdHTTPError("GET " + address + ": " + cut);
+    if (!cut.empty() && Downloading) throw EIdHTTPError("GET " + address + ": " + cut);
   } catch (const std::exception& e) {
     lastError_ = e.what();
     Log.Line(lastError_);

@@ -253,18 +253,28 @@ TEST_F(HostileListTest, OfTenThousandKeysOnly256AreRead) {
   }
 }
 
-TEST_F(HostileListTest, AFiftyMegabyteListIsReadToTheEnd) {
-  constexpr std::size_t kPad = 50u << 20;
-  std::string lines;
-  for (int i = 0; lines.size() < kPad; ++i) lines += "PAD" + std::to_string(i) + "=xxxxxxxxxx\n";
+// A list is read to its end up to 1 MiB, wherever its entries stand; past that it is a
+// failed list download, whatever it holds, and no file is asked for.
+TEST_F(HostileListTest, AListIsReadToItsEndUpToOneMebibyte) {
   const std::string entry = "FILE1=" + Server().url("/f.bin") + "\n";
+  const auto pad = [](std::size_t size) {
+    std::string lines;
+    for (int i = 0; lines.size() < size; ++i) lines += "PAD" + std::to_string(i) + "=xxxxxxxxxx\n";
+    return lines;
+  };
+  constexpr std::size_t kUnder = (1u << 20) - 4096;
+  constexpr std::size_t kOver = 50u << 20;
   const struct {
     const char* name;
     std::string body;
+    bool read;
   } cases[] = {
-      {"padding after the entries", "[UPDATEFILE]\n" + entry + "[PAD]\n" + lines},
-      {"padding before the entry", "[UPDATEFILE]\n" + lines + entry},
-      {"one line of 50 MiB", "[UPDATEFILE]\n" + entry + ";" + std::string(kPad, 'x')},
+      {"padding after the entries", "[UPDATEFILE]\n" + entry + "[PAD]\n" + pad(kUnder), true},
+      {"padding before the entry", "[UPDATEFILE]\n" + pad(kUnder) + entry, true},
+      {"one line of almost 1 MiB", "[UPDATEFILE]\n" + entry + ";" + std::string(kUnder, 'x'), true},
+      {"50 MiB of padding after the entries", "[UPDATEFILE]\n" + entry + "[PAD]\n" + pad(kOver),
+       false},
+      {"one line of 50 MiB", "[UPDATEFILE]\n" + entry + ";" + std::string(kOver, 'x'), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,9 +282,15 @@ TEST_F(HostileListTest, AFiftyMegabyteListIsReadToTheEnd) {
     Server().file("/f.bin", "new f");
     ServeList(c.body);
     Click();
-    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
-    EXPECT_EQ(ReadFile(dir + "f.bin"), "new f");
-    EXPECT_EQ(fs::file_size(dir + "list.ini"), c.body.size() + 19);  // 19: the [INFO] lines
+    if (c.read) {
+      EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+      EXPECT_EQ(ReadFile(dir + "f.bin"), "new f");
+      EXPECT_EQ(fs::file_size(dir + "list.ini"), c.body.size() + 19);  // 19: the [INFO] lines
+    } else {
+      EXPECT_TRUE(Messages().empty());
+      EXPECT_EQ(Server().count("GET", "/f.bin"), 0);
+      EXPECT_LE(fs::file_size(dir + "list.ini"), std::uintmax_t{1} << 20);
+    }
     DeleteFile(dir + "f.bin");
   }
 }
