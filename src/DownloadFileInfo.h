@@ -32,6 +32,8 @@ class TDownloadFileInfo {
   void SetUnverifiable() { unverifiable_ = true; }
   // The installed file already is the one the list describes: nothing to fetch, swap or ask.
   void SetUpToDate() { needUpdate_ = false; }
+  // The installed file changed after it was found up to date: it is fetched after all.
+  void SetChanged() { needUpdate_ = true; }
   // Marks the entry as one never to be requested or installed, like a name that is not plain.
   void Refuse() { refused_ = true; }
   // Whether the entry may be requested at all: a plain name that was not refused.

@@ -114,7 +114,9 @@ class TfrmMain : public QWidget {
   void BindControls();
   void CenterOnScreen();
   void ApplyArtwork();
-  bool DownloadEach();
+  // Downloads the entries of FileList at `indices` that need it.
+  bool DownloadEach(const std::vector<std::size_t>& indices);
+  bool FetchChangedAfterWait();
   // The download of entry `index`. A resumed one is finished at once; a new one is left in
   // arrived_ once its transfer has ended, and the previous one is finished.
   void DownloadEntry(TDownloadFileInfo& entry, std::size_t index);

@@ -181,7 +181,9 @@ bool TfrmMain::DownloadFiles() {
   complete_.assign(FileList.size(), false);
   unflushed_.clear();
   unflushed_.resize(FileList.size());
-  bool ok = DownloadEach();
+  std::vector<std::size_t> all(FileList.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  bool ok = DownloadEach(all);
   if (ok) FlushDownloads();
   ok = ok && Downloading;
   unflushed_.clear();  // after a cancel the copies are closed unflushed: none will be swapped in
@@ -189,7 +191,37 @@ bool TfrmMain::DownloadFiles() {
   return ok;
 }
 
-bool TfrmMain::DownloadEach() {
+// The application waited for may have rewritten a file as it ended, after that file was found
+// up to date: each such entry is checked again, and one that no longer matches is downloaded
+// now, before any swap.
+bool TfrmMain::FetchChangedAfterWait() {
+  std::vector<std::size_t> checked;
+  for (std::size_t i = 0; i < FileList.size(); ++i)
+    if (FileList[i]->Allowed() && FileList[i]->Check() && !FileList[i]->NeedUpdate())
+      checked.push_back(i);
+  std::vector<char> held(checked.size(), 0);
+  RunBesideWindow(checked.size(), kFileThreads, [&](std::size_t k) {
+    const TDownloadFileInfo& entry = *FileList[checked[k]];
+    held[k] = HoldsFile(AppPath + GetUrlFileName(entry.URL()), *entry.Check());
+  });
+  std::vector<std::size_t> changed;
+  for (std::size_t k = 0; k < checked.size(); ++k) {
+    if (held[k]) continue;
+    FileList[checked[k]]->SetChanged();
+    Log.Line("changed while waiting " + GetUrlFileName(FileList[checked[k]]->URL()));
+    changed.push_back(checked[k]);
+  }
+  if (changed.empty() || !Downloading) return Downloading;
+  unflushed_.resize(FileList.size());
+  bool ok = DownloadEach(changed);
+  if (ok) FlushDownloads();
+  ok = ok && Downloading;
+  unflushed_.clear();
+  ShowProgress(true);
+  return ok;
+}
+
+bool TfrmMain::DownloadEach(const std::vector<std::size_t>& indices) {
   // However the loop ends, the last download's end is finished with it.
   const struct Finish {
     TfrmMain& window;
@@ -201,7 +233,7 @@ bool TfrmMain::DownloadEach() {
       }
     }
   } finish{*this};
-  for (std::size_t i = 0; i < FileList.size(); ++i) {
+  for (const std::size_t i : indices) {
     TDownloadFileInfo& entry = *FileList[i];
     if (!entry.Prepare() || entry.Unverifiable()) continue;  // the latter fails at replacement
     if (!Downloading) return false;
