@@ -20,6 +20,7 @@ class QCloseEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class TResumedBody;
 class TSizeQueries;
 
 namespace Ui {
@@ -32,6 +33,10 @@ constexpr uint32_t kProgressDisplayIntervalMs = 40;
 
 // How often a run that waits for the application to end looks again.
 constexpr int kHostPollMs = 50;
+
+// How many requests one run makes for the rest of a cut-off download: a server that sends
+// the rest in parts, or answers 416, is asked again, but not for ever.
+constexpr int kResumeAttempts = 3;
 
 // The highest FILEn index read from an update list.
 constexpr int MaxUpdateFiles = 256;
@@ -126,6 +131,9 @@ class TfrmMain : public QWidget {
   // The same for a NAME.bak that an earlier run left cut off: asks for the rest of it.
   std::unique_ptr<TFileStream> ResumeEntry(TDownloadFileInfo& entry,
                                            std::unique_ptr<TFileStream> file);
+  // Readies another request after an answer that was well-formed but left the file unfinished;
+  // false when none is worth making.
+  bool AskAgain(const TDownloadFileInfo& entry, TFileStream& file, TResumedBody& body);
   // Hashes a resumed file's earlier bytes, letting the window take its events meanwhile.
   // False when the run was cancelled or the file could not be read.
   bool HashEarlierBytes(const TFileStream& file, TStream& hash);

@@ -94,6 +94,14 @@ bool ContinueNoted(const TFileStream& file, TBoundStream& bound, const TFileChec
   return state && bound.ContinueFrom(*state, static_cast<uint64_t>(file.Resumed()));
 }
 
+// A cut-off download whose note says it was of another listed file (an older release's) is
+// no beginning of this one.
+bool NotedForAnother(const TFileStream& file, const TFileCheck& check) {
+  const auto note = ReadFileNote(file.Descriptor(), kPartialNote);
+  const auto target = note ? PartialTarget(*note) : std::nullopt;
+  return target && *target != check.sha256;
+}
+
 }  // namespace
 
 void TfrmMain::ClearFileList() {
@@ -261,8 +269,11 @@ void TfrmMain::DownloadEntry(TDownloadFileInfo& entry, std::size_t index) {
   // Only a listed hash can tell whether an earlier run's bytes are the right ones.
   if (entry.Check())
     if (auto earlier = TFileStream::Resume(entry.TempFile(), entry.Check()->size)) {
-      FinishArrived();
-      return Keep(index, ResumeEntry(entry, std::move(earlier)));
+      if (!NotedForAnother(*earlier, *entry.Check())) {
+        FinishArrived();
+        return Keep(index, ResumeEntry(entry, std::move(earlier)));
+      }
+      Log.Line("starting " + entry.FileName() + " over: its cut-off copy is of another file");
     }
   // A failure to create the file leaves the run, with path and reason.
   TArrived got;
@@ -326,18 +337,23 @@ std::unique_ptr<TFileStream> TfrmMain::ResumeEntry(TDownloadFileInfo& entry,
       HashEarlierBytes(*file, body.Bound().Earlier())) {
     DropFromCache(*file, earlier);
     progress_.ContinueFrom(earlier);
-    IdHTTP->Request.RangeFrom = earlier;
-    try {
-      IdHTTP->Get(entry.URL(), body);
-      file->Drain();
-      ended = Downloading;
-    } catch (const EBodyTooLong& e) {
-      Log.Line(e.what());
-      tooLong = true;
-    } catch (const std::exception& e) {
-      Log.Line(e.what());
+    for (int attempt = 1;; ++attempt) {
+      IdHTTP->Request.RangeFrom = file->End();
+      try {
+        IdHTTP->Get(entry.URL(), body);
+        file->Drain();
+        ended = Downloading;
+      } catch (const EBodyTooLong& e) {
+        Log.Line(e.what());
+        tooLong = true;
+      } catch (const std::exception& e) {
+        Log.Line(e.what());
+      }
+      IdHTTP->Request.RangeFrom = 0;
+      if (attempt == kResumeAttempts || tooLong || !Downloading || !AskAgain(entry, *file, body))
+        break;
+      ended = false;
     }
-    IdHTTP->Request.RangeFrom = 0;
   }
   progress_.EndTransfer(file->End());
   const bool whole = ended && body.Matches();
@@ -352,13 +368,33 @@ std::unique_ptr<TFileStream> TfrmMain::ResumeEntry(TDownloadFileInfo& entry,
   }
   // Bytes that cannot be the listed file are not worth resuming again: the next run starts
   // clean. A cut-off or cancelled transfer keeps them for the next run to continue.
-  if (tooLong || (ended && body.Mode() != TResumedBody::TMode::Refused)) {
+  if (tooLong || file->End() == 0 ||
+      (ended && body.Mode() != TResumedBody::TMode::Refused && !body.RestFrom())) {
     file.reset();
     DeleteFile(entry.TempFile());
   } else {
     NotePartial(*file, body.Bound(), *entry.Check());
   }
   return nullptr;
+}
+
+// A server that sent only the first part of the rest is asked for the rest again; one that
+// cannot serve the range asked for (416) sends the whole file instead. False for any other
+// answer, which decides the download as it stands.
+bool TfrmMain::AskAgain(const TDownloadFileInfo& entry, TFileStream& file, TResumedBody& body) {
+  progress_.EndTransfer(0);
+  if (const auto rest = body.RestFrom()) {
+    Log.Line("asking for the rest of " + entry.FileName() + " from byte " + std::to_string(*rest));
+    body.AskFrom(*rest);
+  } else if (file.End() > 0 && body.Mode() == TResumedBody::TMode::Undecided &&
+             IdHTTP->Response.ResponseCode == 416) {
+    Log.Line("starting " + entry.FileName() + " over: the server cannot send the rest");
+    body.StartAgain();
+  } else {
+    return false;
+  }
+  progress_.ContinueFrom(file.End());
+  return true;
 }
 
 // The earlier bytes are hashed already and not read again in this run; dropped in pieces so
