@@ -38,12 +38,14 @@ bool Flush(TFileStream& file) {
 }
 
 // An entry named like another entry's work file (NAME.bak, NAME.del) would be overwritten by
-// that entry's download or deleted by its clean-up, so it is refused.
+// that entry's download or deleted by its clean-up, so it is refused; so is one named like the
+// lock file, which a swap would replace under the run that holds it.
 void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries) {
   std::set<std::string> names;
   for (const auto& e : entries) names.insert(GetUrlFileName(e->URL()));
   for (const auto& e : entries) {
     const std::string name = GetUrlFileName(e->URL());
+    if (name == kLockFileName) e->Refuse();
     for (const std::string suffix : {".bak", ".del"})
       if (name.ends_with(suffix) && names.count(name.substr(0, name.size() - suffix.size())))
         e->Refuse();
