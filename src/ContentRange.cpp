@@ -17,15 +17,19 @@ bool Number(std::string_view& s, char stop, int64_t& out) {
 
 }  // namespace
 
-bool RangeContinuesAt(std::string_view value, int64_t from, int64_t total) {
+std::optional<int64_t> RangeEndFrom(std::string_view value, int64_t from, int64_t total) {
   constexpr std::string_view kUnit = "bytes ";
-  if (!value.starts_with(kUnit)) return false;
+  if (!value.starts_with(kUnit)) return std::nullopt;
   value.remove_prefix(kUnit.size());
   int64_t first = 0;
   int64_t last = 0;
-  if (!Number(value, '-', first) || !Number(value, '/', last)) return false;
-  if (first != from || last != total - 1) return false;
-  if (value == "*") return true;
+  if (!Number(value, '-', first) || !Number(value, '/', last)) return std::nullopt;
+  if (first != from || last < first || last >= total) return std::nullopt;
   int64_t length = 0;
-  return Number(value, '\0', length) && length == total;
+  if (value != "*" && !(Number(value, '\0', length) && length == total)) return std::nullopt;
+  return last + 1;
+}
+
+bool RangeContinuesAt(std::string_view value, int64_t from, int64_t total) {
+  return RangeEndFrom(value, from, total) == total;
 }

@@ -60,6 +60,7 @@ void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entr
   for (const auto& e : entries) names.insert(GetUrlFileName(e->URL()));
   for (const auto& e : entries) {
     const std::string name = GetUrlFileName(e->URL());
+    if (name == kLockFileName) e->Refuse();
     for (const std::string suffix : {".bak", ".del"})
       if (name.ends_with(suffix) && names.count(name.substr(0, name.size() - suffix.size())))
         e->Refuse();

@@ -37,6 +37,8 @@ class TDownloadFileInfo {
   void SetUnverifiable() { unverifiable_ = true; }
   // The installed file already is the one the list describes: nothing to fetch, swap or ask.
   void SetUpToDate() { needUpdate_ = false; }
+  // The installed file changed after it was found up to date: it is fetched after all.
+  void SetChanged() { needUpdate_ = true; }
   // Marks the entry as one never to be requested or installed, like a name that is not plain.
   void Refuse() { refused_ = true; }
   // Whether the entry may be requested at all: a plain name that was not refused.
@@ -64,7 +66,8 @@ class TDownloadFileInfo {
 };
 
 // An entry named like another entry's work file (NAME.bak, NAME.del) would be overwritten by
-// that entry's download or deleted by its clean-up, so it is refused.
+// that entry's download or deleted by its clean-up, so it is refused; so is one named like the
+// lock file, which a swap would replace under the run that holds it.
 void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries);
 
 // The entries of a saved update list by name alone (URL, local names; work names refused), for

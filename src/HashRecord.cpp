@@ -44,3 +44,12 @@ std::optional<std::string> RecordedPartial(std::string_view record, const TFileS
   if (!rest || rest->empty()) return std::nullopt;
   return std::string(*rest);
 }
+
+std::optional<TSha256Digest> PartialTarget(std::string_view record) {
+  constexpr std::string_view kHead = "partial ";
+  constexpr std::size_t kHex = 64;
+  if (!record.starts_with(kHead) || record.size() <= kHead.size() + kHex ||
+      record[kHead.size() + kHex] != ' ')
+    return std::nullopt;
+  return ParseSha256(record.substr(kHead.size(), kHex));
+}

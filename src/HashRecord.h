@@ -23,3 +23,5 @@ std::string PartialRecord(const TFileStamp& stamp, const TSha256Digest& target,
 // is the hashing of the file's first stamp.size bytes.
 std::optional<std::string> RecordedPartial(std::string_view record, const TFileStamp& stamp,
                                            const TSha256Digest& target, std::string_view boot);
+// The listed file's SHA-256 that a partial `record` was made for, whatever else it says.
+std::optional<TSha256Digest> PartialTarget(std::string_view record);

@@ -11,8 +11,10 @@ namespace {
 
 class ReadFd {
  public:
+  // Without blocking: opening a FIFO for reading would wait for a writer that never comes.
+  // Only a regular file is read after that, where the flag changes nothing.
   explicit ReadFd(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) {}
+      : fd_(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {}
   ~ReadFd() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -40,8 +42,9 @@ std::optional<TSha256Digest> HashAll(int fd, int64_t size) {
 }
 
 // Notes the digest so that the next run can skip the reading. Only for a file whose last
-// write came before the hashing began (a write during it would keep the same time) and whose
-// bytes are on disk (a note that outlived them after a crash would vouch for lost bytes).
+// change lay a timestamp tick before the hashing began (a write during it, or within the same
+// tick, would keep the same time) and whose bytes are on disk (a note that outlived them after
+// a crash would vouch for lost bytes).
 void Record(int fd, const TFileStamp& stamp, bool settled, const TSha256Digest& digest) {
   if (!settled || StampOf(fd) != stamp || !SyncFileData(fd)) return;
   WriteFileNote(fd, kDigestNote, DigestRecord(stamp, digest));
@@ -56,7 +59,7 @@ bool HoldsFile(const std::string& path, const TFileCheck& check) {
   if (!stamp || stamp->size != check.size) return false;
   if (const auto note = ReadFileNote(fd.get(), kDigestNote))
     if (const auto digest = RecordedDigest(*note, *stamp)) return *digest == check.sha256;
-  const bool settled = StampSettled(*stamp);
+  const bool settled = ChangeSettled(fd.get());
   const auto digest = HashAll(fd.get(), check.size);
   if (!digest || *digest != check.sha256) return false;
   Record(fd.get(), *stamp, settled, *digest);

@@ -245,16 +245,18 @@ bool TfrmMain::Ask(const std::string& text, const std::string& caption) {
 }
 
 // The application asked to be waited for: nothing is swapped in while it still runs, and a
-// cancel or close still works meanwhile.
+// cancel or close still works meanwhile. What it wrote until it ended is checked after.
 bool TfrmMain::WaitForHost() {
-  if (waitPid_ <= 0 || !ProcessRunning(waitPid_)) return Downloading;
-  Log.Line("waiting for process " + std::to_string(waitPid_) + " to end");
-  note_ = "等待程序退出";
-  ShowProgress(true);
-  while (Downloading && ProcessRunning(waitPid_)) WaitForEvents(kHostPollMs);
-  note_.clear();
-  ShowProgress(true);
-  return Downloading;
+  if (waitPid_ <= 0) return Downloading;
+  if (ProcessRunning(waitPid_)) {
+    Log.Line("waiting for process " + std::to_string(waitPid_) + " to end");
+    note_ = "等待程序退出";
+    ShowProgress(true);
+    while (Downloading && ProcessRunning(waitPid_)) WaitForEvents(kHostPollMs);
+    note_.clear();
+    ShowProgress(true);
+  }
+  return Downloading && FetchChangedAfterWait();
 }
 
 std::string TfrmMain::GetListAddress() const {

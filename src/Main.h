@@ -21,6 +21,7 @@ class QCloseEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class TResumedBody;
 class TSizeQueries;
 
 namespace Ui {
@@ -33,6 +34,10 @@ constexpr uint32_t kProgressDisplayIntervalMs = 40;
 
 // How often a run that waits for the application to end looks again.
 constexpr int kHostPollMs = 50;
+
+// How many requests one run makes for the rest of a cut-off download: a server that sends
+// the rest in parts, or answers 416, is asked again, but not for ever.
+constexpr int kResumeAttempts = 3;
 
 // How a run ended, for the exit code of a run started from the command line.
 enum class TRunOutcome {
@@ -124,7 +129,9 @@ class TfrmMain : public QWidget {
   void BindControls();
   void CenterOnScreen();
   void ApplyArtwork();
-  bool DownloadEach();
+  // Downloads the entries of FileList at `indices` that need it.
+  bool DownloadEach(const std::vector<std::size_t>& indices);
+  bool FetchChangedAfterWait();
   // The download of entry `index`. A resumed one is finished at once; a new one is left in
   // arrived_ once its transfer has ended, and the previous one is finished.
   void DownloadEntry(TDownloadFileInfo& entry, std::size_t index);
@@ -134,6 +141,9 @@ class TfrmMain : public QWidget {
   // The same for a NAME.bak that an earlier run left cut off: asks for the rest of it.
   std::unique_ptr<TFileStream> ResumeEntry(TDownloadFileInfo& entry,
                                            std::unique_ptr<TFileStream> file);
+  // Readies another request after an answer that was well-formed but left the file unfinished;
+  // false when none is worth making.
+  bool AskAgain(const TDownloadFileInfo& entry, TFileStream& file, TResumedBody& body);
   // Hashes a resumed file's earlier bytes, letting the window take its events meanwhile.
   // False when the run was cancelled or the file could not be read.
   bool HashEarlierBytes(const TFileStream& file, TStream& hash);

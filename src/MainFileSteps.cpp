@@ -80,6 +80,14 @@ bool ContinueNoted(const TFileStream& file, TBoundStream& bound, const TFileChec
   return state && bound.ContinueFrom(*state, static_cast<uint64_t>(file.Resumed()));
 }
 
+// A cut-off download whose note says it was of another listed file (an older release's) is
+// no beginning of this one.
+bool NotedForAnother(const TFileStream& file, const TFileCheck& check) {
+  const auto note = ReadFileNote(file.Descriptor(), kPartialNote);
+  const auto target = note ? PartialTarget(*note) : std::nullopt;
+  return target && *target != check.sha256;
+}
+
 }  // namespace
 
 void TfrmMain::ClearFileList() {
@@ -167,7 +175,9 @@ bool TfrmMain::DownloadFiles() {
   complete_.assign(FileList.size(), false);
   unflushed_.clear();
   unflushed_.resize(FileList.size());
-  bool ok = DownloadEach();
+  std::vector<std::size_t> all(FileList.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  bool ok = DownloadEach(all);
   if (ok) FlushDownloads();
   ok = ok && Downloading;
   unflushed_.clear();  // after a cancel the copies are closed unflushed: none will be swapped in
@@ -175,7 +185,37 @@ bool TfrmMain::DownloadFiles() {
   return ok;
 }
 
-bool TfrmMain::DownloadEach() {
+// The application waited for may have rewritten a file as it ended, after that file was found
+// up to date: each such entry is checked again, and one that no longer matches is downloaded
+// now, before any swap.
+bool TfrmMain::FetchChangedAfterWait() {
+  std::vector<std::size_t> checked;
+  for (std::size_t i = 0; i < FileList.size(); ++i)
+    if (FileList[i]->Allowed() && FileList[i]->Check() && !FileList[i]->NeedUpdate())
+      checked.push_back(i);
+  std::vector<char> held(checked.size(), 0);
+  RunBesideWindow(checked.size(), kFileThreads, [&](std::size_t k) {
+    const TDownloadFileInfo& entry = *FileList[checked[k]];
+    held[k] = HoldsFile(AppPath + GetUrlFileName(entry.URL()), *entry.Check());
+  });
+  std::vector<std::size_t> changed;
+  for (std::size_t k = 0; k < checked.size(); ++k) {
+    if (held[k]) continue;
+    FileList[checked[k]]->SetChanged();
+    Log.Line("changed while waiting " + GetUrlFileName(FileList[checked[k]]->URL()));
+    changed.push_back(checked[k]);
+  }
+  if (changed.empty() || !Downloading) return Downloading;
+  unflushed_.resize(FileList.size());
+  bool ok = DownloadEach(changed);
+  if (ok) FlushDownloads();
+  ok = ok && Downloading;
+  unflushed_.clear();
+  ShowProgress(true);
+  return ok;
+}
+
+bool TfrmMain::DownloadEach(const std::vector<std::size_t>& indices) {
   // However the loop ends, the last download's end is finished with it.
   const struct Finish {
     TfrmMain& window;
@@ -187,7 +227,7 @@ bool TfrmMain::DownloadEach() {
       }
     }
   } finish{*this};
-  for (std::size_t i = 0; i < FileList.size(); ++i) {
+  for (const std::size_t i : indices) {
     TDownloadFileInfo& entry = *FileList[i];
     if (!entry.Prepare() || entry.Unverifiable()) continue;  // the latter fails at replacement
     if (!Downloading) return false;
@@ -215,8 +255,11 @@ void TfrmMain::DownloadEntry(TDownloadFileInfo& entry, std::size_t index) {
   // Only a listed hash can tell whether an earlier run's bytes are the right ones.
   if (entry.Check())
     if (auto earlier = TFileStream::Resume(entry.TempFile(), entry.Check()->size)) {
-      FinishArrived();
-      return Keep(index, ResumeEntry(entry, std::move(earlier)));
+      if (!NotedForAnother(*earlier, *entry.Check())) {
+        FinishArrived();
+        return Keep(index, ResumeEntry(entry, std::move(earlier)));
+      }
+      Log.Line("starting " + entry.FileName() + " over: its cut-off copy is of another file");
     }
   // A failure to create the file leaves the run, with path and reason.
   TArrived got;
@@ -280,18 +323,23 @@ std::unique_ptr<TFileStream> TfrmMain::ResumeEntry(TDownloadFileInfo& entry,
       HashEarlierBytes(*file, body.Bound().Earlier())) {
     DropFromCache(*file, earlier);
     progress_.ContinueFrom(earlier);
-    IdHTTP->Request.RangeFrom = earlier;
-    try {
-      IdHTTP->Get(entry.URL(), body);
-      file->Drain();
-      ended = Downloading;
-    } catch (const EBodyTooLong& e) {
-      Log.Line(e.what());
-      tooLong = true;
-    } catch (const std::exception& e) {
-      Log.Line(e.what());
+    for (int attempt = 1;; ++attempt) {
+      IdHTTP->Request.RangeFrom = file->End();
+      try {
+        IdHTTP->Get(entry.URL(), body);
+        file->Drain();
+        ended = Downloading;
+      } catch (const EBodyTooLong& e) {
+        Log.Line(e.what());
+        tooLong = true;
+      } catch (const std::exception& e) {
+        Log.Line(e.what());
+      }
+      IdHTTP->Request.RangeFrom = 0;
+      if (attempt == kResumeAttempts || tooLong || !Downloading || !AskAgain(entry, *file, body))
+        break;
+      ended = false;
     }
-    IdHTTP->Request.RangeFrom = 0;
   }
   progress_.EndTransfer(file->End());
   const bool whole = ended && body.Matches();
@@ -306,13 +354,33 @@ std::unique_ptr<TFileStream> TfrmMain::ResumeEntry(TDownloadFileInfo& entry,
   }
   // Bytes that cannot be the listed file are not worth resuming again: the next run starts
   // clean. A cut-off or cancelled transfer keeps them for the next run to continue.
-  if (tooLong || (ended && body.Mode() != TResumedBody::TMode::Refused)) {
+  if (tooLong || file->End() == 0 ||
+      (ended && body.Mode() != TResumedBody::TMode::Refused && !body.RestFrom())) {
     file.reset();
     DeleteFile(entry.TempFile());
   } else {
     NotePartial(*file, body.Bound(), *entry.Check());
   }
   return nullptr;
+}
+
+// A server that sent only the first part of the rest is asked for the rest again; one that
+// cannot serve the range asked for (416) sends the whole file instead. False for any other
+// answer, which decides the download as it stands.
+bool TfrmMain::AskAgain(const TDownloadFileInfo& entry, TFileStream& file, TResumedBody& body) {
+  progress_.EndTransfer(0);
+  if (const auto rest = body.RestFrom()) {
+    Log.Line("asking for the rest of " + entry.FileName() + " from byte " + std::to_string(*rest));
+    body.AskFrom(*rest);
+  } else if (file.End() > 0 && body.Mode() == TResumedBody::TMode::Undecided &&
+             IdHTTP->Response.ResponseCode == 416) {
+    Log.Line("starting " + entry.FileName() + " over: the server cannot send the rest");
+    body.StartAgain();
+  } else {
+    return false;
+  }
+  progress_.ContinueFrom(file.End());
+  return true;
 }
 
 // The earlier bytes are hashed already and not read again in this run; dropped in pieces so

@@ -1,7 +1,8 @@
 #pragma once
 // The body of a GET that asked for the rest of a cut-off download ("Range: bytes=N-"). The
-// answer decides what happens to the file, before its first byte is written: a 206 for exactly
-// the missing bytes is appended, a 200 starts the file over, anything else is refused. Either
+// answer decides what happens to the file, before its first byte is written: a 206 for the
+// missing bytes from N on (all of them, or the first part) is appended, a 200 starts the file
+// over, anything else is refused. Either
 // way the whole file is hashed and bound to the size the update list gives.
 #include <functional>
 #include <optional>
@@ -38,6 +39,13 @@ class TResumedBody : public TStream {
   // empty. Call once the transfer is over.
   bool Matches();
   TMode Mode() const { return mode_; }
+  // Where to ask again after a 206 that held only part of the rest, once all of that part has
+  // arrived; nullopt after any other answer.
+  std::optional<int64_t> RestFrom() const;
+  // Readies the body for the answer to "Range: bytes=FROM-" (the file holds FROM bytes).
+  void AskFrom(int64_t from);
+  // Empties the file, for the answer to a request without a Range.
+  void StartAgain();
 
  private:
   void Decide();
@@ -48,4 +56,6 @@ class TResumedBody : public TStream {
   std::function<void()> startedOver_;
   std::optional<TBoundStream> bound_;
   TMode mode_ = TMode::Undecided;
+  int64_t from_ = 0;  // the first byte asked for
+  int64_t end_ = 0;   // where an appended answer's range ends
 };

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/IniFile.h"
@@ -25,9 +27,17 @@ std::string Timestamp() {
   return buf;
 }
 
-// The log opened for appending; a link at its name is not followed.
+// The log opened for appending; a link at its name is not followed, and a FIFO without a
+// reader does not hold the run up (nor one with a reader: it is refused below).
 int OpenLog(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                0644);
+}
+
+// Only a regular file of one link is written: a second link could be any file of the user's
+// that an attacker linked there, and a FIFO or device could block or swallow the lines.
+bool Writable(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 }  // namespace
@@ -39,17 +49,31 @@ void TRunLog::Line(const std::string& text) const {
     if (c == '\n' || c == '\r') c = ' ';  // one event, one line, whatever a server sent
   line += '\n';
   int fd = OpenLog(path_);
-  if (fd < 0) return;
+  if (fd < 0) return Refuse(errno == ENXIO ? "is not a regular file" : std::strerror(errno));
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size + int64_t(line.size()) > kRunLogLimit) {
+  if (::fstat(fd, &st) != 0 || !Writable(st)) {
+    ::close(fd);
+    return Refuse("is not a regular file of one link");
+  }
+  if (st.st_size + int64_t(line.size()) > kRunLogLimit) {
     ::close(fd);
     ::rename(path_.c_str(), (path_ + ".1").c_str());
     fd = OpenLog(path_);
-    if (fd < 0) return;
+    if (fd < 0) return Refuse(std::strerror(errno));
+    if (::fstat(fd, &st) != 0 || !Writable(st)) {
+      ::close(fd);
+      return Refuse("is not a regular file of one link");
+    }
   }
   const ssize_t ignored = ::write(fd, line.data(), line.size());
   (void)ignored;
   ::close(fd);
+}
+
+void TRunLog::Refuse(const std::string& why) const {
+  if (refused_) return;
+  refused_ = true;
+  std::fprintf(stderr, "log file \"%s\" not written: %s\n", path_.c_str(), why.c_str());
 }
 
 std::string LogFilePath(const std::string& configFile, const std::string& appPath) {

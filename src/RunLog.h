@@ -9,14 +9,23 @@ constexpr int64_t kRunLogLimit = 1024 * 1024;
 
 class TRunLog {
  public:
-  // Logs to `path` from now on; an empty path turns logging off.
-  void SetPath(std::string path) { path_ = std::move(path); }
+  // Logs to `path` from now on; an empty path turns logging off. Each run sets it anew.
+  void SetPath(std::string path) {
+    path_ = std::move(path);
+    refused_ = false;
+  }
   bool Enabled() const { return !path_.empty(); }
   // Appends "YYYY-MM-DD HH:MM:SS.mmm text". A log that cannot be written never stops a run.
+  // Only a regular file of one link is written; anything else at the name (a FIFO, a second
+  // link of another file) is left alone, and standard error says so once per path set.
   void Line(const std::string& text) const;
 
  private:
+  // Says once on standard error why the log is not written.
+  void Refuse(const std::string& why) const;
+
   std::string path_;
+  mutable bool refused_ = false;
 };
 
 // The log file that LOGFILE in `configFile` names, absolute or relative to `appPath`; empty

@@ -12,6 +12,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/RunProgram.h"
+#include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -184,6 +185,48 @@ TEST_F(CommandLineRunTest, WaitHoldsTheSwapsUntilTheHostHasEnded) {
   EXPECT_GE(ChangeTime(app / "b.txt"), ChangeTime(ended));
   EXPECT_THAT(ReadFile(app / "update.log"),
               HasSubstr("waiting for process " + std::to_string(host.Pid())));
+}
+
+// A file found up to date while the host still ran is checked again once it has ended: a host
+// that rewrites it as it exits (here with the same size) gets it updated in the same run.
+TEST_F(CommandLineRunTest, AFileTheHostRewritesWhileWaitedForIsUpdatedAfterAll) {
+  const std::string served = "new c";
+  const struct {
+    const char* what;
+    bool rewrites;
+  } cases[] = {{"the host rewrites c.txt", true}, {"the host leaves c.txt alone", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Server().reset();
+    WriteFile(app / "c.txt", served);
+    fs::remove(app / "update.log");
+    Server().on("*", "/list.ini",
+                Response{.body = UpdateList("2.0")
+                                     .File(Server().url("/b.txt"))
+                                     .File(Server().url("/c.txt"))
+                                     .Key("SIZE", std::to_string(served.size()))
+                                     .Key("SHA256", test_support::Sha256Hex(served))
+                                     .Text()});
+    Server().file("/b.txt", "new b");
+    Server().file("/c.txt", served);
+    Config("LOGFILE=update.log\n");
+    // The host ends once the updater has found c.txt up to date, rewriting it first or not.
+    const std::string rewrite = c.rewrites ? "printf 'old c' > c.txt; " : "";
+    test_support::ChildProcess host({{"/bin/sh", "-c",
+                                      "for i in $(seq 1200); do grep -q 'up to date c.txt' "
+                                      "update.log 2>/dev/null && break; sleep 0.05; done; " +
+                                          rewrite},
+                                     {},
+                                     app.path(),
+                                     app / "host.out"});
+    const ProgramResult r = Run({"--quiet", "--wait", std::to_string(host.Pid())});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_FALSE(host.Running());
+    EXPECT_EQ(ReadFile(app / "c.txt"), served);
+    EXPECT_EQ(Server().count("GET", "/c.txt"), c.rewrites ? 1 : 0);
+    EXPECT_EQ(ReadFile(app / "update.log").find("changed while waiting c.txt") != std::string::npos,
+              c.rewrites);
+  }
 }
 
 TEST_F(CommandLineRunTest, RelaunchStartsTheHostAfterASuccessfulUpdate) {

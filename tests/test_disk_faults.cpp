@@ -177,26 +177,41 @@ TEST_F(DiskFaultTest, AFileSizeLimitFailsTheDownloadAndInstallsNothing) {
   ExpectDownloadsThatDoNotFitToFail();
 }
 
+// The first file a run writes in a read-only directory is its lock file, unless an earlier
+// run left one there; then it is the saved list. Either way the error names it, with the
+// reason, and nothing is requested or changed.
 TEST_F(DiskFaultTest, AReadOnlyApplicationDirectoryIsShownAsAnError) {
-  ServeUpdate(0, 5);
-  ReadOnlyDirectory readOnly(app.path());
-  if (!readOnly.Active())
-    GTEST_SKIP() << "cannot make the directory read-only: " << readOnly.Error();
-  Click();
+  const struct {
+    bool earlierRun;
+    std::string named;
+  } cases[] = {{true, app / "list.ini"}, {false, app / kLockFileName}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    StartClean();
+    DeleteFile(app / kLockFileName);
+    if (c.earlierRun) {
+      const TDirectoryLock earlier(app.path());
+    }
+    ServeUpdate(0, 5);
+    ReadOnlyDirectory readOnly(app.path());
+    if (!readOnly.Active())
+      GTEST_SKIP() << "cannot make the directory read-only: " << readOnly.Error();
+    Click();
 
-  ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0].Kind, TDialogKind::Error);
-  EXPECT_NE(dialogs[0].Text.find(app / "list.ini"), std::string::npos) << dialogs[0].Text;
-  const char* reason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
-  EXPECT_NE(dialogs[0].Text.find(reason), std::string::npos) << dialogs[0].Text;
-  EXPECT_EQ(ButtonText(), "取消");
-  EXPECT_FALSE(PathExists(app / "list.ini"));
-  EXPECT_EQ(Server().count("GET", "/f.bin"), 0);
-  EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Kind, TDialogKind::Error);
+    EXPECT_NE(dialogs[0].Text.find(c.named), std::string::npos) << dialogs[0].Text;
+    const char* reason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
+    EXPECT_NE(dialogs[0].Text.find(reason), std::string::npos) << dialogs[0].Text;
+    EXPECT_EQ(ButtonText(), "取消");
+    EXPECT_FALSE(PathExists(app / "list.ini"));
+    EXPECT_EQ(Server().count("GET", "/f.bin"), 0);
+    EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
 
-  Click();  // only resets
-  EXPECT_EQ(ButtonText(), "升级");
-  EXPECT_EQ(dialogs.size(), 1u);
+    Click();  // only resets
+    EXPECT_EQ(ButtonText(), "升级");
+    EXPECT_EQ(dialogs.size(), 1u);
+  }
 }
 
 // The calling thread, and the threads it starts meanwhile, share one processor, and the caller

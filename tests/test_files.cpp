@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 
 #include "platform/DirectWriter.h"
 #include "platform/Files.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -321,8 +324,84 @@ TEST_F(FilesTest, DirectoryLockAdmitsOneHolderAtATime) {
   }
   const TDirectoryLock again(dir_.path());
   EXPECT_TRUE(again.Acquired());
+  // The lock is a file of the user's own, for nobody else to open, left in place.
+  struct stat st {};
+  ASSERT_EQ(::lstat(Path(kLockFileName).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, mode_t{0600});
   const std::string missing = Path("missing");
   EXPECT_THAT(ErrorOf([&] { TDirectoryLock lock(missing); }), HasSubstr(missing));
+}
+
+// Whatever sits at the lock's name and is not a regular file of the user's is refused with its
+// path, never followed, created through or locked.
+TEST_F(FilesTest, DirectoryLockUsesOnlyAFileOfItsOwn) {
+  const std::string target = Path("target");
+  const std::string dangling = Path("dangling");
+  const struct {
+    const char* what;
+    std::function<void(const std::string& lock)> plant;
+  } cases[] = {
+      {"a symlink to a file", [&](auto& lock) { fs::create_symlink(target, lock); }},
+      {"a dangling symlink", [&](auto& lock) { fs::create_symlink(dangling, lock); }},
+      {"a FIFO", [](auto& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+      {"a directory", [](auto& lock) { fs::create_directory(lock); }},
+      {"another user's file",
+       [](auto& lock) {
+         test_support::WriteFile(lock, "");
+         ::chmod(lock.c_str(), 0666);
+         ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string lock = Path(kLockFileName);
+    Write("target", "target");
+    c.plant(lock);
+    EXPECT_THAT(ErrorOf([&] { TDirectoryLock held(dir_.path()); }), HasSubstr(lock));
+    EXPECT_EQ(Read(target), "target");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dangling)));
+    // The target was not locked either.
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+    fs::remove_all(lock);
+  }
+}
+
+// An ordinary user who can read the application directory, and holds a lock on the directory
+// and tries one on the lock file, does not keep an update from running.
+TEST_F(FilesTest, AnotherUserCannotHoldTheDirectoryLock) {
+  { const TDirectoryLock earlier(dir_.path()); }  // an earlier run left its lock file
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  const auto asNobody = [](std::vector<std::string> argv) {
+    argv.insert(argv.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+    return argv;
+  };
+  const std::string out = Path("nobody.out");
+  test_support::ChildProcess onDir(
+      {asNobody({"/usr/bin/flock", "-n", dir_.path(), "/usr/bin/sleep", "60"}), {}, "/", out});
+  // Holds the directory once a lock of our own on it is refused.
+  const bool holding = onDir.WaitUntil(
+      [&] {
+        const int fd = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy;
+      },
+      std::chrono::seconds(20));
+  ASSERT_TRUE(holding) << onDir.Describe();
+  test_support::ChildProcess onFile(
+      {asNobody({"/usr/bin/flock", "-n", Path(kLockFileName), "/usr/bin/sleep", "60"}),
+       {},
+       "/",
+       out});
+  ASSERT_TRUE(onFile.WaitFor(std::chrono::seconds(20)));
+  EXPECT_FALSE(onFile.ExitedWith(0)) << "another user opened the lock file";
+
+  const TDirectoryLock lock(dir_.path());
+  EXPECT_TRUE(lock.Acquired());
 }
 
 struct OpenFailureCase {

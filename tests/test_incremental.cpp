@@ -195,8 +195,9 @@ TEST_F(ResumeRunTest, ACutOffDownloadIsContinuedOnlyWhenItIsOursAndRight) {
       // A note vouches for bytes only in the boot, for the file and at the stamp it was made.
       {"a wrong piece noted as right in another boot", Leftover::WrongPiece, Answer::Rest,
        Note::OtherBoot, true, false},
-      {"a wrong piece noted as right for another file", Leftover::WrongPiece, Answer::Rest,
-       Note::OtherTarget, true, false},
+      // An older release's piece: its bytes are not asked to be continued, but fetched anew.
+      {"a piece noted for another listed file", Leftover::WrongPiece, Answer::Whole,
+       Note::OtherTarget, false, true},
       {"a wrong piece noted as right before it changed", Leftover::WrongPiece, Answer::Rest,
        Note::OtherStamp, true, false},
       {"a symlink to a piece elsewhere", Leftover::SymlinkToPiece, Answer::Whole, Note::None, false,
@@ -326,6 +327,82 @@ TEST_F(ResumeRunTest, ACutOffRunNotesItsHashForTheNextRun) {
   const NotedFile installed = ReadNote(app / "big.dat", kDigestNote);
   EXPECT_EQ(installed.note, DigestRecord(installed.stamp, DigestOf(served)));
   EXPECT_EQ(ReadNote(app / "big.dat", kPartialNote).note, "");
+}
+
+// A server that answers a resume with 416, or with only the first part of the rest, is asked
+// again in the same run: for the rest from where the file now ends, or for the whole file. A
+// few times at most: a server that never gets there leaves the question, and the bytes that
+// fit, for the next run.
+TEST_F(ResumeRunTest, AResumeThatIsRefusedOrAnsweredInPartsIsAskedAgain) {
+  std::string served(300000, '\0');
+  for (std::size_t i = 0; i < served.size(); ++i) served[i] = static_cast<char>(i * 13 / 7);
+  const std::size_t cut = 200000;
+  const std::string total = std::to_string(served.size());
+  const auto range = [](std::size_t from) { return "bytes=" + std::to_string(from) + "-"; };
+  const auto part = [&](std::size_t from, std::size_t to) {
+    return Response{.status = 206,
+                    .reason = "Partial Content",
+                    .headers = {{"Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                      std::to_string(to - 1) + "/" + total}},
+                    .body = served.substr(from, to - from)};
+  };
+  const Response refused{.status = 416,
+                         .reason = "Range Not Satisfiable",
+                         .headers = {{"Content-Range", "bytes */" + total}}};
+  const Response whole{.body = served};
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, Response>> answers;  // by Range header
+    std::vector<std::string> asked;                         // the GETs' Range headers
+    bool installed;
+    std::size_t kept;  // bytes left in NAME.bak when not installed
+  } cases[] = {
+      {"416, then the whole file", {{range(cut), refused}, {"", whole}}, {range(cut), ""}, true, 0},
+      {"the rest in two parts",
+       {{range(cut), part(cut, 250000)}, {range(250000), part(250000, served.size())}},
+       {range(cut), range(250000)},
+       true,
+       0},
+      {"416 to every request", {{range(cut), refused}, {"", refused}}, {range(cut), ""}, false, 0},
+      {"a byte at a time",
+       {{range(cut), part(cut, cut + 1)},
+        {range(cut + 1), part(cut + 1, cut + 2)},
+        {range(cut + 2), part(cut + 2, cut + 3)},
+        {range(cut + 3), part(cut + 3, served.size())}},
+       {range(cut), range(cut + 1), range(cut + 2)},
+       false,
+       cut + 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartClean();
+    const std::string bak = app / "big.dat.bak";
+    WriteFile(app / "big.dat", "old");
+    WriteFile(bak, served.substr(0, cut));
+    Server().on("HEAD", "/big.dat", Response{.body = served});
+    for (const auto& [asked, answer] : c.answers) Server().onRange("/big.dat", asked, answer);
+    UpdateList list("2.0");
+    list.File(Server().url("/big.dat")).Key("SIZE", total).Key("SHA256", Sha256Hex(served));
+    Server().on("*", "/list.ini", Response{.body = list.Text()});
+    WriteConfig("/list.ini", "1.0");
+    Click();
+
+    std::vector<std::string> gets;
+    for (const auto& r : Server().requests())
+      if (r.method == "GET" && r.target == "/big.dat") gets.push_back(r.header("Range"));
+    EXPECT_EQ(gets, c.asked);
+    EXPECT_TRUE(ReadFile(app / "big.dat") == (c.installed ? served : "old"));
+    if (c.installed) {
+      EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    } else {
+      EXPECT_EQ(Messages(), (std::vector<std::string>{Question("big.dat"), kSuccess}));
+    }
+    EXPECT_EQ(PathExists(bak), c.kept > 0);
+    if (c.kept > 0) {
+      EXPECT_TRUE(ReadFile(bak) == served.substr(0, c.kept));
+    }
+    std::filesystem::remove(bak);
+  }
 }
 
 }  // namespace

@@ -65,12 +65,12 @@ class ReleaseCommandTest : public ::testing::Test {
     args.insert(args.begin(), app / "updater");
     return RunProgram(args, app.path(), kNoDisplay);
   }
-  // Every name in the directory but the program and its log, with its content.
+  // Every name in the directory but the program, its log and its lock, with its content.
   std::map<std::string, std::string> Tree() const {
     std::map<std::string, std::string> tree;
     for (const auto& e : fs::directory_iterator(app.path())) {
       const std::string name = e.path().filename().string();
-      if (name == "updater" || name.starts_with("update.log")) continue;
+      if (name == "updater" || name.starts_with("update.log") || name == kLockFileName) continue;
       tree[name] = e.is_symlink()     ? "-> " + fs::read_symlink(e.path()).string()
                    : e.is_directory() ? "(directory)"
                                       : ReadFile(e.path());

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "ContentRange.h"
 #include "HashRecord.h"
@@ -77,6 +80,21 @@ void SetModified(const std::string& path, fs::file_time_type::duration fromNow) 
   fs::last_write_time(path, fs::file_time_type::clock::now() + fromNow);
 }
 
+// Lets the tick of a file's last change pass: a file system of fine times needs one tick of
+// the kernel's coarse clock (10 ms at most), and a change time that happens to fall on a whole
+// second would count as coarse, so the file is touched again until it does not.
+void SettleFineChange(const std::string& path) {
+  for (int i = 0; i < 100; ++i) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (st.st_ctim.tv_nsec != 0) return;
+    const timespec keep[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), keep, 0), 0);
+  }
+  FAIL() << "no change time off a whole second";
+}
+
 // The check notes a matching digest and then believes the note, but only for the file as it
 // was noted, and it notes nothing about a file that might still change within the same tick.
 TEST(InstalledFileTest, TheNotedDigestStandsForTheFileUntilItChanges) {
@@ -87,6 +105,7 @@ TEST(InstalledFileTest, TheNotedDigestStandsForTheFileUntilItChanges) {
   const TFileCheck check = CheckOf(content);
   WriteFile(path, content);
   SetModified(path, -10s);
+  SettleFineChange(path);
   ASSERT_TRUE(HoldsFile(path, check));
   const OpenFile file(path);
   if (file.Note().empty()) GTEST_SKIP() << "the file system keeps no notes";
@@ -109,6 +128,80 @@ TEST(InstalledFileTest, TheNotedDigestStandsForTheFileUntilItChanges) {
   SetModified(fresh, 1h);
   EXPECT_TRUE(HoldsFile(fresh, check));
   EXPECT_EQ(OpenFile(fresh).Note(), "");
+}
+
+// A FIFO at an installed name is no file of the list: the check says so at once instead of
+// waiting for a writer that never comes.
+TEST(InstalledFileTest, AFifoIsNotWaitedFor) {
+  TempDir dir;
+  const std::string path = dir / "f";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  auto held = std::async(std::launch::async, [&] { return HoldsFile(path, CheckOf("")); });
+  if (held.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    const int release = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    held.wait();
+    ::close(release);
+    FAIL() << "the check waited on the FIFO";
+  }
+  EXPECT_FALSE(held.get());
+}
+
+// A digest is noted only for a file whose last change lies a whole timestamp tick before the
+// reading: on a file system of whole seconds, a write later in the same second as the reading
+// would keep both the size and the time. A time of whole seconds counts as such a file system.
+TEST(InstalledFileTest, NoNoteForAFileThatMayChangeWithinItsTimestampsTick) {
+  const std::string content(1000, 'c');
+  const TFileCheck check = CheckOf(content);
+  const auto now = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec;
+  };
+  const struct {
+    const char* what;
+    std::function<timespec()> modified;
+    bool noted;
+  } cases[] = {
+      {"whole seconds, this very second",
+       [&] {
+         return timespec{now(), 0};
+       },
+       false},
+      {"whole seconds, a second ago",
+       [&] {
+         return timespec{now() - 1, 0};
+       },
+       false},
+      // The time was set just now (as cp -p does): its change time is as fresh as can be.
+      {"whole seconds, a minute ago",
+       [&] {
+         return timespec{now() - 60, 0};
+       },
+       false},
+      {"fine time, a minute ago",
+       [&] {
+         return timespec{now() - 60, 5000};
+       },
+       true},
+      {"fine time, a minute ahead",
+       [&] {
+         return timespec{now() + 60, 5000};
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "f";
+    WriteFile(path, content);
+    const timespec times[2] = {{0, UTIME_OMIT}, c.modified()};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    SettleFineChange(path);
+    ASSERT_TRUE(HoldsFile(path, check));
+    const OpenFile file(path);
+    if (!file.SetNote(file.Note())) GTEST_SKIP() << "the file system keeps no notes";
+    EXPECT_EQ(file.Note(), c.noted ? DigestRecord(file.Stamp(), check.sha256) : "");
+  }
 }
 
 struct LeftoverCase {

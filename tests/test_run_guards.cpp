@@ -122,11 +122,14 @@ TEST_F(RunGuardTest, ACloseDuringTheListEndsTheRunWithoutAnotherStep) {
 }
 
 // An entry named like another entry's work file would be overwritten by that entry's download
-// or removed by its clean-up: it is never requested, and the rest of the update goes on.
+// or removed by its clean-up, and one named like the lock file would replace it under the run:
+// it is never requested, and the rest of the update goes on.
 TEST_F(RunGuardTest, EntriesNamedLikeAnotherEntrysWorkFileAreRefused) {
   WriteFile(app / "a", "old a");
-  Server().on("*", "/list.ini", Response{.body = List({"a.bak", "a", "a.del", "c.txt"})});
-  for (const char* name : {"a.bak", "a.del"}) Server().file(std::string("/") + name, "wrong");
+  Server().on("*", "/list.ini",
+              Response{.body = List({"a.bak", "a", "a.del", "c.txt", kLockFileName})});
+  for (const std::string name : {"a.bak", "a.del", kLockFileName})
+    Server().file("/" + name, "wrong");
   Server().file("/a", "new a");
   Server().file("/c.txt", "new c");
   WriteConfig("/list.ini", "1.0");
@@ -138,8 +141,12 @@ TEST_F(RunGuardTest, EntriesNamedLikeAnotherEntrysWorkFileAreRefused) {
   for (const char* method : {"HEAD", "GET"}) {
     EXPECT_THAT(Targets(method), ::testing::Not(::testing::Contains("/a.bak"))) << method;
     EXPECT_THAT(Targets(method), ::testing::Not(::testing::Contains("/a.del"))) << method;
+    EXPECT_THAT(Targets(method),
+                ::testing::Not(::testing::Contains(std::string("/") + kLockFileName)))
+        << method;
   }
   EXPECT_FALSE(PathExists(app / "a.bak"));
+  EXPECT_EQ(ReadFile(app / kLockFileName), "");
 }
 
 // The labels follow the display tick; at a question they show the file it is about, though a

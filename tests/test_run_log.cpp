@@ -1,9 +1,15 @@
 // The vendor's log: where it goes, what a line looks like, and that it stays small.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 
 #include "RunLog.h"
@@ -14,7 +20,16 @@ namespace {
 using test_support::ReadFile;
 using test_support::TempDir;
 using test_support::WriteFile;
+using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+
+// Whatever a FIFO's reader finds in it, without waiting.
+std::string Drain(int fd) {
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
+  return out;
+}
 
 TEST(RunLogTest, TheConfigNamesTheFileAbsoluteOrBesideTheProgram) {
   TempDir dir;
@@ -68,6 +83,62 @@ TEST(RunLogTest, ALinkAtTheLogsNameIsNotFollowed) {
   log.SetPath(dir / "u.log");
   log.Line("entry");
   EXPECT_EQ(ReadFile(dir / "target"), "untouched");
+}
+
+// Nothing but a regular file of one link is written: a FIFO would hold the run up (or take the
+// lines away), a second link would write into another file. Each is left alone, and standard
+// error says so once, however many lines follow.
+TEST(RunLogTest, OnlyARegularFileOfOneLinkIsWritten) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& log, const std::string& other)> plant;
+    bool reader;  // a reader holds the FIFO open
+  } cases[] = {
+      {"a FIFO nobody reads", [](auto& log, auto&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
+       false},
+      {"a FIFO with a reader", [](auto& log, auto&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
+       true},
+      {"a second link of another file",
+       [](auto& log, auto& other) { ASSERT_EQ(::link(other.c_str(), log.c_str()), 0); }, false},
+      {"a directory", [](auto& log, auto&) { std::filesystem::create_directory(log); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "u.log";
+    WriteFile(dir / "other", "untouched");
+    c.plant(path, dir / "other");
+    const int reader = c.reader ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    TRunLog log;
+    log.SetPath(path);
+    ::testing::internal::CaptureStderr();
+    auto written = std::async(std::launch::async, [&] {
+      log.Line("first");
+      log.Line("second");
+    });
+    if (written.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // Frees the blocked writer, so that the test itself ends.
+      const int release = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      written.wait();
+      ::close(release);
+      ADD_FAILURE() << "the log blocked the run";
+      ::testing::internal::GetCapturedStderr();
+      continue;  // the next line would block again
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_THAT(said, HasSubstr(path));
+    // The next run says it again.
+    log.SetPath(path);
+    ::testing::internal::CaptureStderr();
+    log.Line("third");
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr(path));
+    if (reader >= 0) {
+      EXPECT_EQ(Drain(reader), "");
+      ::close(reader);
+    }
+    EXPECT_EQ(ReadFile(dir / "other"), "untouched");
+  }
 }
 
 }  // namespace

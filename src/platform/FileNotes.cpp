@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 std::optional<TFileStamp> StampOf(int fd) {
@@ -13,13 +14,32 @@ std::optional<TFileStamp> StampOf(int fd) {
   return TFileStamp{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
-bool StampSettled(const TFileStamp& stamp) {
-  // File times come from the coarse clock (or are finer still), so a write after this call
-  // gets at least the coarse clock's current value.
+namespace {
+
+constexpr int64_t kNanosecond = 1'000'000'000;
+
+int64_t Nanoseconds(const timespec& t) {
+  return int64_t(t.tv_sec) * kNanosecond + t.tv_nsec;
+}
+
+// How far apart two times the file system gives a file can lie and still look the same. A
+// file system that keeps nanoseconds gives file times from the kernel's coarse clock, which
+// steps by one scheduler tick, 10 ms at the slowest; one that keeps whole seconds (or FAT's
+// two) shows a zero nanosecond part, and so may a finer one by chance, where 2 s only costs a
+// note. Both times count: the modification time can be set to anything, the change time not.
+int64_t Granularity(const struct stat& st) {
+  if (st.st_mtim.tv_nsec == 0 || st.st_ctim.tv_nsec == 0) return 2 * kNanosecond;
+  return 10'000'000;
+}
+
+}  // namespace
+
+bool ChangeSettled(int fd) {
+  struct stat st {};
   timespec now{};
-  if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return false;
-  return stamp.seconds < now.tv_sec ||
-         (stamp.seconds == now.tv_sec && stamp.nanoseconds < now.tv_nsec);
+  if (::fstat(fd, &st) != 0 || ::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return false;
+  const int64_t latest = std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
+  return latest + Granularity(st) <= Nanoseconds(now);
 }
 
 std::optional<std::string> ReadFileNote(int fd, const std::string& name) {

@@ -13,9 +13,10 @@ struct TFileStamp {
 };
 // The stamp of an open regular file; nullopt for anything else or when it cannot be read.
 std::optional<TFileStamp> StampOf(int fd);
-// True when `stamp`'s modification time lies before the system clock's current tick: any
-// write from now on gives the file a later time.
-bool StampSettled(const TFileStamp& stamp);
+// True when the open file's last change (its modification and its status change time) lies
+// at least one timestamp tick of its file system before now: any write from now on gives it
+// another time. Call it before reading the file that a note will speak for.
+bool ChangeSettled(int fd);
 // Short notes kept with a file (extended attributes of the user namespace): they follow the
 // inode through renames and go with it. Best effort: where the file system keeps none, a
 // write fails and a read finds nothing.

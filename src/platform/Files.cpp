@@ -46,6 +46,14 @@ class Fd {
 EFileError::EFileError(const std::string& what, const std::string& path, int err)
     : std::runtime_error(what + " \"" + path + "\": " + std::strerror(err)) {}
 
+namespace {
+
+EFileError NotOwnLockFile(const std::string& path) {
+  return EFileError("lock file \"" + path + "\" is not a regular file of this user's");
+}
+
+}  // namespace
+
 int WriteAllAt(int fd, const char* data, std::size_t size, int64_t at) {
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, data, size, at);
@@ -119,14 +127,25 @@ bool SyncFileSystem(const std::string& dir) {
 }
 
 TDirectoryLock::TDirectoryLock(const std::string& dir) {
-  fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) Fail("cannot open directory", dir, errno);
+  const std::string path = dir + (dir.ends_with('/') ? "" : "/") + kLockFileName;
+  // Only a regular file is opened: a device or FIFO at the name is never touched. The check
+  // on the open file below is the one that counts.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw NotOwnLockFile(path);
+  // Never truncated: the file holds nothing, and another run may hold it.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd_ < 0) Fail("cannot open lock file", path, errno);
+  // A lock file of another user's could be held by that user for ever.
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd_);
+    throw NotOwnLockFile(path);
+  }
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
     acquired_ = true;
   } else if (errno != EWOULDBLOCK) {
     const int err = errno;
     ::close(fd_);
-    Fail("cannot lock directory", dir, err);
+    Fail("cannot lock", path, err);
   }
 }
 

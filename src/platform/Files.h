@@ -48,9 +48,14 @@ void SyncDirectory(const std::string& dir);
 // report its own errors. False when it failed.
 bool SyncFileSystem(const std::string& dir);
 
-// One update at a time per directory: an exclusive lock on the directory itself, held for
-// as long as the object lives. Throws EFileError with the path and reason when the directory
-// cannot be opened.
+// The file in the application directory whose lock marks a run under way.
+inline constexpr const char* kLockFileName = ".updater.lock";
+
+// One update at a time per directory: an exclusive lock on a file of this user's own in it
+// (kLockFileName, created 0600 and left in place), held for as long as the object lives. Not
+// the directory itself: any user who can read it could lock that and stop every update.
+// Throws EFileError with the path and reason when the file cannot be opened, or when it is not
+// a regular file of this user's (a link at the name is not followed).
 class TDirectoryLock {
  public:
   explicit TDirectoryLock(const std::string& dir);

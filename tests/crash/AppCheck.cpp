@@ -69,6 +69,8 @@ void CheckLeftEntry(const fs::directory_entry& e, const Update& u, std::vector<s
     if (content != kUserData) out.push_back(path + " changed");
   } else if (name == kListName) {
     if (!IsPrefixOf(content, u.list)) out.push_back(path + " is not the list");
+  } else if (name == kLockName) {
+    if (!content.empty()) out.push_back(path + " is not an empty lock file");
   } else if (!CheckListedEntry(e.path(), content, u, out)) {
     out.push_back("unexpected " + path + " (" + std::to_string(content.size()) + " bytes)");
   }
@@ -110,7 +112,7 @@ std::vector<std::string> FindDamage(const std::string& appDir, const Update& upd
 
 std::vector<std::string> FindUnfinished(const std::string& appDir, const Update& update) {
   std::vector<std::string> out;
-  std::set<std::string> expected = {kConfigName, kUserDataName, kListName};
+  std::set<std::string> expected = {kConfigName, kUserDataName, kListName, kLockName};
   for (const ListedFile& f : update.files) {
     expected.insert(f.name);
     const fs::path path = fs::path(appDir) / f.name;

@@ -26,6 +26,8 @@ inline const std::string kConfigName = "Config.ini";
 inline const std::string kUserDataName = "user.dat";
 inline const std::string kUserData = "settings the update must not touch\n";
 inline const std::string kListName = "list.ini";
+// The updater's lock file, left in place after every run.
+inline const std::string kLockName = ".updater.lock";
 
 // Config.ini with the new version, four replaced files (a few bytes to a few MiB, one
 // executable, one shrinking) and one new.

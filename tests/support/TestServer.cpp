@@ -245,6 +245,11 @@ void TestServer::on(const std::string& method, const std::string& target, Respon
   scripts_[{method, target}] = std::move(r);
 }
 
+void TestServer::onRange(const std::string& target, const std::string& range, Response r) {
+  std::lock_guard lock(mu_);
+  rangeScripts_[{target, range}] = std::move(r);
+}
+
 void TestServer::file(const std::string& target, std::string content) {
   Response r;
   r.body = std::move(content);
@@ -255,6 +260,7 @@ void TestServer::reset() {
   {
     std::lock_guard lock(mu_);
     scripts_.clear();
+    rangeScripts_.clear();
     accepted_ = 0;
   }
   takeConnections().clear();
@@ -386,6 +392,10 @@ Response TestServer::lookup(const RecordedRequest& req) const {
   const std::string path = req.target.substr(0, req.target.find('?'));
   {
     std::lock_guard lock(mu_);
+    if (req.method == "GET") {
+      const auto it = rangeScripts_.find({path, req.header("Range")});
+      if (it != rangeScripts_.end()) return it->second;
+    }
     for (const std::string* target : {&req.target, &path}) {
       for (const std::string& method : {req.method, std::string("*")}) {
         const auto it = scripts_.find({method, *target});

@@ -101,6 +101,9 @@ class TestServer {
   // matched on its full target (with query) first, then on its path without the query; within
   // each, the exact method wins over "*". A later on() for the same key replaces the earlier.
   void on(const std::string& method, const std::string& target, Response r);
+  // Scripts the GET of `target` (its path) whose Range header is exactly `range` ("" for a
+  // request without one): a server that answers each range on its own. Wins over on().
+  void onRange(const std::string& target, const std::string& range, Response r);
   // Shortcut for on("*", target, 200 with body=content). A target without a leading '/' is taken
   // as a file name under "/files/".
   void file(const std::string& target, std::string content);
@@ -136,6 +139,7 @@ class TestServer {
 
   mutable std::mutex mu_;
   std::map<std::pair<std::string, std::string>, Response> scripts_;
+  std::map<std::pair<std::string, std::string>, Response> rangeScripts_;  // path, Range
   std::vector<RecordedRequest> requests_;
   std::map<std::string, std::size_t> bodySent_;
   std::vector<std::unique_ptr<Connection>> connections_;

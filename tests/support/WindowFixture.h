@@ -17,6 +17,7 @@
 #include "GlobalFunction.h"
 #include "Main.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "support/ScopedAppPath.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -81,12 +82,12 @@ class WindowTest : public ::testing::Test {
   }
   std::string ButtonText() const { return Text(form->btnUpdate->text()); }
 
-  // The names in the application directory, without Config.ini and the saved list.
+  // The names in the application directory, without Config.ini, the saved list and the lock.
   static std::set<std::string> Names() {
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(AppPath)) {
       const std::string name = e.path().filename().string();
-      if (name != "Config.ini" && name != "list.ini") names.insert(name);
+      if (name != "Config.ini" && name != "list.ini" && name != kLockFileName) names.insert(name);
     }
     return names;
   }
