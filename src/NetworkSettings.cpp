@@ -21,8 +21,9 @@ std::optional<int64_t> Count(const std::string& text, int64_t limit) {
 
 // A day: libcurl counts the stall time in a long, and no vendor waits longer.
 constexpr int64_t kMaxStallSeconds = 24 * 3600;
-// 1 TB/s: far above any link, and well inside curl_off_t.
-constexpr int64_t kMaxRateKB = 1'000'000'000;
+// 1 GB/s: above any link an update shares, and small enough that the cap's arithmetic
+// (bytes per second times milliseconds) stays within 64 bits.
+constexpr int64_t kMaxRateKB = 1'000'000;
 
 }  // namespace
 

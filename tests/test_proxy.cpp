@@ -257,10 +257,13 @@ TEST_F(ProxyTest, RequestsGoWhereTheEnvironmentAndConfigSay) {
           EXPECT_THAT(log, HasSubstr(text)) << log;
         }
     }
-    // tinyproxy names itself in a Via header on each request it relays.
-    for (const auto& request : Server().requests())
+    // tinyproxy names itself in a Via header on each request it relays; the credentials for
+    // the proxy never reach the server.
+    for (const auto& request : Server().requests()) {
       EXPECT_EQ(request.header("Via").find("tinyproxy") != std::string::npos, c.throughProxy)
           << request.raw;
+      EXPECT_EQ(request.header("Proxy-Authorization"), "") << request.raw;
+    }
     if (c.https && c.exitCode == 3) {
       // The tunnel came through the proxy, and the certificate was checked at its far end.
       const std::string& before = c.via == Via::Open ? openLog : guardedLog;

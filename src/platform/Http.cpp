@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -25,6 +26,10 @@ namespace {
 // Large enough that a fast transfer costs few event loop turns, and so few work events that
 // repainting the window stays a small part of it; small enough to keep memory flat.
 constexpr long kReceiveBufferSize = 1024 * 1024;
+// Under a rate cap, libcurl reads at most this share of a second's bytes at once, so that the
+// body comes in small steps instead of bursts of a whole buffer.
+constexpr long kCappedReadsPerSecond = 10;
+constexpr long kMinReceiveBufferSize = 16 * 1024;
 // While a GET waits or its body stalls, a work event still comes this often.
 constexpr uint32_t kStallWorkIntervalMs = 400;
 // How often the wait looks at the clock for that; with it, the gap stays under half a second.
@@ -120,6 +125,14 @@ struct TIdHTTP::Transfer {
   // The stream would wait for the disk or a worker: the body waits instead, and the window
   // goes on taking its events.
   bool StreamBusy() const { return stream && stream->Busy(wake); }
+  // Under a rate cap, the body is ahead of it and waits (the stall check's timer wakes the
+  // wait that ends it). The cap is kept here rather than by libcurl, whose own limit can
+  // leave a paused transfer waiting for ever.
+  int64_t maxRate = 0;  // bytes per second; 0: none
+  uint32_t startTick = 0;
+  bool OverRate() const {
+    return maxRate > 0 && received * 1000 > maxRate * int64_t{GetTickCount() - startTick};
+  }
   bool HasNews() const { return (accepted && !begun) || received > reported || Stalled(); }
   TIdHTTPResponse Summary() const { return {contentLength, status, statusLine, contentRange}; }
 };
@@ -172,7 +185,8 @@ size_t TIdHTTP::OnBody(char* data, size_t size, size_t count, void* transfer) {
   const size_t n = size * count;
   if (t.refused || !t.stream) return 0;
   const int64_t pending = t.received - t.reported;
-  if ((pending > 0 && pending + static_cast<int64_t>(n) > kReceiveBufferSize) || t.StreamBusy()) {
+  if ((pending > 0 && pending + static_cast<int64_t>(n) > kReceiveBufferSize) || t.StreamBusy() ||
+      t.OverRate()) {
     t.paused = true;  // libcurl keeps this piece and hands it over again when resumed
     return CURL_WRITEFUNC_PAUSE;
   }
@@ -226,7 +240,11 @@ void TIdHTTP::Configure(Transfer& t, const std::string& url, bool head) {
   ConfigureProxy();
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE,
+                   MaxRecvSpeed > 0
+                       ? std::clamp(static_cast<long>(MaxRecvSpeed / kCappedReadsPerSecond),
+                                    kMinReceiveBufferSize, kReceiveBufferSize)
+                       : kReceiveBufferSize);
   // libcurl's defaults, stated so that no later change can loosen them unseen.
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -250,8 +268,6 @@ void TIdHTTP::Configure(Transfer& t, const std::string& url, bool head) {
   // 0 is libcurl's own limit on connecting; a proxy's CONNECT and the TLS handshake count in.
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
                    ReadTimeout > 0 ? static_cast<long>(ReadTimeout) : 0L);
-  curl_easy_setopt(c, CURLOPT_MAX_RECV_SPEED_LARGE,
-                   static_cast<curl_off_t>(MaxRecvSpeed > 0 ? MaxRecvSpeed : 0));
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &TIdHTTP::OnHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &TIdHTTP::OnBody);
@@ -304,7 +320,7 @@ void TIdHTTP::Run(Transfer& t) {
         abort_ = true;
       } else if (t.HasNews()) {
         Report(t);  // its handlers may let events through, which may end the transfer
-      } else if (t.paused && !t.StreamBusy()) {
+      } else if (t.paused && !t.StreamBusy() && !t.OverRate()) {
         t.paused = false;
         // Hands the kept piece over at once and reads on at the loop's next turn. A piece
         // the stream refuses fails only this call, not the transfer: end it here.
@@ -379,6 +395,8 @@ std::optional<std::string> TIdHTTP::PerformOnce(const std::string& url, bool hea
   curl_->errorBuffer()[0] = '\0';
   Configure(t, url, head);
   t.lastWorkTick = GetTickCount();
+  t.maxRate = MaxRecvSpeed;
+  t.startTick = t.lastWorkTick;
   {
     FlagScope busy(inTransfer_);
     Run(t);
