@@ -330,3 +330,20 @@ case_work_event() {
   timeout 600 "$WORK_BENCH" --benchmark_repetitions="$RUNS" --benchmark_report_aggregates_only=true \
     --benchmark_out="$WORK/work_event.json" --benchmark_out_format=json >&2
 }
+
+# A 4 MiB file with MAXRATE=200 (KB/s, 1 KB = 1000 bytes): the cap should make the run take
+# 4194304 / 200000 = 21 s, give or take the list and the first bytes. Two runs after a warm-up:
+# each takes 20 s, and the cap, not the machine, sets the figure.
+case_max_rate() {
+  local served=$WWW/capped app=$WORK/app-capped run RUNS=2
+  mkdir -p "$served"
+  head -c 4M /dev/urandom >"$served/capped.bin"
+  write_hashed_list "$served/list.ini" "$BASE/capped/capped.bin" "$served/capped.bin"
+  make_app "$app" "$BASE/capped/list.ini"
+  sed -i 's/^\[UPDATE\]$/[UPDATE]\nMAXRATE=200/' "$app/Config.ini"
+  for run in $(seq 0 "$RUNS"); do
+    echo "  max_rate run $run/$RUNS" >&2
+    updater_once max_rate "$app" "$run" "$served" run capped.bin
+  done
+  rm -rf "$app" "$served"
+}

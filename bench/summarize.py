@@ -157,6 +157,16 @@ class Report:
                              self.med("resume", "updater_download_s"),
                              self.med("resume", "updater_finish_s"), limit, met))
 
+    def max_rate(self, target_s, tolerance):
+        """A 4 MiB file capped at MAXRATE=200: the cap, not the machine, sets the time."""
+        took = self.med("max_rate", "updater_seconds")
+        met = self.goal("max_rate", abs(took - target_s) <= target_s * tolerance)
+        self.rows.append(("max_rate: 4 MiB at MAXRATE=200", "%.3f s" % took, "-",
+                          "%.2f" % (took / target_s),
+                          "%.0f s +- %d %%" % (target_s, tolerance * 100), met))
+        self.lines.append("bench: max_rate ratio=%.3f seconds=%.3f goal_s=%.0f tolerance=%.2f "
+                          "met=%s" % (took / target_s, took, target_s, tolerance, met))
+
     def memory(self):
         big = self.med("large_file", "updater_maxrss_kib") / MIB
         mid = self.med("mid_file", "updater_maxrss_kib") / MIB
@@ -258,6 +268,8 @@ def main():
         report.scaling()
     if {"large_file", "mid_file"} <= ran:
         report.memory()
+    if "max_rate" in ran:
+        report.max_rate(20.0, 0.15)
     if len(sys.argv) > 2 and os.path.exists(sys.argv[2]):
         report.work(work_events(sys.argv[2]))
     for case, label in (("latency_fast", "event latency, fast transfer"),

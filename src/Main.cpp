@@ -22,6 +22,7 @@
 #include "platform/Events.h"
 #include "platform/Files.h"
 #include "platform/FlagScope.h"
+#include "platform/HideCredentials.h"
 #include "platform/IniFile.h"
 #include "platform/Processes.h"
 #include "platform/Text.h"
@@ -98,6 +99,7 @@ void TfrmMain::FormCreate() {
   IdHTTP->OnWorkBegin = [this](TWorkMode m, int64_t max) { IdHTTPWorkBegin(m, max); };
   IdHTTP->OnWork = [this](TWorkMode m, int64_t count) { IdHTTPWork(m, count); };
   IdHTTP->OnStatus = [this](int s, const std::string& text) { IdHTTPStatus(s, text); };
+  IdHTTP->OnRedirect = [this](const std::string& hop) { Log.Line(hop); };
 }
 
 void TfrmMain::FormClose() {
@@ -166,8 +168,13 @@ void TfrmMain::DoUpdate() {
   if (!lock.Acquired()) return End(TRunOutcome::Failed, "另一个升级正在进行中");
   trust_ = ReadUpdateTrust(ConfigFile, AppPath);
   IdHTTP->CAFile = trust_.caFile;
+  network_ = ReadNetworkSettings(ConfigFile);
+  ApplyNetworkSettings(network_, unattended_, *IdHTTP);
+  // Only a signed list is checked before use, so only it may come from elsewhere.
+  IdHTTP->HandleRedirects = trust_.SignedList();
   const std::string address = GetListAddress();
-  Log.Line("run started, list " + address);
+  Log.Line("run started, list " + HideCredentials(address));
+  if (network_.proxy.kind != TIdHTTPProxy::TKind::Environment) Log.Line(DescribeProxy(network_));
   lbFileAddress->setText(ToQString(address));
   // After a cancel or a close request no message shows; after a close no step runs and no
   // request goes out.

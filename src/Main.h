@@ -10,6 +10,7 @@
 
 #include "BoundStream.h"
 #include "DownloadFileInfo.h"
+#include "NetworkSettings.h"
 #include "RunLog.h"
 #include "RunPresenter.h"
 #include "RunProgress.h"
@@ -86,6 +87,8 @@ class TfrmMain : public QWidget {
   void SetPresenter(TRunPresenter* presenter) { presenter_ = presenter; }
   // Ends the run after the version check, as a check from the command line asks.
   void SetCheckOnly(bool on) { checkOnly_ = on; }
+  // Nobody is there to cancel: a request that receives nothing for a while fails.
+  void SetUnattended(bool on) { unattended_ = on; }
   // No file is swapped in before process `pid` (the application) has ended; 0 for none.
   void SetWaitPid(int64_t pid) { waitPid_ = pid; }
   TRunOutcome Outcome() const { return outcome_; }
@@ -182,6 +185,7 @@ class TfrmMain : public QWidget {
   std::vector<bool> complete_;  // by FileList index
   TRunProgress progress_;
   TUpdateTrust trust_;             // read from Config.ini at the start of each run
+  TNetworkSettings network_;       // the same
   uint32_t shownTick_ = 0;         // when the progress was last put on screen
   TSizeQueries* sizer_ = nullptr;  // the files' size queries, while they run
   // Whole downloads not yet on disk, by FileList index; flushed together after the last one.
@@ -198,6 +202,7 @@ class TfrmMain : public QWidget {
   std::optional<TArrived> arrived_;
   TRunPresenter* presenter_ = nullptr;
   bool checkOnly_ = false;
+  bool unattended_ = false;
   int64_t waitPid_ = 0;
   TRunOutcome outcome_ = TRunOutcome::None;
   bool partial_ = false;     // an entry of this run's list was left out

@@ -133,12 +133,18 @@ void TfrmMain::QuerySizes() {
   }
   if (!Downloading) return;                              // cancelled or closing: no request
   TSizeQueries queries(std::move(urls), trust_.caFile);  // the same trust as the window's
-  sizer_ = &queries;                                     // so that a cancel reaches it
+  // The same network as the window's; a bound entry's size may come from elsewhere too.
+  queries.SetPrepare([this, &asked](TIdHTTP& client, std::size_t i) {
+    ApplyNetworkSettings(network_, unattended_, client);
+    client.HandleRedirects = asked[i]->Check().has_value();
+  });
+  sizer_ = &queries;  // so that a cancel reaches it
   queries.Run();
   sizer_ = nullptr;
   for (std::size_t i = 0; i < asked.size(); ++i) {
     TDownloadFileInfo& entry = *asked[i];
     const TSizeAnswer& answer = queries.Answers()[i];
+    for (const std::string& hop : answer.redirects) Log.Line(hop);
     if (!answer.length) {
       if (!answer.status.empty()) Log.Line(answer.status);  // empty: stopped before it was asked
       continue;
@@ -268,6 +274,8 @@ void TfrmMain::DownloadEntry(TDownloadFileInfo& entry, std::size_t index) {
   // With a check from the list, the body is hashed on its way and cut one byte past its size.
   if (entry.Check()) got.bound = std::make_unique<TBoundStream>(*got.file, *entry.Check());
   bool ok = true;
+  // Only a download checked against the list's size and hash may come from elsewhere.
+  IdHTTP->HandleRedirects = entry.Check().has_value();
   try {
     IdHTTP->Get(entry.URL(), got.bound ? static_cast<TStream&>(*got.bound) : *got.file);
   } catch (const std::exception& e) {
@@ -323,6 +331,7 @@ std::unique_ptr<TFileStream> TfrmMain::ResumeEntry(TDownloadFileInfo& entry,
       HashEarlierBytes(*file, body.Bound().Earlier())) {
     DropFromCache(*file, earlier);
     progress_.ContinueFrom(earlier);
+    IdHTTP->HandleRedirects = true;  // the whole file is checked against the list
     for (int attempt = 1;; ++attempt) {
       IdHTTP->Request.RangeFrom = file->End();
       try {

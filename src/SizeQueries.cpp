@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "BesideWindow.h"
 #include "platform/CookieStore.h"
@@ -43,8 +44,13 @@ void TSizeQueries::Work() {
         std::erase(queries.clients_, &client);
       }
     } listed(*this, client);
-    for (std::size_t i = next_++; i < urls_.size() && !stopped_; i = next_++)
+    std::vector<std::string> hops;
+    client.OnRedirect = [&hops](const std::string& hop) { hops.push_back(hop); };
+    for (std::size_t i = next_++; i < urls_.size() && !stopped_; i = next_++) {
+      if (prepare_) prepare_(client, i);
       answers_[i] = Ask(client, urls_[i]);
+      answers_[i].redirects = std::exchange(hops, {});
+    }
   } catch (const std::exception&) {
     // no client: the queries it would have made stay unasked, and fail as such
   }

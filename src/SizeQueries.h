@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,8 +15,9 @@ class TCookieStore;
 class TIdHTTP;
 
 struct TSizeAnswer {
-  std::optional<int64_t> length;  // the response's Content-Length (-1: none); unset on failure
-  std::string status;             // the status line, or why the query failed; empty if unasked
+  std::optional<int64_t> length;       // the response's Content-Length (-1: none); unset on failure
+  std::string status;                  // the status line, or why the query failed; empty if unasked
+  std::vector<std::string> redirects;  // each redirect followed on the way
 };
 
 class TSizeQueries {
@@ -28,6 +30,10 @@ class TSizeQueries {
   TSizeQueries(const TSizeQueries&) = delete;
   TSizeQueries& operator=(const TSizeQueries&) = delete;
 
+  // Called before query `index` on the client that makes it, from that client's thread.
+  void SetPrepare(std::function<void(TIdHTTP&, std::size_t index)> prepare) {
+    prepare_ = std::move(prepare);
+  }
   // Runs every query and returns once all have ended or Cancel has stopped them. The calling
   // thread's event loop runs meanwhile, so the window answers the user.
   void Run();
@@ -51,4 +57,5 @@ class TSizeQueries {
   std::atomic<bool> stopped_{false};
   std::mutex mutex_;
   std::vector<TIdHTTP*> clients_;  // the workers' clients, for Cancel
+  std::function<void(TIdHTTP&, std::size_t)> prepare_;
 };

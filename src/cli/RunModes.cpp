@@ -52,6 +52,7 @@ int RunWindowless(const TCommandLine& cl) {
   TfrmMain form;  // never shown
   form.SetPresenter(&console);
   form.SetCheckOnly(cl.Mode == TRunMode::Check);
+  form.SetUnattended(true);
   form.SetWaitPid(cl.WaitPid);
   form.btnUpdateClick();
   const TRunOutcome outcome = form.Outcome();

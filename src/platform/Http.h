@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +24,17 @@ struct TIdHTTPRequest {
   std::string UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
   // Above 0, a GET asks for the body from this byte on ("Range: bytes=N-").
   int64_t RangeFrom = 0;
+};
+
+// Where a client's requests go.
+struct TIdHTTPProxy {
+  enum class TKind {
+    Direct,       // straight to the server, whatever the environment says
+    Environment,  // as http_proxy, https_proxy, all_proxy and no_proxy say (curl's rules)
+    Url,          // through the proxy at `url`, whatever the environment says
+  };
+  TKind kind = TKind::Direct;
+  std::string url;  // for Url: "http://host:3128", "socks5h://user:password@host:1080", ...
 };
 
 struct TIdHTTPResponse {
@@ -52,8 +64,16 @@ class TIdHTTP {
   // The last response; during a request, the final response's headers are here before its
   // body reaches the stream, so a stream may look at them.
   TIdHTTPResponse Response;
-  int ReadTimeout = 0;  // milliseconds; 0 waits without limit
+  // Milliseconds in which a request must connect, and after which one that has received
+  // no byte fails; 0 waits without limit.
+  int ReadTimeout = 0;
+  // Follows 301, 302, 303, 307 and 308 up to RedirectMaximum in a row, to http or https only
+  // and never from https to http. Off: any redirect is an error.
   bool HandleRedirects = false;
+  int RedirectMaximum = 5;
+  TIdHTTPProxy Proxy;
+  // Bytes per second that a body may arrive at, at most; 0 for no cap.
+  int64_t MaxRecvSpeed = 0;
   // A PEM bundle that https servers are checked against instead of the system's store; with
   // it, no other certificate authority is trusted. Empty: the system's store.
   std::string CAFile;
@@ -67,6 +87,8 @@ class TIdHTTP {
   std::function<void(TWorkMode, int64_t)> OnWork;
   // Connection status notices.
   std::function<void(int, const std::string&)> OnStatus;
+  // Each redirect followed: "redirect 302 FROM -> TO", credentials hidden.
+  std::function<void(const std::string&)> OnRedirect;
 
   // Head and Get return once their request has ended. While they wait, the Qt event loop
   // runs, so the window answers the user in every phase of the request.
@@ -92,7 +114,15 @@ class TIdHTTP {
   static size_t OnBody(char* data, size_t size, size_t count, void* transfer);
 
   void Perform(const std::string& url, bool head, TStream* stream);
+  // One request; returns where a redirect to follow leads, or nothing when the request ended.
+  std::optional<std::string> PerformOnce(const std::string& url, bool head, TStream* stream);
+  // Where a followed redirect from `from` leads: checked, or thrown as an error.
+  std::string RedirectTarget(const std::string& method, const std::string& from,
+                             const Transfer& t) const;
+  // An error's text, with every credential hidden.
+  EIdHTTPError Failure(const std::string& text) const;
   void Configure(Transfer& t, const std::string& url, bool head);
+  void ConfigureProxy();
   // Runs the configured request until it ends or Disconnect stops it.
   void Run(Transfer& t);
   // Fires the events that the transfer's progress calls for.
