@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "BlockPool.h"
+#include "platform/BlockPool.h"
 #include "platform/DirectWriter.h"
 
 namespace {

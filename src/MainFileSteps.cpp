@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "BesideWindow.h"
 #include "BoundStream.h"
 #include "FileCheck.h"
 #include "GlobalFunction.h"
@@ -14,6 +13,7 @@
 #include "ResumedBody.h"
 #include "SizeQueries.h"
 #include "WholeDownload.h"
+#include "WorkerPool.h"
 #include "platform/Dialogs.h"
 #include "platform/Events.h"
 #include "platform/FileNotes.h"
@@ -164,7 +164,7 @@ void TfrmMain::SkipUpToDate() {
   for (const auto& entry : FileList)
     if (entry->Allowed() && entry->Check()) checked.push_back(entry.get());
   std::vector<char> held(checked.size(), 0);
-  RunBesideWindow(checked.size(), kFileThreads, [&](std::size_t k) {
+  RunOnWorkers(checked.size(), kFileThreads, [&](std::size_t k) {
     held[k] = HoldsFile(AppPath + GetUrlFileName(checked[k]->URL()), *checked[k]->Check());
   });
   for (std::size_t k = 0; k < checked.size(); ++k) {
@@ -200,7 +200,7 @@ bool TfrmMain::FetchChangedAfterWait() {
     if (FileList[i]->Allowed() && FileList[i]->Check() && !FileList[i]->NeedUpdate())
       checked.push_back(i);
   std::vector<char> held(checked.size(), 0);
-  RunBesideWindow(checked.size(), kFileThreads, [&](std::size_t k) {
+  RunOnWorkers(checked.size(), kFileThreads, [&](std::size_t k) {
     const TDownloadFileInfo& entry = *FileList[checked[k]];
     held[k] = HoldsFile(AppPath + GetUrlFileName(entry.URL()), *entry.Check());
   });
@@ -437,14 +437,14 @@ void TfrmMain::FlushDownloads() {
   // Each file's fsync writes its metadata synchronously, one wait per file; after one pass over
   // the file system they find it written, and still report each file's own errors.
   if (copies.size() >= kBatchFlushFrom) {
-    RunBesideWindow(1, 1, [this](std::size_t) { SyncFileSystem(AppPath); });
+    RunOnWorkers(1, 1, [this](std::size_t) { SyncFileSystem(AppPath); });
     if (!Downloading) return;  // cancelled meanwhile: the run stops before any swap
   }
   // Side by side, the files' waits for the disk overlap. A cancel meanwhile stops the run
   // before any swap.
   std::vector<char> flushed(copies.size(), 0);
-  RunBesideWindow(copies.size(), kFileThreads,
-                  [&](std::size_t k) { flushed[k] = Flush(*unflushed_[copies[k]]); });
+  RunOnWorkers(copies.size(), kFileThreads,
+               [&](std::size_t k) { flushed[k] = Flush(*unflushed_[copies[k]]); });
   for (std::size_t k = 0; k < copies.size(); ++k) complete_[copies[k]] = flushed[k] != 0;
 }
 
@@ -519,7 +519,7 @@ bool TfrmMain::DeleteOldFiles() {
   }
   // Freeing a file's blocks may wait for the disk (a discard): side by side, the waits overlap.
   std::vector<char> removed(leftovers.size(), 0);
-  RunBesideWindow(leftovers.size(), kFileThreads, [&](std::size_t k) {
+  RunOnWorkers(leftovers.size(), kFileThreads, [&](std::size_t k) {
     removed[k] = DeleteFile(leftovers[k]);  // none there is fine
   });
   try {

@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "BesideWindow.h"
+#include "WorkerPool.h"
 #include "platform/CookieStore.h"
 #include "platform/Http.h"
 
@@ -17,7 +17,7 @@ TSizeQueries::TSizeQueries(std::vector<std::string> urls, std::string caFile)
 TSizeQueries::~TSizeQueries() = default;
 
 void TSizeQueries::Run() {
-  RunThreadsBesideWindow(std::min(kParallel, urls_.size()), [this] { Work(); });
+  RunThreadsBeside(std::min(kParallel, urls_.size()), [this] { Work(); });
 }
 
 void TSizeQueries::Cancel() {

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "BlockPool.h"
-#include "platform/Files.h"
+#include "platform/BlockPool.h"
+#include "platform/FileError.h"
 
 namespace {
 

@@ -43,9 +43,6 @@ class Fd {
 
 }  // namespace
 
-EFileError::EFileError(const std::string& what, const std::string& path, int err)
-    : std::runtime_error(what + " \"" + path + "\": " + std::strerror(err)) {}
-
 namespace {
 
 EFileError NotOwnLockFile(const std::string& path) {
@@ -53,18 +50,6 @@ EFileError NotOwnLockFile(const std::string& path) {
 }
 
 }  // namespace
-
-int WriteAllAt(int fd, const char* data, std::size_t size, int64_t at) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, data, size, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    at += n;
-  }
-  return 0;
-}
 
 bool FileExists(const std::string& path) {
   struct stat st {};

@@ -8,18 +8,8 @@
 
 #include "platform/BackgroundFlush.h"
 #include "platform/DirectWriter.h"
+#include "platform/FileError.h"
 #include "platform/Stream.h"
-
-class EFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-  // "WHAT "PATH": the system's reason for `err`".
-  EFileError(const std::string& what, const std::string& path, int err);
-};
-
-// Writes all of `size` bytes at offset `at`, going on after partial writes and interruptions.
-// 0, or the errno that stopped it.
-int WriteAllAt(int fd, const char* data, std::size_t size, int64_t at);
 
 // Something of that name exists and it is not a directory.
 bool FileExists(const std::string& path);

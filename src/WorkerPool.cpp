@@ -1,4 +1,4 @@
-#include "BesideWindow.h"
+#include "WorkerPool.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-void RunThreadsBesideWindow(std::size_t threads, const std::function<void()>& work) {
+void RunThreadsBeside(std::size_t threads, const std::function<void()>& work) {
   QAbstractEventDispatcher* const caller = QAbstractEventDispatcher::instance();
   std::atomic<std::size_t> ended{0};
   // QThread, not std::thread: a thread of Qt's own has an event loop.
@@ -31,10 +31,10 @@ void RunThreadsBesideWindow(std::size_t threads, const std::function<void()>& wo
   for (const auto& thread : pool) thread->wait();
 }
 
-void RunBesideWindow(std::size_t count, std::size_t threads,
-                     const std::function<void(std::size_t)>& work) {
+void RunOnWorkers(std::size_t count, std::size_t threads,
+                  const std::function<void(std::size_t)>& work) {
   std::atomic<std::size_t> next{0};
-  RunThreadsBesideWindow(std::min(count, std::max<std::size_t>(threads, 1)), [&] {
+  RunThreadsBeside(std::min(count, std::max<std::size_t>(threads, 1)), [&] {
     for (std::size_t i = next++; i < count; i = next++) {
       try {
         work(i);

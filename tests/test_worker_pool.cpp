@@ -1,4 +1,4 @@
-// Work beside the window: every item once, a bounded number at a time, and the window's events
+// The worker pool: every item once, a bounded number at a time, and the caller's events
 // handled meanwhile.
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "BesideWindow.h"
+#include "WorkerPool.h"
 
 namespace {
 
-TEST(BesideWindowTest, EveryItemRunsOnceAFewAtATimeWhileTheWindowTakesItsEvents) {
+TEST(WorkerPoolTest, EveryItemRunsOnceAFewAtATimeWhileTheCallersEventsAreHandled) {
   constexpr std::size_t kItems = 40;
   constexpr std::size_t kThreads = 4;
   std::vector<std::atomic<int>> runs(kItems);
@@ -22,7 +22,7 @@ TEST(BesideWindowTest, EveryItemRunsOnceAFewAtATimeWhileTheWindowTakesItsEvents)
   bool timerFired = false;
   QTimer::singleShot(0, [&] { timerFired = true; });
 
-  RunBesideWindow(kItems, kThreads, [&](std::size_t i) {
+  RunOnWorkers(kItems, kThreads, [&](std::size_t i) {
     const std::size_t now = ++inFlight;
     for (std::size_t seen = mostInFlight;
          now > seen && !mostInFlight.compare_exchange_weak(seen, now);) {
@@ -39,9 +39,9 @@ TEST(BesideWindowTest, EveryItemRunsOnceAFewAtATimeWhileTheWindowTakesItsEvents)
   EXPECT_TRUE(timerFired) << "the window took no events while the work ran";
 }
 
-TEST(BesideWindowTest, NoItemsReturnsAtOnce) {
+TEST(WorkerPoolTest, NoItemsReturnsAtOnce) {
   bool ran = false;
-  RunBesideWindow(0, 4, [&](std::size_t) { ran = true; });
+  RunOnWorkers(0, 4, [&](std::size_t) { ran = true; });
   EXPECT_FALSE(ran);
 }
 

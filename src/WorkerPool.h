@@ -1,15 +1,15 @@
 #pragma once
-// Work that would hold up the window runs on threads of their own while the window takes its
-// events.
+// The run's worker pool: work that would hold up the caller (the window's thread) runs on
+// threads of their own while the caller's event loop goes on.
 #include <cstddef>
 #include <functional>
 
 // Runs `work` once on each of `threads` threads of their own (each with an event loop, so it
 // may wait for sockets and timers), and returns once all have ended; the calling thread's
 // event loop runs meanwhile. An exception from `work` ends only its own thread's share.
-void RunThreadsBesideWindow(std::size_t threads, const std::function<void()>& work);
+void RunThreadsBeside(std::size_t threads, const std::function<void()>& work);
 
 // Runs work(i) for every i below `count`, on up to `threads` threads at once, the same way. An
 // exception from work(i) ends only that item.
-void RunBesideWindow(std::size_t count, std::size_t threads,
-                     const std::function<void(std::size_t)>& work);
+void RunOnWorkers(std::size_t count, std::size_t threads,
+                  const std::function<void(std::size_t)>& work);
