@@ -25,11 +25,12 @@
 
 #include "CancelClicker.h"
 #include "EventLatency.h"
-#include "GlobalFunction.h"
-#include "Main.h"
 #include "RunProbe.h"
-#include "platform/Dialogs.h"
-#include "platform/Memory.h"
+#include "core/GlobalFunction.h"
+#include "platform/LinuxPlatform.h"
+#include "platform/posix/Memory.h"
+#include "platform/qt/Dialogs.h"
+#include "ui/qt/Main.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ int DriveLatency(TfrmMain& form, const RunProbe& probe, int measureMs) {
   });
   if (measureMs > 0) {
     QTimer::singleShot(kLatencyStartMs + measureMs, form.btnUpdate, [&form] {
-      if (form.Running()) form.btnUpdate->click();
+      if (form.Run().Running()) form.btnUpdate->click();
     });
   }
   form.btnUpdate->click();  // returns when the run has ended
@@ -135,7 +136,7 @@ int DriveLatency(TfrmMain& form, const RunProbe& probe, int measureMs) {
 
 int Drive(const Options& o) {
   SetAppPath(o.dir);
-  TfrmMain form;
+  TfrmMain form(LinuxPlatform());
   RunProbe probe(form);
   SetDialogFunction([&probe](const TDialogRequest& r) {
     probe.OnDialog(r.Text);

@@ -1,9 +1,9 @@
 #include "RunProbe.h"
 
-#include "Main.h"
+#include "ui/qt/Main.h"
 
 RunProbe::RunProbe(TfrmMain& form) {
-  TIdHTTP& http = *form.IdHTTP;
+  THttpClient& http = *form.Run().IdHTTP;
   auto begin = http.OnWorkBegin;
   auto work = http.OnWork;
   http.OnWorkBegin = [this, begin](TWorkMode mode, int64_t max) {

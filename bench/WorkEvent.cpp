@@ -4,7 +4,8 @@
 
 #include <QApplication>
 
-#include "Main.h"
+#include "platform/LinuxPlatform.h"
+#include "ui/qt/Main.h"
 
 namespace {
 
@@ -14,30 +15,30 @@ constexpr int64_t kBlock = 1024 * 1024;
 
 // Events of a transfer that moves on: the bars and the rate change with every one.
 void BM_WorkEvent(benchmark::State& state) {
-  TfrmMain form;
+  TfrmMain form(LinuxPlatform());
   form.show();
   QApplication::processEvents();
-  form.Downloading = true;  // as during a run, so the event does not cancel the client
-  form.IdHTTPWorkBegin(TWorkMode::Read, kFileSize);
+  form.Run().Downloading = true;  // as during a run, so the event does not cancel the client
+  form.Run().IdHTTPWorkBegin(TWorkMode::Read, kFileSize);
   int64_t count = 0;
   for (auto _ : state) {
     count = count + kBlock > kFileSize ? kBlock : count + kBlock;
-    form.IdHTTPWork(TWorkMode::Read, count);
+    form.Run().IdHTTPWork(TWorkMode::Read, count);
   }
-  form.Downloading = false;
+  form.Run().Downloading = false;
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WorkEvent)->MinTime(1.0);
 
 // Events of a stalled transfer: the count stays, so nothing visible changes.
 void BM_WorkEventStalled(benchmark::State& state) {
-  TfrmMain form;
+  TfrmMain form(LinuxPlatform());
   form.show();
   QApplication::processEvents();
-  form.Downloading = true;
-  form.IdHTTPWorkBegin(TWorkMode::Read, kFileSize);
-  for (auto _ : state) form.IdHTTPWork(TWorkMode::Read, kBlock);
-  form.Downloading = false;
+  form.Run().Downloading = true;
+  form.Run().IdHTTPWorkBegin(TWorkMode::Read, kFileSize);
+  for (auto _ : state) form.Run().IdHTTPWork(TWorkMode::Read, kBlock);
+  form.Run().Downloading = false;
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WorkEventStalled)->MinTime(1.0);

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "Check.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Check.h"
-#include "ListDate.h"
-#include "ListFreshness.h"
+#include "core/ListDate.h"
+#include "core/ListFreshness.h"
 
 namespace {
 

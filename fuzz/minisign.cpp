@@ -1,7 +1,7 @@
 // The whole input is read both as a minisign signature file and as a public key. Whatever
 // parses must be the one canonical text of what was parsed, and a parsed signature goes through
 // the full check against the key that signed the seeds.
-#include "Minisign.h"
+#include "trust/Minisign.h"
 
 #include <openssl/evp.h>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Base64.h"
+#include "core/Base64.h"
 #include "Check.h"
 
 namespace {

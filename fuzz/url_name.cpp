@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Check.h"
-#include "GlobalFunction.h"
+#include "core/GlobalFunction.h"
 
 namespace {
 

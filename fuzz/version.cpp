@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "Check.h"
-#include "GlobalFunction.h"
+#include "core/GlobalFunction.h"
 
 namespace {
 

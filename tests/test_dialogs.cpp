@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "platform/Dialogs.h"
+#include "platform/qt/Dialogs.h"
 #include "support/ShownTexts.h"
 
 namespace {

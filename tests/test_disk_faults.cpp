@@ -12,8 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/DirectWriter.h"
-#include "platform/Files.h"
+#include "platform/posix/DirectWriter.h"
+#include "platform/posix/Files.h"
 #include "support/ShownTexts.h"
 #include "support/TempDir.h"
 #include "support/UpdateList.h"

@@ -8,8 +8,9 @@
 #include <string>
 #include <system_error>
 
-#include "DownloadFileInfo.h"
-#include "GlobalFunction.h"
+#include "core/GlobalFunction.h"
+#include "engine/DownloadFileInfo.h"
+#include "platform/posix/PosixRunFiles.h"
 #include "support/ScopedAppPath.h"
 #include "support/TempDir.h"
 
@@ -188,9 +189,10 @@ TEST_F(DownloadFileInfoTest, ReplaceFileSwapsWithoutLosingTheInstalledFile) {
     SetAppPath(caseDir.string());
 
     TDownloadFileInfo entry;
+    TPosixRunFiles files;
     entry.SetURL(c.url);
     EXPECT_EQ(entry.Prepare(), c.prepared);
-    EXPECT_EQ(entry.ReplaceFile(), c.replaced);
+    EXPECT_EQ(entry.ReplaceFile(files), c.replaced);
     EXPECT_EQ(ListTree(caseDir), c.after);
   }
   // The parent of each case directory must not have gained anything either.

@@ -12,9 +12,9 @@
 #include <iterator>
 #include <vector>
 
-#include "EmbeddedFont.h"
 #include "support/ShownTexts.h"
 #include "support/WindowFixture.h"
+#include "ui/qt/EmbeddedFont.h"
 
 using test_support::Text;
 using test_support::WindowTest;

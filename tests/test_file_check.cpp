@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "BackgroundSha256.h"
-#include "BoundStream.h"
-#include "FileCheck.h"
-#include "Sha256.h"
-#include "platform/DirectWriter.h"
-#include "platform/Files.h"
+#include "platform/posix/DirectWriter.h"
+#include "platform/posix/Files.h"
 #include "support/Sha256Hex.h"
 #include "support/StringStream.h"
 #include "support/TempDir.h"
+#include "trust/BackgroundSha256.h"
+#include "trust/BoundStream.h"
+#include "trust/FileCheck.h"
+#include "trust/Sha256.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/Files.h"
+#include "platform/posix/Files.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
 #include "support/WindowFixture.h"
@@ -55,7 +55,7 @@ TEST_F(FileUpdateTest, ANewerListBringsEveryFileDownSwapsThemInAndEndsTheProgram
   EXPECT_EQ(ReadFile(app / "c.ini"), "brand new c");
   EXPECT_EQ(Names(), (std::set<std::string>{"a.txt", "b.dat", "c.ini"}));
   // The close freed the entries; the bar keeps the total of their sizes.
-  EXPECT_TRUE(form->FileList.empty());
+  EXPECT_TRUE(form->Run().FileList.empty());
   EXPECT_EQ(form->pgbMajor->maximum(), 13 + 5 + 11);
   EXPECT_EQ(form->pgbMajor->value(), 29);
 
@@ -87,11 +87,11 @@ TEST_F(FileUpdateTest, TheListIsReadUpToTheFirstGapAndAtMost256Files) {
     for (int i = 1; i <= c.keys; ++i)
       list.File(i == c.emptyKey ? "" : Server().url("/f" + std::to_string(i)));
     WriteFile(app / "list.ini", list.Text());
-    form->ListFile = app / "list.ini";
-    form->BuildFileList();
-    ASSERT_EQ(form->FileList.size(), c.entries);
+    form->Run().ListFile = app / "list.ini";
+    form->Run().BuildFileList();
+    ASSERT_EQ(form->Run().FileList.size(), c.entries);
     if (c.entries) {
-      EXPECT_EQ(form->FileList.back()->URL(), Server().url("/f" + std::to_string(c.entries)));
+      EXPECT_EQ(form->Run().FileList.back()->URL(), Server().url("/f" + std::to_string(c.entries)));
     }
   }
 }

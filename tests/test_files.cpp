@@ -19,8 +19,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/DirectWriter.h"
-#include "platform/Files.h"
+#include "platform/posix/DirectWriter.h"
+#include "platform/posix/Files.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 

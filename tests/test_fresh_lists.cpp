@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "ListDate.h"
-#include "StateFileName.h"
-#include "platform/Files.h"
+#include "core/ListDate.h"
+#include "core/StateFileName.h"
+#include "platform/posix/Files.h"
 #include "support/MinisignCliKey.h"
 #include "support/RunProgram.h"
 #include "support/Sha256Hex.h"

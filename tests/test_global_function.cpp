@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "GlobalFunction.h"
+#include "core/GlobalFunction.h"
 #include "support/ScopedAppPath.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "platform/Files.h"
+#include "platform/posix/Files.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
 #include "support/WindowFixture.h"

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "platform/Files.h"
+#include "platform/posix/Files.h"
 #include "support/ConnectionDropper.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
@@ -329,7 +329,7 @@ TEST_F(HostileServerTest, AGetThatNeverGetsHeadersCanBeCancelled) {
 
     EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(ButtonText(), "升级");
-    EXPECT_FALSE(form->Running());
+    EXPECT_FALSE(form->Run().Running());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
     EXPECT_EQ(ReadFile(app / "b.txt"), "old b");

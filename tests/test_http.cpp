@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Http.h"
+#include "platform/curl/Http.h"
 #include "support/ConnectionDropper.h"
 #include "support/StringStream.h"
 #include "support/TestServer.h"

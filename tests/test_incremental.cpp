@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "HashRecord.h"
-#include "platform/FileNotes.h"
+#include "platform/posix/FileNotes.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
 #include "support/WindowFixture.h"
+#include "trust/HashRecord.h"
 
 using test_support::kSuccess;
 using test_support::Question;
@@ -145,7 +145,8 @@ TEST_F(IncrementalTest, TheWindowTakesItsEventsWhileInstalledFilesAreChecked) {
   bool seenWhileChecking = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (!form->FileList.empty() && form->FileList.front()->NeedUpdate()) seenWhileChecking = true;
+    if (!form->Run().FileList.empty() && form->Run().FileList.front()->NeedUpdate())
+      seenWhileChecking = true;
   });
   poll.start(0);
   Click();

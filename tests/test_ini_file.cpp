@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 #include "support/TempDir.h"
 
 namespace {

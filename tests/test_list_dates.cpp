@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "ListDate.h"
-#include "ListFreshness.h"
+#include "core/ListDate.h"
+#include "core/ListFreshness.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/Memory.h"
+#include "platform/posix/Memory.h"
 
 namespace {
 

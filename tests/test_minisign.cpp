@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "Base64.h"
-#include "Minisign.h"
+#include "core/Base64.h"
 #include "support/MinisignSigner.h"
+#include "trust/Minisign.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "Minisign.h"
 #include "support/PublishTool.h"
 #include "support/TempDir.h"
+#include "trust/Minisign.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "NetworkSettings.h"
-#include "platform/HideCredentials.h"
+#include "core/HideCredentials.h"
+#include "engine/NetworkSettings.h"
+#include "platform/curl/Http.h"
 #include "support/TempDir.h"
 
 using test_support::TempDir;

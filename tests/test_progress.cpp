@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <clocale>
 
-#include "platform/Files.h"
+#include "platform/posix/Files.h"
 #include "support/UpdateList.h"
 #include "support/WindowFixture.h"
 
@@ -51,11 +51,11 @@ TEST_F(ProgressTest, BarsFollowTheListTransfer) {
     Click();
     EXPECT_EQ(form->pgbMinor->maximum(), c.minorMax);
     EXPECT_EQ(form->pgbMinor->value(), c.minorMax);
-    EXPECT_EQ(form->Progress(), int64_t(list.size()));
+    EXPECT_EQ(form->Run().Progress(), int64_t(list.size()));
     EXPECT_TRUE(
         QRegularExpression("^[0-9]+\\.[0-9]KB/S$").match(form->lbTransfersRate->text()).hasMatch())
         << Text(form->lbTransfersRate->text());
-    EXPECT_NE(form->StartTick, 0);
+    EXPECT_NE(form->Run().StartTick, 0);
   }
 }
 
@@ -97,7 +97,7 @@ TEST_F(ProgressTest, CancelStopsASlowOrStalledTransferAndInstallsNothing) {
     Click();
     EXPECT_TRUE(buttonReset);
     EXPECT_EQ(ButtonText(), "升级");
-    EXPECT_FALSE(form->Downloading);
+    EXPECT_FALSE(form->Run().Downloading);
     EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(ReadFile(app / "big.bin"), "installed");
     EXPECT_LT(ReadFile(app / "big.bin.bak").size(), 600000u);
@@ -116,7 +116,7 @@ TEST_F(ProgressTest, ACancelWhileTheListDownloadsStopsAtTheFirstFile) {
   During([&] { return form->pgbMinor->value() > 0; }, [&] { Click(); });
   Click();
   EXPECT_LT(ReadFile(app / "list.ini").size(), list.size());
-  EXPECT_EQ(form->FileList.size(), 1u);  // the check went on with what had arrived
+  EXPECT_EQ(form->Run().FileList.size(), 1u);  // the check went on with what had arrived
   EXPECT_EQ(Server().count("GET", "/a.txt"), 0);
   EXPECT_TRUE(dialogs.empty());
   EXPECT_EQ(ButtonText(), "升级");
@@ -128,13 +128,13 @@ TEST_F(ProgressTest, ACloseDuringATransferEndsTheRunThenClosesTheWindow) {
   During([&] { return DownloadingFile(); },
          [&] {
            form->close();
-           openDuringRun = form->isVisible() && !form->FileList.empty();
+           openDuringRun = form->isVisible() && !form->Run().FileList.empty();
          });
   Click();
   EXPECT_TRUE(openDuringRun);
   EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(form->FileList.empty());
-  EXPECT_FALSE(form->Running());
+  EXPECT_TRUE(form->Run().FileList.empty());
+  EXPECT_FALSE(form->Run().Running());
   EXPECT_EQ(ReadFile(app / "big.bin"), "installed");
 }
 
@@ -151,7 +151,7 @@ TEST_F(ProgressTest, AClickAfterACancelStartsNoSecondRun) {
   EXPECT_EQ(Server().count("HEAD", "/list.ini"), 1);
   EXPECT_EQ(Server().count("GET", "/big.bin"), 1);
   EXPECT_EQ(ButtonText(), "升级");
-  EXPECT_FALSE(form->Running());
+  EXPECT_FALSE(form->Run().Running());
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "GlobalFunction.h"
-#include "ListDate.h"
-#include "ListSignature.h"
-#include "platform/IniFile.h"
+#include "core/GlobalFunction.h"
+#include "core/IniFile.h"
+#include "core/ListDate.h"
 #include "support/PublishTool.h"
 #include "support/TempDir.h"
+#include "trust/ListSignature.h"
 
 namespace {
 

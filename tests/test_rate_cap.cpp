@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/posix/Files.h"
 #include "support/ConnectionDropper.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"

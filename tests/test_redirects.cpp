@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/posix/Files.h"
 #include "support/MinisignSigner.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"

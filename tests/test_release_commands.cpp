@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/posix/Files.h"
 #include "support/RunProgram.h"
 #include "support/ShownTexts.h"
 #include "support/TempDir.h"

@@ -122,7 +122,7 @@ TEST_F(ReleaseTest, AStoppedRunRecordsNoVersionAndTheNextRunRepairsIt) {
       Click();
       onDialog = nullptr;
       EXPECT_EQ(Messages(), c.messages);
-      EXPECT_EQ(form->Outcome(), c.outcome);
+      EXPECT_EQ(form->Run().Outcome(), c.outcome);
       EXPECT_EQ(ReadFile(app / "Config.ini"), ConfigText("1.0")) << "the version was recorded";
       EXPECT_FALSE(fs::exists(app / "Config.ini.bak")) << "the new Config.ini was kept";
       for (const std::string name : {"f1", "f2", "f3"}) {
@@ -139,7 +139,7 @@ TEST_F(ReleaseTest, AStoppedRunRecordsNoVersionAndTheNextRunRepairsIt) {
       answerYes = true;
       Click();
       EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
-      EXPECT_EQ(form->Outcome(), TRunOutcome::Updated);
+      EXPECT_EQ(form->Run().Outcome(), TRunOutcome::Updated);
       for (const std::string& name : Names()) EXPECT_TRUE(IsNew(name)) << name;
       EXPECT_THAT(WorkFiles(), IsEmpty());
       // With hashes only what is missing moves; without them every file moves again.
@@ -157,7 +157,7 @@ TEST_F(ReleaseTest, ConfigIniIsSwappedAfterEveryOtherFile) {
   Serve(false, false);
   Click();
   EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
-  EXPECT_EQ(form->Outcome(), TRunOutcome::Updated);
+  EXPECT_EQ(form->Run().Outcome(), TRunOutcome::Updated);
   for (const std::string& name : Names()) EXPECT_TRUE(IsNew(name)) << name;
   // Downloaded in list order; only the swaps wait.
   EXPECT_THAT(FilesGot(), ElementsAre("Config.ini", "f1", "f2", "f3"));
@@ -175,7 +175,7 @@ TEST_F(ReleaseTest, ARefusedNameDoesNotHoldTheVersionBack) {
   Server().file("/f1", New("f1"));
   Click();
   EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
-  EXPECT_EQ(form->Outcome(), TRunOutcome::PartlyUpdated);
+  EXPECT_EQ(form->Run().Outcome(), TRunOutcome::PartlyUpdated);
   EXPECT_TRUE(IsNew("Config.ini"));
   EXPECT_TRUE(IsNew("f1"));
 }

@@ -12,12 +12,13 @@
 #include <string>
 #include <thread>
 
-#include "ContentRange.h"
-#include "HashRecord.h"
-#include "InstalledFile.h"
-#include "platform/Files.h"
+#include "core/ContentRange.h"
+#include "platform/posix/FileNotes.h"
+#include "platform/posix/Files.h"
+#include "platform/posix/InstalledFile.h"
 #include "support/StringStream.h"
 #include "support/TempDir.h"
+#include "trust/HashRecord.h"
 
 namespace {
 

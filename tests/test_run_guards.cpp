@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/posix/Files.h"
 #include "support/ChildProcess.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"

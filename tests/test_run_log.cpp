@@ -12,7 +12,8 @@
 #include <future>
 #include <string>
 
-#include "RunLog.h"
+#include "engine/RunLog.h"
+#include "platform/posix/PosixRunFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -50,7 +51,8 @@ TEST(RunLogTest, TheConfigNamesTheFileAbsoluteOrBesideTheProgram) {
 
 TEST(RunLogTest, EachEventIsOneTimestampedLine) {
   TempDir dir;
-  TRunLog log;
+  TPosixRunFiles files;
+  TRunLog log(files);
   log.Line("not written anywhere");
   log.SetPath(dir / "u.log");
   log.Line("GET http://h/list.ini: HTTP/1.1 200 OK");
@@ -63,7 +65,8 @@ TEST(RunLogTest, EachEventIsOneTimestampedLine) {
 
 TEST(RunLogTest, AFullLogMovesAsideAndStartsAnew) {
   TempDir dir;
-  TRunLog log;
+  TPosixRunFiles files;
+  TRunLog log(files);
   log.SetPath(dir / "u.log");
   const std::string line(1000, 'x');
   for (int i = 0; i < 2200; ++i) log.Line(line);  // about 2.2 MiB
@@ -79,7 +82,8 @@ TEST(RunLogTest, ALinkAtTheLogsNameIsNotFollowed) {
   TempDir dir;
   WriteFile(dir / "target", "untouched");
   std::filesystem::create_symlink(dir / "target", dir / "u.log");
-  TRunLog log;
+  TPosixRunFiles files;
+  TRunLog log(files);
   log.SetPath(dir / "u.log");
   log.Line("entry");
   EXPECT_EQ(ReadFile(dir / "target"), "untouched");
@@ -109,7 +113,8 @@ TEST(RunLogTest, OnlyARegularFileOfOneLinkIsWritten) {
     WriteFile(dir / "other", "untouched");
     c.plant(path, dir / "other");
     const int reader = c.reader ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-    TRunLog log;
+    TPosixRunFiles files;
+    TRunLog log(files);
     log.SetPath(path);
     ::testing::internal::CaptureStderr();
     auto written = std::async(std::launch::async, [&] {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "RunProgress.h"
+#include "core/RunProgress.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "ListSignature.h"
-#include "platform/Files.h"
+#include "platform/posix/Files.h"
 #include "support/MinisignSigner.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/TlsFront.h"
 #include "support/UpdateList.h"
 #include "support/WindowFixture.h"
+#include "trust/ListSignature.h"
 
 using test_support::kBadSignature;
 using test_support::kNoList;

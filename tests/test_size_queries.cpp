@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "SizeQueries.h"
+#include "engine/SizeQueries.h"
+#include "platform/curl/CurlClients.h"
+#include "platform/qt/QtEventPump.h"
 #include "support/ConnectionDropper.h"
 #include "support/TestServer.h"
 
@@ -42,7 +44,9 @@ TEST_F(SizeQueriesTest, EachAnswerBelongsToItsOwnFile) {
     Server().on("HEAD", f.target, f.response);
     urls.push_back(Server().url(f.target));
   }
-  TSizeQueries queries(urls, "");
+  TCurlClients clients;
+  TQtEventPump events;
+  TSizeQueries queries(urls, "", clients, events);
   queries.Run();
 
   ASSERT_EQ(queries.Answers().size(), std::size(files));
@@ -66,7 +70,9 @@ TEST_F(SizeQueriesTest, AFewGoOutAtOnceAndOneCancelStopsThemAll) {
     Server().on("HEAD", target, Response{.stallBeforeHeaders = true});
     urls.push_back(Server().url(target));
   }
-  TSizeQueries queries(urls, "");
+  TCurlClients clients;
+  TQtEventPump events;
+  TSizeQueries queries(urls, "", clients, events);
   // Cancels once as many queries as may go out at once have reached the server.
   QTimer watch;
   bool cancelled = false;
@@ -105,7 +111,9 @@ TEST_F(SizeQueriesTest, ACookieFromOneAnswerGoesWithEveryLaterQuery) {
     urls.push_back(Server().url(target));
   }
   Server().on("HEAD", "/f1", Response{.headers = {{"Set-Cookie", "id=42; Path=/"}}});
-  TSizeQueries queries(urls, "");
+  TCurlClients clients;
+  TQtEventPump events;
+  TSizeQueries queries(urls, "", clients, events);
   QTimer watch;
   std::size_t drops = 0;
   QObject::connect(&watch, &QTimer::timeout, [&] {

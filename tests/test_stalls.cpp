@@ -125,7 +125,7 @@ TEST_F(WindowStallTest, TheWindowWaitsPastTheLimitAndCancelStillWorks) {
           return Clock::now() - asked >= std::chrono::seconds(3);
         },
         [&] {
-          stillRunning = form->Running();
+          stillRunning = form->Run().Running();
           Click();  // 取消
         });
     ConnectionDropper guard(nullptr, std::chrono::seconds(20));
@@ -136,7 +136,7 @@ TEST_F(WindowStallTest, TheWindowWaitsPastTheLimitAndCancelStillWorks) {
     // A cancelled list goes on with what arrived (nothing), as it always has; a cancelled
     // file stops the run without a word.
     if (fileStalls) {
-      EXPECT_EQ(form->Outcome(), TRunOutcome::Cancelled);
+      EXPECT_EQ(form->Run().Outcome(), TRunOutcome::Cancelled);
       EXPECT_TRUE(dialogs.empty()) << dialogs.front().Text;
     } else {
       EXPECT_EQ(Messages(), std::vector<std::string>{test_support::kNoNewVersion});

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Files.h"
+#include "platform/posix/Files.h"
 #include "support/ConnectionDropper.h"
 #include "support/UpdateList.h"
 #include "support/WindowFixture.h"
@@ -96,7 +96,7 @@ TEST_F(StopAnywhereTest, CancelOrCloseEndsTheRunSilentlyInEveryPhase) {
 
       EXPECT_TRUE(dialogs.empty()) << dialogs.front().Text;
       EXPECT_EQ(ButtonText(), "升级");
-      EXPECT_FALSE(form->Running());
+      EXPECT_FALSE(form->Run().Running());
       EXPECT_EQ(form->isVisible(), how == Stop::Cancel);
       EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
       EXPECT_EQ(ReadFile(app / "b.txt"), "old b");

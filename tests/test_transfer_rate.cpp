@@ -3,8 +3,8 @@
 
 #include <climits>
 
-#include "BarScale.h"
-#include "TransferRate.h"
+#include "core/BarScale.h"
+#include "core/TransferRate.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A run up to the version check: finding the list, fetching it, and the verdict.
 #include <gtest/gtest.h>
 
-#include "platform/Files.h"
+#include "platform/posix/Files.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
 #include "support/WindowFixture.h"
@@ -27,7 +27,7 @@ TEST_F(UpdateCheckTest, WithoutConfigTheListIsNotFound) {
   EXPECT_EQ(dialogs[0].Kind, TDialogKind::Message);
   EXPECT_EQ(Text(form->lbFileAddress->text()), "");
   EXPECT_EQ(ButtonText(), "升级");
-  EXPECT_FALSE(form->Downloading);
+  EXPECT_FALSE(form->Run().Downloading);
   EXPECT_TRUE(Server().requests().empty());
 }
 
@@ -65,7 +65,7 @@ TEST_F(UpdateCheckTest, EqualOrOlderListVersionsAreNotNew) {
     Click();
     EXPECT_EQ(Messages(), std::vector<std::string>{kNoNewVersion});
     EXPECT_EQ(ReadFile(app / "list.ini"), list);
-    EXPECT_EQ(form->ListFile, app / "list.ini");
+    EXPECT_EQ(form->Run().ListFile, app / "list.ini");
     EXPECT_EQ(ButtonText(), "升级");
   }
 }
@@ -100,7 +100,7 @@ TEST_F(UpdateCheckTest, ANewerListWithoutFilesEndsWithoutAMessage) {
   WriteConfig("/list.ini", "1.0");
   Click();
   EXPECT_TRUE(dialogs.empty());
-  EXPECT_TRUE(form->FileList.empty());
+  EXPECT_TRUE(form->Run().FileList.empty());
   EXPECT_EQ(ButtonText(), "升级");
   EXPECT_TRUE(form->isVisible());
 }
@@ -115,12 +115,12 @@ TEST_F(UpdateCheckTest, AListFileThatCannotBeCreatedIsShownAndLeavesTheButtonToR
   EXPECT_NE(dialogs[0].Text.find(app.path()), std::string::npos) << dialogs[0].Text;
   EXPECT_NE(dialogs[0].Text.find("Is a directory"), std::string::npos) << dialogs[0].Text;
   EXPECT_EQ(ButtonText(), "取消");
-  EXPECT_TRUE(form->Downloading);
+  EXPECT_TRUE(form->Run().Downloading);
 
   const auto sent = Server().requests().size();
   Click();  // only resets
   EXPECT_EQ(ButtonText(), "升级");
-  EXPECT_FALSE(form->Downloading);
+  EXPECT_FALSE(form->Run().Downloading);
   EXPECT_EQ(Server().requests().size(), sent);
   EXPECT_EQ(dialogs.size(), 1u);
 }

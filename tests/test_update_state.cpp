@@ -8,13 +8,20 @@
 #include <optional>
 #include <string>
 
-#include "ListDate.h"
-#include "StateFileName.h"
-#include "UpdateState.h"
-#include "platform/Files.h"
+#include "core/ListDate.h"
+#include "core/StateFileName.h"
+#include "engine/UpdateState.h"
+#include "platform/posix/Files.h"
+#include "platform/posix/PosixRunFiles.h"
 #include "support/TempDir.h"
 
 namespace {
+
+// The run's file operations on this system.
+TRunFiles& Files() {
+  static TPosixRunFiles files;
+  return files;
+}
 
 namespace fs = std::filesystem;
 using test_support::ReadFile;
@@ -67,7 +74,7 @@ TEST_F(UpdateStateTest, OnlyTheOneLineInARegularFileCounts) {
     SCOPED_TRACE(c.name);
     fs::remove_all(State());
     c.plant(State(), outside.path());
-    EXPECT_EQ(ReadNewestPublished(app.path()), c.read);
+    EXPECT_EQ(ReadNewestPublished(Files(), app.path()), c.read);
   }
 }
 
@@ -99,10 +106,10 @@ TEST_F(UpdateStateTest, AWriteReplacesWhatHeldTheNameAndNeverWritesThroughIt) {
     for (const auto& e : fs::directory_iterator(outside.path())) fs::remove_all(e.path());
     WriteFile(outside / "secret", "secret");
     c.plant(app.path(), outside.path());
-    WriteNewestPublished(app.path(), kDate);
+    WriteNewestPublished(Files(), app.path(), kDate);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(State())));
     EXPECT_EQ(ReadFile(State()), kLine);
-    EXPECT_EQ(ReadNewestPublished(app.path()), kDate);
+    EXPECT_EQ(ReadNewestPublished(Files(), app.path()), kDate);
     EXPECT_FALSE(PathExists(app / kStateWorkFileName));
     EXPECT_EQ(ReadFile(outside / "secret"), "secret");
     EXPECT_FALSE(PathExists(outside / "made"));
@@ -112,7 +119,7 @@ TEST_F(UpdateStateTest, AWriteReplacesWhatHeldTheNameAndNeverWritesThroughIt) {
 TEST_F(UpdateStateTest, AStateThatCannotBeReplacedSaysWhereAndWhy) {
   fs::create_directory(State());
   try {
-    WriteNewestPublished(app.path(), kDate);
+    WriteNewestPublished(Files(), app.path(), kDate);
     ADD_FAILURE() << "a directory was taken for the state";
   } catch (const EFileError& e) {
     EXPECT_NE(std::string(e.what()).find(State()), std::string::npos) << e.what();
@@ -153,10 +160,10 @@ TEST_F(UpdateStateTest, TheStateIsOnlyEverRaised) {
     SCOPED_TRACE(c.name);
     fs::remove_all(State());
     if (c.state) WriteFile(State(), "PUBLISHED=" + *c.state + "\n");
-    const TListFreshnessCheck check = CheckSavedListFreshness(List(c.info), app.path());
+    const TListFreshnessCheck check = CheckSavedListFreshness(Files(), List(c.info), app.path());
     EXPECT_EQ(check.verdict.freshness, c.verdict) << check.verdict.reason;
     EXPECT_EQ(check.stateError, "");
-    const auto after = ReadNewestPublished(app.path());
+    const auto after = ReadNewestPublished(Files(), app.path());
     EXPECT_EQ(after ? std::optional(FormatListDate(*after)) : std::nullopt, c.after);
   }
 }

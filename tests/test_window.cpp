@@ -83,8 +83,8 @@ TEST_F(WindowTest, IsAFixedDialogWithPlainBars) {
     EXPECT_FALSE(bar->isTextVisible());
   }
   EXPECT_EQ(form->focusWidget(), form->btnUpdate);
-  EXPECT_FALSE(form->Downloading);
-  EXPECT_TRUE(form->FileList.empty());
+  EXPECT_FALSE(form->Run().Downloading);
+  EXPECT_TRUE(form->Run().FileList.empty());
 }
 
 TEST_F(WindowTest, CloseButtonWhenIdleClosesAtOnce) {

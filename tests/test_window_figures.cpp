@@ -39,7 +39,7 @@ class WindowFiguresTest : public WindowTest {
     answerYes = true;
     for (const auto& e : std::filesystem::directory_iterator(app.path()))
       std::filesystem::remove_all(e.path());
-    form = std::make_unique<TfrmMain>();
+    form = std::make_unique<TfrmMain>(LinuxPlatform());
     form->show();
   }
   // A newer list naming the server's files `names`, against Config.ini at 1.0.
@@ -171,7 +171,7 @@ TEST_F(WindowFiguresTest, FiguresNamesBarsAndCookiesAsEachRunLeavesThem) {
        [&] {
          host = std::make_unique<ChildProcess>(
              test_support::ChildOptions{{"/bin/sh", "-c", "sleep 60"}, {}, "/", app / "host.out"});
-         form->SetWaitPid(host->Pid());
+         form->Run().SetWaitPid(host->Pid());
          Server().file("/f.bin", "new f");
          ServeList({"f.bin"});
          During([&] { return Name() == "等待程序退出"; },

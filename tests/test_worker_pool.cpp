@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "WorkerPool.h"
+#include "engine/EventPump.h"
+#include "platform/qt/QtEventPump.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ TEST(WorkerPoolTest, EveryItemRunsOnceAFewAtATimeWhileTheCallersEventsAreHandled
   bool timerFired = false;
   QTimer::singleShot(0, [&] { timerFired = true; });
 
-  RunOnWorkers(kItems, kThreads, [&](std::size_t i) {
+  TQtEventPump pump;
+  RunOnWorkers(pump, kItems, kThreads, [&](std::size_t i) {
     const std::size_t now = ++inFlight;
     for (std::size_t seen = mostInFlight;
          now > seen && !mostInFlight.compare_exchange_weak(seen, now);) {
@@ -41,7 +43,8 @@ TEST(WorkerPoolTest, EveryItemRunsOnceAFewAtATimeWhileTheCallersEventsAreHandled
 
 TEST(WorkerPoolTest, NoItemsReturnsAtOnce) {
   bool ran = false;
-  RunOnWorkers(0, 4, [&](std::size_t) { ran = true; });
+  TQtEventPump pump;
+  RunOnWorkers(pump, 0, 4, [&](std::size_t) { ran = true; });
   EXPECT_FALSE(ran);
 }
 

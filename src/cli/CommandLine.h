@@ -6,10 +6,10 @@
 #include <vector>
 
 enum class TRunMode {
-  Window,  // no arguments: the window, waiting for a click
-  Start,   // the window, already running the update
-  Check,   // no window: is there a newer version?
-  Quiet,   // no window: the whole update, unattended
+  Window,    // no arguments: the window, waiting for a click
+  Start,     // the window, already running the update
+  Check,     // no window: is there a newer version?
+  Quiet,     // no window: the whole update, unattended
   Rollback,  // no window: puts back the previous copies a stopped run kept
   Help,
   Version,

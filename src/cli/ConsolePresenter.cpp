@@ -1,7 +1,5 @@
 #include "cli/ConsolePresenter.h"
 
-#include "platform/Ticks.h"
-
 namespace {
 
 std::string Percent(int64_t done, int64_t total) {
@@ -26,8 +24,12 @@ std::string Describe(const TProgressView& v) {
 
 }  // namespace
 
-TConsolePresenter::TConsolePresenter(std::FILE* out, bool terminal, bool answerYes)
-    : out_(out), terminal_(terminal), answerYes_(answerYes), drawnTick_(GetTickCount()) {}
+TConsolePresenter::TConsolePresenter(std::FILE* out, bool terminal, bool answerYes, TClock& clock)
+    : out_(out),
+      clock_(clock),
+      terminal_(terminal),
+      answerYes_(answerYes),
+      drawnTick_(clock.Ticks()) {}
 
 void TConsolePresenter::EndLine() {
   if (!lineOpen_) return;
@@ -39,6 +41,16 @@ void TConsolePresenter::Message(const std::string& text, const std::string& reas
   EndLine();
   std::fprintf(out_, "%s%s%s\n", text.c_str(), reason.empty() ? "" : ": ", reason.c_str());
   std::fflush(out_);
+}
+
+void TConsolePresenter::Error(const std::string& text) {
+  EndLine();
+  std::fprintf(out_, "%s\n", text.c_str());
+  std::fflush(out_);
+}
+
+void TConsolePresenter::Ended(TRunOutcome outcome, bool said, const std::string& reason) {
+  if (outcome == TRunOutcome::Failed && !said && !reason.empty()) Message("升级失败", reason);
 }
 
 bool TConsolePresenter::Ask(const std::string& text, const std::string&) {
@@ -63,7 +75,7 @@ void TConsolePresenter::Progress(const TProgressView& view, bool final) {
     }
     return;
   }
-  const uint32_t tick = GetTickCount();
+  const uint32_t tick = clock_.Ticks();
   if (!final && lineOpen_ && tick - drawnTick_ < kConsoleProgressIntervalMs) return;
   drawnTick_ = tick;
   std::fprintf(out_, "\r\033[K%s", Describe(view).c_str());

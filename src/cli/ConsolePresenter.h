@@ -5,24 +5,29 @@
 #include <cstdio>
 #include <string>
 
-#include "RunPresenter.h"
+#include "engine/EventPump.h"
+#include "engine/RunObserver.h"
 
 // How often the progress line is redrawn on a terminal.
 constexpr uint32_t kConsoleProgressIntervalMs = 200;
 
-class TConsolePresenter : public TRunPresenter {
+class TConsolePresenter : public TRunObserver {
  public:
   // `answerYes`: the answer to every question ("否", the safe one, unless --yes).
-  TConsolePresenter(std::FILE* out, bool terminal, bool answerYes);
+  TConsolePresenter(std::FILE* out, bool terminal, bool answerYes, TClock& clock);
 
   void Message(const std::string& text, const std::string& reason) override;
   bool Ask(const std::string& text, const std::string& caption) override;
   void Progress(const TProgressView& view, bool final) override;
+  void Error(const std::string& text) override;
+  // A failure that no message explained is still explained here.
+  void Ended(TRunOutcome outcome, bool said, const std::string& reason) override;
 
  private:
   void EndLine();
 
   std::FILE* out_;
+  TClock& clock_;
   bool terminal_;
   bool answerYes_;
   bool lineOpen_ = false;  // a progress line waits to be redrawn or ended

@@ -10,10 +10,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "GlobalFunction.h"
-#include "Main.h"
-#include "platform/Dialogs.h"
+#include "core/GlobalFunction.h"
+#include "platform/LinuxPlatform.h"
+#include "platform/qt/Dialogs.h"
 #include "support/ShownTexts.h"
+#include "ui/qt/Main.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     if (r.Kind != TDialogKind::YesNo) return TDialogResult::Ok;
     return yes ? TDialogResult::Yes : TDialogResult::No;
   });
-  TfrmMain form;
+  TfrmMain form(LinuxPlatform());
   form.show();
   form.btnUpdateClick();
   const bool closed = !form.isVisible();

@@ -13,10 +13,11 @@
 #include <QTextLayout>
 #include <memory>
 
-#include "EmbeddedFont.h"
-#include "GlobalFunction.h"
-#include "Main.h"
+#include "core/GlobalFunction.h"
+#include "platform/LinuxPlatform.h"
 #include "support/TempDir.h"
+#include "ui/qt/EmbeddedFont.h"
+#include "ui/qt/Main.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class NoSystemCjkWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     SetAppPath(app.path());
-    form = std::make_unique<TfrmMain>();
+    form = std::make_unique<TfrmMain>(LinuxPlatform());
     form->show();
     QApplication::processEvents();
   }

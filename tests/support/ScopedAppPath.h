@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "GlobalFunction.h"
+#include "core/GlobalFunction.h"
 
 namespace test_support {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Sha256.h"
+#include "trust/Sha256.h"
 
 namespace test_support {
 

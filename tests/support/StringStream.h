@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/Stream.h"
+#include "core/Stream.h"
 
 namespace test_support {
 

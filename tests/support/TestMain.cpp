@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "ApplicationTitle.h"
+#include "core/ApplicationTitle.h"
 #include "support/TestServer.h"
 
 int main(int argc, char** argv) {

@@ -34,7 +34,7 @@ class TinyProxy {
     child_ = std::make_unique<ChildProcess>(
         ChildOptions{.argv = {"/usr/bin/tinyproxy", "-d", "-c", dir_ / "tinyproxy.conf"},
                      .cwd = dir_.path(),
-        .outPath = dir_ / "tinyproxy.out"});
+                     .outPath = dir_ / "tinyproxy.out"});
     if (!child_->WaitUntil([this] { return Accepts(); }, std::chrono::seconds(10)))
       throw std::runtime_error("tinyproxy did not start: " + child_->Describe() + "\n" + Log());
   }

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "GlobalFunction.h"
-#include "Main.h"
-#include "platform/Dialogs.h"
-#include "platform/Files.h"
+#include "core/GlobalFunction.h"
+#include "platform/LinuxPlatform.h"
+#include "platform/posix/Files.h"
+#include "platform/qt/Dialogs.h"
 #include "support/ScopedAppPath.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
+#include "ui/qt/Main.h"
 
 namespace test_support {
 
@@ -38,7 +39,7 @@ class WindowTest : public ::testing::Test {
       if (r.Kind != TDialogKind::YesNo) return TDialogResult::Ok;
       return answerYes ? TDialogResult::Yes : TDialogResult::No;
     });
-    form = std::make_unique<TfrmMain>();
+    form = std::make_unique<TfrmMain>(LinuxPlatform());
     form->show();
   }
   void TearDown() override {

@@ -1,3 +1,0 @@
-#include "ApplicationTitle.h"
-
-const char* const ApplicationTitle = "自动升级";

@@ -1,0 +1,71 @@
+#include "core/GlobalFunction.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "core/StateFileName.h"
+
+std::string AppPath;
+std::string ConfigFile;
+
+namespace {
+
+std::string WithTrailingSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// The running executable's directory with its trailing '/', or empty when it cannot be found.
+std::string ExecutableDir() {
+  std::error_code error;
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  const std::size_t slash = exe.rfind('/');
+  if (error || slash == std::string::npos) return {};
+  return exe.substr(0, slash + 1);
+}
+
+std::string CurrentDir() {
+  std::error_code error;
+  const std::string cwd = std::filesystem::current_path(error).string();
+  return error ? std::string("./") : cwd;
+}
+
+// Compares bytes as unsigned values so that bytes >= 0x80 sort after ASCII, whatever the
+// signedness of char.
+unsigned char AsByte(char c) {
+  return static_cast<unsigned char>(c);
+}
+
+}  // namespace
+
+void InitGlobalFunction() {
+  std::string dir = ExecutableDir();
+  SetAppPath(dir.empty() ? CurrentDir() : std::move(dir));
+}
+
+void SetAppPath(const std::string& dir) {
+  AppPath = WithTrailingSlash(dir);
+  ConfigFile = AppPath + "Config.ini";
+}
+
+std::string GetUrlFileName(const std::string& url) {
+  const std::size_t slash = url.rfind('/');
+  return slash == std::string::npos ? url : url.substr(slash + 1);
+}
+
+bool IsNewer(const std::string& local, const std::string& remote) {
+  if (local.empty() || remote.empty()) return false;
+  return std::ranges::lexicographical_compare(local, remote, {}, AsByte, AsByte);
+}
+
+bool IsPlainFileName(const std::string& name) {
+  if (name == "." || name == "..") return false;
+  // The updater's own state: an entry of that name would set back what it records.
+  if (name == kStateFileName || name == kStateWorkFileName) return false;
+  // '/' cannot survive GetUrlFileName; rejecting it too keeps this check sufficient on its own.
+  // A NUL would end the path early, on the installed file itself.
+  return name.find_first_of(std::string_view("\\:/\0", 4)) == std::string::npos;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The names of the small state file the updater keeps in the application directory (the
+// newest PUBLISHED of a verified list) and of the new copy that is renamed over it. No list
+// entry may take either name, or a download could set the state back.
+inline constexpr char kStateFileName[] = ".updater-state";
+inline constexpr char kStateWorkFileName[] = ".updater-state.new";
+
+// The file in the application directory whose lock marks a run under way. An entry of that
+// name is refused: a swap would replace the lock under the run that holds it.
+inline constexpr const char* kLockFileName = ".updater.lock";

@@ -1,0 +1,51 @@
+// The clean-up: the previous copies and the work files of entries found up to date.
+#include "core/GlobalFunction.h"
+#include "engine/UpdateRun.h"
+
+namespace {
+
+// How many files the clean-up removes at once.
+constexpr std::size_t kFileThreads = 4;
+
+}  // namespace
+
+// Every entry's previous copy goes, those skipped as up to date too (a stopped run may have
+// swapped them in), and so does a copy downloaded for an entry that turned out up to date.
+bool TUpdateRun::DeleteOldFiles() {
+  std::vector<std::string> leftovers;
+  std::vector<std::string> names;
+  for (const auto& entry : FileList) {
+    if (entry->LocalFile().empty()) continue;
+    leftovers.push_back(entry->OldFile());
+    if (!entry->NeedUpdate()) leftovers.push_back(entry->TempFile());
+  }
+  // Freeing a file's blocks may wait for the disk (a discard): side by side, the waits overlap.
+  std::vector<char> removed(leftovers.size(), 0);
+  RunOnWorkers(platform_.events, leftovers.size(), kFileThreads, [&](std::size_t k) {
+    removed[k] = platform_.files.Delete(leftovers[k]);  // none there is fine
+  });
+  try {
+    for (std::size_t k = 0; k < leftovers.size(); ++k)
+      if (removed[k]) Log.Line("removed " + leftovers[k].substr(AppPath.size()));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+// A list that names the configuration file and whose version is the recorded one landed whole:
+// the configuration file is swapped only after every other entry. Work files of its entries
+// that are still there were left by a kill before the clean-up ended.
+void TUpdateRun::RemoveLeftovers() {
+  if (GetVersion(ConfigFile).empty() || GetVersion(ConfigFile) != GetVersion(ListFile)) return;
+  const auto entries = ReadListedNames(ListFile);
+  bool recorded = false;
+  for (const auto& entry : entries) recorded = recorded || RecordsVersion(*entry);
+  if (!recorded) return;
+  for (const auto& entry : entries) {
+    if (entry->LocalFile().empty()) continue;
+    for (const std::string& left : {entry->OldFile(), entry->TempFile()})
+      if (platform_.files.Delete(left))
+        Log.Line("removed " + left.substr(AppPath.size()) + ", left by an earlier run");
+  }
+}

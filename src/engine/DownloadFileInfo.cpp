@@ -1,0 +1,54 @@
+#include "engine/DownloadFileInfo.h"
+
+#include <set>
+
+#include "core/GlobalFunction.h"
+#include "core/IniFile.h"
+#include "core/StateFileName.h"
+#include "engine/RunFiles.h"
+
+bool TDownloadFileInfo::Allowed() const {
+  return !refused_ && IsPlainFileName(GetUrlFileName(url_));
+}
+
+bool TDownloadFileInfo::Prepare() {
+  fileName_ = GetUrlFileName(url_);
+  if (!Allowed()) {
+    localFile_.clear();
+    tempFile_.clear();
+    return false;
+  }
+  localFile_ = AppPath + fileName_;
+  tempFile_ = localFile_ + ".bak";
+  return needUpdate_;
+}
+
+bool TDownloadFileInfo::ReplaceFile(TRunFiles& files) {
+  return !localFile_.empty() && files.SwapIn(localFile_, tempFile_, OldFile());
+}
+
+void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries) {
+  std::set<std::string> names;
+  for (const auto& e : entries) names.insert(GetUrlFileName(e->URL()));
+  for (const auto& e : entries) {
+    const std::string name = GetUrlFileName(e->URL());
+    if (name == kLockFileName) e->Refuse();
+    for (const std::string suffix : {".bak", ".del"})
+      if (name.ends_with(suffix) && names.count(name.substr(0, name.size() - suffix.size())))
+        e->Refuse();
+  }
+}
+
+std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile) {
+  const TMemIniFile list(listFile);
+  std::vector<std::unique_ptr<TDownloadFileInfo>> entries;
+  for (int i = 1; i <= MaxUpdateFiles; ++i) {
+    std::string url = list.ReadString("UPDATEFILE", "FILE" + std::to_string(i));
+    if (url.empty()) break;
+    entries.push_back(std::make_unique<TDownloadFileInfo>());
+    entries.back()->SetURL(std::move(url));
+  }
+  RefuseWorkNames(entries);
+  for (const auto& entry : entries) entry->Prepare();
+  return entries;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// One file named by the update list: where it comes from, its local names, and the swap that
+// puts the downloaded copy in place while keeping the previous one aside.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "trust/FileCheck.h"
+
+class TRunFiles;
+
+// The highest FILEn index read from an update list.
+constexpr int MaxUpdateFiles = 256;
+
+class TDownloadFileInfo {
+ public:
+  TDownloadFileInfo() = default;
+
+  const std::string& LocalFile() const { return localFile_; }
+  const std::string& URL() const { return url_; }
+  const std::string& TempFile() const { return tempFile_; }
+  const std::string& FileName() const { return fileName_; }
+  const std::string& Version() const { return version_; }
+  // Length the server announced: 0 until known, -1 when it announced none.
+  int64_t Size() const { return size_; }
+  bool NeedUpdate() const { return needUpdate_; }
+  // The size and SHA-256 that the list gives for the file; a download must have exactly these.
+  const std::optional<TFileCheck>& Check() const { return check_; }
+  // True for an entry that counts as a failed download without being requested: a signed list
+  // that gives no valid size and hash for it.
+  bool Unverifiable() const { return unverifiable_; }
+
+  void SetURL(std::string url) { url_ = std::move(url); }
+  void SetVersion(std::string version) { version_ = std::move(version); }
+  void SetSize(int64_t size) { size_ = size; }
+  void SetCheck(std::optional<TFileCheck> check) { check_ = check; }
+  void SetUnverifiable() { unverifiable_ = true; }
+  // The installed file already is the one the list describes: nothing to fetch, swap or ask.
+  void SetUpToDate() { needUpdate_ = false; }
+  // The installed file changed after it was found up to date: it is fetched after all.
+  void SetChanged() { needUpdate_ = true; }
+  // Marks the entry as one never to be requested or installed, like a name that is not plain.
+  void Refuse() { refused_ = true; }
+  // Whether the entry may be requested at all: a plain name that was not refused.
+  bool Allowed() const;
+
+  // Names the entry locally; false when it is not to be downloaded (a name that could lead
+  // outside the application directory leaves LocalFile and TempFile empty).
+  bool Prepare();
+  // Puts TempFile in the place of LocalFile, keeping the previous copy as LocalFile + ".del".
+  // On false the installed file is back under its own name as far as the renames allow.
+  bool ReplaceFile(TRunFiles& files);
+  std::string OldFile() const { return localFile_ + ".del"; }
+
+ private:
+  std::string localFile_;
+  std::string url_;
+  std::string tempFile_;
+  std::string fileName_;
+  std::string version_;
+  int64_t size_ = 0;
+  bool needUpdate_ = true;
+  bool refused_ = false;
+  std::optional<TFileCheck> check_;
+  bool unverifiable_ = false;
+};
+
+// An entry named like another entry's work file (NAME.bak, NAME.del) would be overwritten by
+// that entry's download or deleted by its clean-up, so it is refused; so is one named like the
+// lock file, which a swap would replace under the run that holds it.
+void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries);
+
+// The entries of a saved update list by name alone (URL, local names; work names refused), for
+// the steps that clean up or put back files after a run.
+std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile);

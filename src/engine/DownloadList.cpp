@@ -1,0 +1,79 @@
+// The update list: its download, its signature and its freshness.
+#include "core/CappedStream.h"
+#include "core/GlobalFunction.h"
+#include "engine/UpdateRun.h"
+#include "engine/UpdateState.h"
+#include "trust/ListSignature.h"
+
+bool TUpdateRun::DownloadList(const std::string& address) {
+  if (address.empty()) return false;
+  ListFile = AppPath + GetUrlFileName(address);
+  // A failure here leaves the run and is shown with path and reason.
+  const std::unique_ptr<TWorkFile> file = platform_.files.Create(ListFile);
+  progress_.StartList();
+  bool ok = true;
+  try {
+    TCappedStream capped(*file, kMaxListSize);  // a list without end never fills the disk
+    IdHTTP->Get(address, capped);
+    file->Drain();  // the list is read from disk next
+    Log.Line("GET " + address + ": " + IdHTTP->Response.ResponseText + ", " +
+             std::to_string(file->Written()) + " bytes");
+    // A list cut short reads as a release without its last entries. After a cancel the check
+    // goes on with what arrived; the run stops at the first file.
+    const std::string cut = ListCutShort(file->Written(), IdHTTP->Response.ContentLength);
+    if (!cut.empty() && Downloading) throw EIdHTTPError("GET " + address + ": " + cut);
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    Log.Line(lastError_);
+    ok = false;
+  }
+  progress_.EndTransfer(file->Written());
+  ShowProgress(true);
+  if (ok) Log.Line("versions: local " + GetVersion(ConfigFile) + ", list " + GetVersion(ListFile));
+  return ok;
+}
+
+// Why a list of `got` bytes is not whole, or empty when it is: it must have the length its
+// response announced and, when the HEAD announced one, that length too.
+std::string TUpdateRun::ListCutShort(int64_t got, int64_t announced) const {
+  for (const int64_t length : {announced, listLength_})
+    if (length >= 0 && got != length)
+      return "the list ended after " + std::to_string(got) + " of " + std::to_string(length) +
+             " bytes";
+  return {};
+}
+
+bool TUpdateRun::ListSignatureValid(const std::string& address) {
+  std::vector<minisign::TPublicKey> keys;
+  bool valid = ParsePublicKeys(trust_.publicKey, keys).Ok();
+  if (valid) {
+    TMemoryStream signature(kMaxSignatureSize);
+    try {
+      IdHTTP->Get(SignatureAddress(address), signature);
+      // After a cancel the signature may have arrived only in part.
+      valid = Downloading && VerifyListFile(ListFile, keys, signature.Text()).Ok();
+    } catch (const std::exception&) {
+      valid = false;
+    }
+    progress_.EndTransfer(static_cast<int64_t>(signature.Text().size()));
+  }
+  // The later steps read the list again by its path; the directory lock keeps other runs
+  // from rewriting it meanwhile.
+  if (!valid) platform_.files.Delete(ListFile);
+  return valid;
+}
+
+// A verified list must also be fresh: not expired, and not older than one taken before. False
+// when the run has ended.
+bool TUpdateRun::ListFresh() {
+  const TListFreshnessCheck fresh = CheckSavedListFreshness(platform_.files, ListFile, AppPath);
+  if (!fresh.stateError.empty()) Log.Line(fresh.stateError);  // the run still goes on
+  const TFreshness verdict = fresh.verdict.freshness;
+  if (verdict == TFreshness::Fresh) return true;
+  lastError_ = fresh.verdict.reason;
+  platform_.files.Delete(
+      ListFile);  // a stale list is never read again, as an unverified one is not
+  End(TRunOutcome::Failed,
+      verdict == TFreshness::Malformed ? "下载列表签名无效,升级失败" : "下载列表已过期,升级失败");
+  return false;
+}

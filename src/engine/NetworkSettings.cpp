@@ -1,0 +1,61 @@
+#include "engine/NetworkSettings.h"
+
+#include <optional>
+
+#include "core/Ascii.h"
+#include "core/HideCredentials.h"
+#include "core/IniFile.h"
+
+namespace {
+
+// Decimal digits, at most `limit`; nothing for anything else.
+std::optional<int64_t> Count(const std::string& text, int64_t limit) {
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  int64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n <= limit ? std::optional(n) : std::nullopt;
+}
+
+// A day: libcurl counts the stall time in a long, and no vendor waits longer.
+constexpr int64_t kMaxStallSeconds = 24 * 3600;
+// 1 GB/s: above any link an update shares, and small enough that the cap's arithmetic
+// (bytes per second times milliseconds) stays within 64 bits.
+constexpr int64_t kMaxRateKB = 1'000'000;
+
+}  // namespace
+
+TNetworkSettings ReadNetworkSettings(const std::string& configFile) {
+  TNetworkSettings s;
+  const std::string proxy = ReadIniString(configFile, "UPDATE", "PROXY");
+  if (EqualsIgnoringAsciiCase(proxy, "DIRECT")) {
+    s.proxy = {TIdHTTPProxy::TKind::Direct, {}};
+  } else if (!proxy.empty()) {
+    s.proxy = {TIdHTTPProxy::TKind::Url, proxy};
+  }
+  if (auto n = Count(ReadIniString(configFile, "UPDATE", "STALLSECONDS"), kMaxStallSeconds))
+    s.stallSeconds = static_cast<int>(*n);
+  if (auto n = Count(ReadIniString(configFile, "UPDATE", "MAXRATE"), kMaxRateKB))
+    s.maxRate = *n * 1000;
+  return s;
+}
+
+void ApplyNetworkSettings(const TNetworkSettings& settings, bool unattended, THttpClient& client) {
+  client.Proxy = settings.proxy;
+  client.ReadTimeout = unattended ? settings.stallSeconds * 1000 : 0;
+  client.MaxRecvSpeed = settings.maxRate;
+}
+
+std::string DescribeProxy(const TNetworkSettings& settings) {
+  switch (settings.proxy.kind) {
+    case TIdHTTPProxy::TKind::Direct:
+      return "proxy DIRECT";
+    case TIdHTTPProxy::TKind::Url:
+      return "proxy " + HideCredentials(settings.proxy.url, UrlSecrets(settings.proxy.url));
+    case TIdHTTPProxy::TKind::Environment:
+      break;
+  }
+  return "proxy from the environment";
+}

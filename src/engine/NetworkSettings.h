@@ -1,0 +1,29 @@
+#pragma once
+// How a vendor's Config.ini says the run reaches the network: through which proxy, how long
+// an unattended run waits for a silent server, and how fast downloads may come. Every key is
+// optional; without them a run goes where the environment's proxy variables say, the window
+// waits without limit, and nothing is capped.
+#include <cstdint>
+#include <string>
+
+#include "engine/HttpClient.h"
+
+// How long an unattended request may receive nothing when Config.ini does not say.
+constexpr int kDefaultStallSeconds = 60;
+
+struct TNetworkSettings {
+  TIdHTTPProxy proxy{TIdHTTPProxy::TKind::Environment, {}};
+  int stallSeconds = kDefaultStallSeconds;  // 0: no limit
+  int64_t maxRate = 0;                      // bytes per second; 0: no cap
+};
+
+// Reads PROXY (a URL, or DIRECT), STALLSECONDS and MAXRATE (KB/s, 1 KB = 1000 bytes) from
+// [UPDATE]. A value that is not a number leaves its default.
+TNetworkSettings ReadNetworkSettings(const std::string& configFile);
+
+// Puts `settings` on `client`. Only an unattended run gives up on a silent server: the window
+// has its cancel button.
+void ApplyNetworkSettings(const TNetworkSettings& settings, bool unattended, THttpClient& client);
+
+// For the log: the proxy the settings name, credentials hidden.
+std::string DescribeProxy(const TNetworkSettings& settings);

@@ -1,0 +1,102 @@
+#pragma once
+// The file operations of an update run, with the guarantees the run relies on. Each platform
+// binds them to its own file system calls; every path is absolute.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/FileStamp.h"
+#include "core/Stream.h"
+
+struct TFileCheck;
+
+// A work file of the run's own (NAME.bak): a new file, or one an earlier run left cut off and
+// this one continues. Write throws EFileError with the path and the system's reason.
+class TWorkFile : public TStream {
+ public:
+  // Writes out what Write holds back; Sync, Close and the destructor do it too.
+  virtual void Drain() = 0;
+  // Flushes written data to disk.
+  virtual void Sync() = 0;
+  // Closes the file; later writes fail. Throws when the close reports an error.
+  virtual void Close() = 0;
+  // Gives the file the access rights of `installed`, as far as they may be copied; false
+  // when `installed` is missing or they cannot be set.
+  virtual bool CopyPermissions(const std::string& installed) = 0;
+  // Starts writeback of what was written so far, without waiting for it.
+  virtual void StartWriteback() = 0;
+  // Empties a resumed file, to write it again from its first byte.
+  virtual void StartOver() = 0;
+  // The run will not read the bytes from `from` to `to` again: their cache may go. A hint.
+  virtual void DropCached(int64_t from, int64_t to) const = 0;
+  // Hands the bytes the file held when it was resumed to `sink`, in order.
+  virtual void ReadResumed(TStream& sink) const = 0;
+  // Bytes taken by Write since the file was opened; End() counts the resumed ones too.
+  virtual int64_t Written() const = 0;
+  virtual int64_t End() const = 0;
+  // Bytes the file held when it was resumed; 0 for a new file.
+  virtual int64_t Resumed() const = 0;
+  virtual const std::string& Path() const = 0;
+
+  // Notes kept with the file, which follow it through renames (after Drain). Best effort:
+  // where the file system keeps none, a write fails and a read finds nothing.
+  virtual std::optional<TFileStamp> Stamp() const = 0;
+  virtual std::optional<std::string> ReadNote(const std::string& name) const = 0;
+  virtual bool WriteNote(const std::string& name, const std::string& value) = 0;
+  virtual void RemoveNote(const std::string& name) = 0;
+};
+
+// Held while a run (or a rollback) works on the application directory.
+class TRunLock {
+ public:
+  virtual ~TRunLock() = default;
+  // False when another holder has the lock.
+  virtual bool Acquired() const = 0;
+};
+
+class TRunFiles {
+ public:
+  virtual ~TRunFiles() = default;
+
+  // One update at a time per directory. Throws EFileError when the lock cannot be made.
+  virtual std::unique_ptr<TRunLock> Lock(const std::string& dir) = 0;
+  // A new file for writing: whatever held the name is removed first and never receives a
+  // byte. Throws EFileError with the path and the reason.
+  virtual std::unique_ptr<TWorkFile> Create(const std::string& path) = 0;
+  // A download an earlier run left cut off, reopened to append to: only a regular file of
+  // the user's own holding more than 0 and fewer than `below` bytes; else nullptr.
+  virtual std::unique_ptr<TWorkFile> Resume(const std::string& path, int64_t below) = 0;
+  // Removes a file; false when none was removed (none there, or it could not be).
+  virtual bool Delete(const std::string& path) = 0;
+  // Something of that name exists, of whatever kind.
+  virtual bool Exists(const std::string& path) = 0;
+  // The installed file at `path` is a regular file with the listed size and hash.
+  virtual bool Holds(const std::string& path, const TFileCheck& check) = 0;
+  // Puts `copy` in the place of `installed`, keeping the previous copy as `old`; the name
+  // `installed` holds a whole file at every instant. On false the installed file is back
+  // under its own name as far as the system allows.
+  virtual bool SwapIn(const std::string& installed, const std::string& copy,
+                      const std::string& old) = 0;
+  // Puts the previous copy `old` back at `installed` the same way; empty, or why it could not.
+  virtual std::string PutBack(const std::string& old, const std::string& installed) = 0;
+  // Makes the directory's entries (the renames in it) durable. Throws EFileError.
+  virtual void SyncDirectory(const std::string& dir) = 0;
+  // A head start for many files' flushes: one pass over the file system holding `dir`.
+  virtual bool SyncFileSystem(const std::string& dir) = 0;
+  // Background flushes of work files go to the file system that holds `path`.
+  virtual void SetFlushAnchor(const std::string& path) = 0;
+  // Differs after every boot: a note about bytes only in the cache holds until then.
+  virtual std::string BootId() = 0;
+  // The whole content of a regular file of at most `limit` bytes, not following a link;
+  // nothing when there is none, it is larger or it cannot be read.
+  virtual std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) = 0;
+  // Writes `text` to the new file `work`, flushes it and renames it over `path`. Throws
+  // EFileError with the path and the reason.
+  virtual void WriteWhole(const std::string& path, const std::string& work,
+                          const std::string& text) = 0;
+  // Appends `line` to the log at `path`, moving a log that would pass `limit` bytes to
+  // PATH.1 first. Empty, or why it was not written (it is not a regular file of one link...).
+  virtual std::string AppendLog(const std::string& path, const std::string& line,
+                                int64_t limit) = 0;
+};

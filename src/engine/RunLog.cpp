@@ -1,0 +1,23 @@
+#include "engine/RunLog.h"
+
+#include <cstdio>
+
+#include "core/IniFile.h"
+#include "engine/RunFiles.h"
+
+void TRunLog::Line(const std::string& text) const {
+  if (path_.empty()) return;
+  std::string line = text;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';  // one event, one line, whatever a server sent
+  const std::string why = files_.AppendLog(path_, line, kRunLogLimit);
+  if (why.empty() || refused_) return;
+  refused_ = true;
+  std::fprintf(stderr, "log file \"%s\" not written: %s\n", path_.c_str(), why.c_str());
+}
+
+std::string LogFilePath(const std::string& configFile, const std::string& appPath) {
+  const std::string name = ReadIniString(configFile, "UPDATE", "LOGFILE");
+  if (name.empty() || name.front() == '/') return name;
+  return appPath + name;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Everything a run needs of the system it runs on, bound once per platform.
+#include "engine/EventPump.h"
+#include "engine/HttpClient.h"
+#include "engine/RunFiles.h"
+
+struct TRunPlatform {
+  THttpClients& http;
+  TRunFiles& files;
+  TEventPump& events;
+  TClock& clock;
+  TProcessWatch& processes;
+};

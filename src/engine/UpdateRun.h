@@ -1,0 +1,158 @@
+#pragma once
+// One update run: it reads Config.ini, fetches and checks the update list, compares versions,
+// downloads every listed file, swaps the copies in and cleans up. It owns the run's state and
+// reaches the world only through the platform it is given and the observer it reports to.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/RunProgress.h"
+#include "engine/DownloadFileInfo.h"
+#include "engine/NetworkSettings.h"
+#include "engine/RunLog.h"
+#include "engine/RunObserver.h"
+#include "engine/RunPlatform.h"
+#include "trust/UpdateTrust.h"
+
+class TDownloadPass;
+class TSizeQueries;
+
+// How often a transfer's progress reaches the screen: smooth to the eye, and a small part
+// of a run of many small files.
+constexpr uint32_t kProgressDisplayIntervalMs = 40;
+
+// How often a run that waits for the application to end looks again.
+constexpr int kHostPollMs = 50;
+
+// How many requests one run makes for the rest of a cut-off download: a server that sends
+// the rest in parts, or answers 416, is asked again, but not for ever.
+constexpr int kResumeAttempts = 3;
+
+// What the downloads of a run leave: which entries' copies arrived whole and are on disk, by
+// FileList index. Only these may replace an installed file.
+struct TDownloads {
+  bool ok = false;  // the pass ran to its end, not cancelled
+  std::vector<bool> whole;
+};
+
+class TUpdateRun {
+ public:
+  // The bars' ranges as the front end starts them (a window's bars show 0..100).
+  TUpdateRun(TRunPlatform platform, TRunObserver& observer, int64_t minorRange = 100,
+             int64_t majorRange = 100);
+  ~TUpdateRun();
+  TUpdateRun(const TUpdateRun&) = delete;
+  TUpdateRun& operator=(const TUpdateRun&) = delete;
+
+  // Run state.
+  bool Downloading = false;  // a run is under way and not cancelled
+  std::string ListFile;      // where the fetched update list is kept
+  std::vector<std::unique_ptr<TDownloadFileInfo>> FileList;
+  double StartTick = 0;  // tick count at the start of the current body transfer
+  std::unique_ptr<THttpClient> IdHTTP;
+  // Sum of the entries' announced sizes.
+  int64_t TotalSize() const { return progress_.TotalSize(); }
+  // Bytes behind the overall bar.
+  int64_t Progress() const { return progress_.Progress(); }
+
+  TRunLog Log;  // the vendor's diagnosis log, when Config.ini names one
+
+  // Ends the run after the version check, as a check from the command line asks.
+  void SetCheckOnly(bool on) { checkOnly_ = on; }
+  // Nobody is there to cancel: a request that receives nothing for a while fails.
+  void SetUnattended(bool on) { unattended_ = on; }
+  // No file is swapped in before process `pid` (the application) has ended; 0 for none.
+  void SetWaitPid(int64_t pid) { waitPid_ = pid; }
+  TRunOutcome Outcome() const { return outcome_; }
+
+  // Runs DoUpdate unless a run is under way or still cancelling; an error that leaves it
+  // goes to the observer. False after such an error.
+  bool Execute();
+  void DoUpdate();
+  // Cancels the run: the request under way stops and no further step runs.
+  void StopUpdate();
+  // The front end is closing: cancels, and after the run no message shows and no step runs.
+  void RequestClose();
+  bool CloseRequested() const { return closeRequested_; }
+  void ClearCloseRequest() { closeRequested_ = false; }
+  // True from the start of DoUpdate until it has returned, cancelled or not.
+  bool Running() const { return running_; }
+
+  std::string GetListAddress() const;
+  std::string GetVersion(const std::string& fileName) const;
+  bool CheckList(const std::string& address);
+  bool DownloadList(const std::string& address);
+  // With a public key: fetches the list's signature and checks the saved list against it.
+  // A list that fails is deleted.
+  bool ListSignatureValid(const std::string& address);
+  bool IsNewVersion() const;
+
+  void ClearFileList();
+  void BuildFileList();
+  TDownloads DownloadFiles();
+  bool ReplaceFiles(const TDownloads& downloads);
+  bool DeleteOldFiles();
+  // The entry is the configuration file, which records the installed version.
+  bool RecordsVersion(const TDownloadFileInfo& entry) const;
+
+  void IdHTTPWorkBegin(TWorkMode mode, int64_t workCountMax);
+  void IdHTTPWork(TWorkMode mode, int64_t workCount);
+  void IdHTTPStatus(int status, const std::string& statusText);
+
+ private:
+  friend class TDownloadPass;
+
+  // The list's trust and network settings, the list, its signature and its freshness; false
+  // when the run has ended.
+  bool FetchList(const std::string& address);
+  bool ListFresh();
+  // After the wait for the application, the entries it may have changed are fetched again.
+  bool FetchChangedAfterWait(TDownloads& downloads);
+  // Why a list of `got` bytes is not whole, or empty when it is.
+  std::string ListCutShort(int64_t got, int64_t announced) const;
+  // Swaps entry `index` in, or asks whether to go on without it; false to stop the run.
+  bool ReplaceEntry(std::size_t index, const TDownloads& downloads, bool& allIn);
+  // Removes the downloaded configuration file of a release that did not land whole.
+  void DropNewVersion();
+  // Removes the work files a release that landed whole left behind (after a kill between
+  // its last swap and its clean-up): its list is the one recorded.
+  void RemoveLeftovers();
+  void SkipUpToDate();
+  void QuerySizes();
+  // Reports the progress to the observer; unless `now`, at most every
+  // kProgressDisplayIntervalMs, since a progress bar repaints at once on every change.
+  void ShowProgress(bool now);
+  // Stops the request that the run is waiting for, on whichever client.
+  void CancelTransfers();
+  // A message to the observer, logged.
+  void Say(const std::string& text);
+  bool Ask(const std::string& text, const std::string& caption);
+  // Ends the run with `outcome` and, unless empty, the message `text`.
+  void End(TRunOutcome outcome, const std::string& text = {});
+  bool WaitForHost(TDownloads& downloads);
+  TProgressView View() const;
+
+  TRunPlatform platform_;
+  TRunObserver& observer_;
+  bool running_ = false;
+  bool closeRequested_ = false;
+  TRunProgress progress_;
+  TUpdateTrust trust_;             // read from Config.ini at the start of each run
+  TNetworkSettings network_;       // the same
+  uint32_t shownTick_ = 0;         // when the progress was last reported
+  TSizeQueries* sizer_ = nullptr;  // the files' size queries, while they run
+  bool checkOnly_ = false;
+  bool unattended_ = false;
+  int64_t waitPid_ = 0;
+  TRunOutcome outcome_ = TRunOutcome::None;
+  bool partial_ = false;     // an entry of this run's list was left out
+  int64_t listLength_ = -1;  // the list's length as its HEAD announced it; -1 for none
+  std::string lastError_;    // why the last request or step failed, for the log and the console
+  std::string currentName_;  // the file the labels show, and its announced size
+  int64_t currentSize_ = 0;
+  std::string note_;  // a state the run waits in, shown instead of the file's name
+  // The rate as of the last transfer's last progress event; none before the first.
+  std::optional<double> rate_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// What the updater remembers between runs, in the application directory: the newest PUBLISHED
+// of any update list it has verified, so that an older signed list is never taken again. The
+// file (kStateFileName) holds one line, "PUBLISHED=2026-12-16T10:00:00Z".
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/ListFreshness.h"
+
+class TRunFiles;
+
+// The recorded date. Nothing when the file is missing, not a regular file of its own (a
+// symlink is not followed), or does not hold that one line: "none seen".
+std::optional<std::int64_t> ReadNewestPublished(TRunFiles& files, const std::string& appPath);
+// Records `published` as a new file renamed over the state file, never written through
+// whatever held the name. Throws EFileError with the path and the system's reason.
+void WriteNewestPublished(TRunFiles& files, const std::string& appPath, std::int64_t published);
+
+struct TListFreshnessCheck {
+  TFreshnessVerdict verdict;
+  std::string stateError;  // why the state could not be raised; empty when it was or need not be
+};
+
+// Judges the saved, verified list `listFile` against the state and the system clock, and when
+// it is fresh and newer than the state, raises the state to its PUBLISHED.
+TListFreshnessCheck CheckSavedListFreshness(TRunFiles& files, const std::string& listFile,
+                                            const std::string& appPath);

@@ -1,0 +1,15 @@
+#include "platform/LinuxPlatform.h"
+
+#include "platform/curl/CurlClients.h"
+#include "platform/posix/PosixRunFiles.h"
+#include "platform/posix/PosixSystem.h"
+#include "platform/qt/QtEventPump.h"
+
+TRunPlatform LinuxPlatform() {
+  // Stateless bindings: one of each serves every run and thread.
+  static TCurlClients http;
+  static TPosixRunFiles files;
+  static TQtEventPump events;
+  static TPosixSystem system;
+  return TRunPlatform{http, files, events, system, system};
+}

@@ -1,0 +1,431 @@
+#include "platform/curl/Http.h"
+
+#include <curl/curl.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/Ascii.h"
+#include "core/FlagScope.h"
+#include "core/HideCredentials.h"
+#include "platform/curl/CurlHolder.h"
+#include "platform/curl/CurlLoop.h"
+#include "platform/posix/Ticks.h"
+
+namespace {
+
+// Large enough that a fast transfer costs few event loop turns, and so few work events that
+// repainting the window stays a small part of it; small enough to keep memory flat.
+constexpr long kReceiveBufferSize = 1024 * 1024;
+// Under a rate cap, libcurl reads at most this share of a second's bytes at once, so that the
+// body comes in small steps instead of bursts of a whole buffer.
+constexpr long kCappedReadsPerSecond = 10;
+constexpr long kMinReceiveBufferSize = 16 * 1024;
+// While a GET waits or its body stalls, a work event still comes this often.
+constexpr uint32_t kStallWorkIntervalMs = 400;
+// How often the wait looks at the clock for that; with it, the gap stays under half a second.
+constexpr int kStallCheckIntervalMs = 100;
+
+// A Content-Length value: decimal digits only, else -1 (absent, negative, text, or too large).
+int64_t ParseContentLength(std::string_view v) {
+  v = Trim(v, kBlanksAndLineEnds);
+  if (v.empty() || v.size() > 18) return -1;
+  int64_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+long ParseStatus(std::string_view line) {
+  const std::size_t sp = line.find(' ');
+  if (sp == std::string_view::npos || line.size() < sp + 4) return 0;
+  long code = 0;
+  for (std::size_t i = sp + 1; i < sp + 4; ++i) {
+    if (line[i] < '0' || line[i] > '9') return 0;
+    code = code * 10 + (line[i] - '0');
+  }
+  return code;
+}
+
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+struct CurlUrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct CurlTextDeleter {
+  void operator()(char* p) const { curl_free(p); }
+};
+
+// `location` resolved against `base`, and its scheme; nothing when either is not a URL.
+std::optional<std::pair<std::string, std::string>> Resolve(const std::string& base,
+                                                           const std::string& location) {
+  const std::unique_ptr<CURLU, CurlUrlDeleter> u(curl_url());
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(u.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
+  char* url = nullptr;
+  char* scheme = nullptr;
+  const bool ok = curl_url_get(u.get(), CURLUPART_URL, &url, 0) == CURLUE_OK &&
+                  curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
+  const std::unique_ptr<char, CurlTextDeleter> urlText(url), schemeText(scheme);
+  if (!ok) return std::nullopt;
+  return std::pair{std::string(url), std::string(scheme)};
+}
+
+}  // namespace
+
+struct TIdHTTP::Transfer {
+  TStream* stream = nullptr;
+  TIdHTTPResponse* response = nullptr;  // filled in before the body starts
+  bool head = false;
+  bool follow = false;  // a redirect is followed, not refused
+  // The response being read; a 1xx interim response is replaced by the next one.
+  long status = 0;
+  std::string statusLine;
+  bool location = false;
+  std::string locationValue;
+  bool redirect = false;  // the final response is a redirect to follow
+  int64_t contentLength = -1;
+  std::string contentRange;
+  bool refused = false;   // a final response that is not a plain 2xx: its body is never read
+  bool accepted = false;  // a GET's final response is a plain 2xx: its body is coming
+  bool begun = false;     // the work-begin event has fired
+  int64_t received = 0;
+  int64_t reported = 0;  // the count the last work event carried
+  // The body waits until a work event has reported the block that came before: libcurl
+  // would otherwise go on reading for as long as the socket has data, and the event loop
+  // would wait for all of it.
+  bool paused = false;
+  // Wakes the window's event loop from the thread that made room in a busy stream.
+  std::function<void()> wake;
+  uint32_t lastWorkTick = 0;
+  CURLcode result = CURLE_OK;
+  std::exception_ptr error;  // thrown by the stream or an event handler
+
+  bool Accepted() const { return status >= 200 && status < 300 && !location; }
+  void OnHeaderLine(std::string_view line);
+  void OnFinalHeaders();
+  // A GET that still expects a body and has been quiet for a while owes a work event.
+  bool Stalled() const {
+    return !head && !refused && GetTickCount() - lastWorkTick >= kStallWorkIntervalMs;
+  }
+  // The stream would wait for the disk or a worker: the body waits instead, and the window
+  // goes on taking its events.
+  bool StreamBusy() const { return stream && stream->Busy(wake); }
+  // Under a rate cap, the body is ahead of it and waits (the stall check's timer wakes the
+  // wait that ends it). The cap is kept here rather than by libcurl, whose own limit can
+  // leave a paused transfer waiting for ever.
+  int64_t maxRate = 0;  // bytes per second; 0: none
+  uint32_t startTick = 0;
+  bool OverRate() const {
+    return maxRate > 0 && received * 1000 > maxRate * int64_t{GetTickCount() - startTick};
+  }
+  bool HasNews() const { return (accepted && !begun) || received > reported || Stalled(); }
+  TIdHTTPResponse Summary() const { return {contentLength, status, statusLine, contentRange}; }
+};
+
+void TIdHTTP::Transfer::OnFinalHeaders() {
+  *response = Summary();
+  if (!Accepted()) {
+    redirect = follow && location && IsRedirect(status);
+    refused = true;  // a redirect's own body is not wanted either
+    return;
+  }
+  accepted = !head;
+}
+
+void TIdHTTP::Transfer::OnHeaderLine(std::string_view line) {
+  if (StartsWithIgnoringAsciiCase(line, "HTTP/")) {
+    status = ParseStatus(line);
+    statusLine = std::string(Trim(line, kBlanksAndLineEnds));
+    location = false;
+    locationValue.clear();
+    contentLength = -1;
+    contentRange.clear();
+  } else if (StartsWithIgnoringAsciiCase(line, "Content-Range:")) {
+    contentRange = std::string(Trim(line.substr(14), kBlanksAndLineEnds));
+  } else if (StartsWithIgnoringAsciiCase(line, "Content-Length:")) {
+    contentLength = ParseContentLength(line.substr(15));
+  } else if (StartsWithIgnoringAsciiCase(line, "Location:")) {
+    location = true;
+    locationValue = std::string(Trim(line.substr(9), kBlanksAndLineEnds));
+  } else if (Trim(line, kBlanksAndLineEnds).empty() && status >= 200) {
+    OnFinalHeaders();
+  }
+}
+
+size_t TIdHTTP::OnHeader(char* data, size_t size, size_t count, void* transfer) {
+  auto& t = *static_cast<Transfer*>(transfer);
+  const size_t n = size * count;
+  try {
+    t.OnHeaderLine(std::string_view(data, n));
+  } catch (...) {
+    t.error = std::current_exception();
+    return 0;
+  }
+  // Stopping here keeps an error response's body off the wire and out of the stream.
+  return t.refused ? 0 : n;
+}
+
+size_t TIdHTTP::OnBody(char* data, size_t size, size_t count, void* transfer) {
+  auto& t = *static_cast<Transfer*>(transfer);
+  const size_t n = size * count;
+  if (t.refused || !t.stream) return 0;
+  const int64_t pending = t.received - t.reported;
+  if ((pending > 0 && pending + static_cast<int64_t>(n) > kReceiveBufferSize) || t.StreamBusy() ||
+      t.OverRate()) {
+    t.paused = true;  // libcurl keeps this piece and hands it over again when resumed
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  try {
+    t.stream->Write(data, n);
+    t.received += static_cast<int64_t>(n);
+  } catch (...) {
+    t.error = std::current_exception();
+    return 0;
+  }
+  return n;
+}
+
+TIdHTTP::TIdHTTP() : TIdHTTP(nullptr) {}
+
+TIdHTTP::TIdHTTP(std::shared_ptr<TCookieStore> cookies)
+    : curl_(std::make_unique<CurlHolder>(std::move(cookies))),
+      dispatcher_(QAbstractEventDispatcher::instance()) {}
+
+TIdHTTP::~TIdHTTP() = default;
+
+void TIdHTTP::Head(const std::string& url) {
+  Perform(url, true, nullptr);
+}
+
+void TIdHTTP::Get(const std::string& url, TStream& stream) {
+  Perform(url, false, &stream);
+}
+
+void TIdHTTP::Disconnect() {
+  if (inTransfer_) {
+    abort_ = true;  // the waiting request stops as soon as this event handler has returned
+    return;
+  }
+  curl_->reconnect();
+  if (OnStatus) OnStatus(0, "Disconnected.");
+}
+
+void TIdHTTP::Interrupt() {
+  interrupted_ = true;
+  if (dispatcher_) dispatcher_->wakeUp();  // a request waiting for events looks again
+}
+
+void TIdHTTP::Configure(Transfer& t, const std::string& url, bool head) {
+  CURL* c = curl_->handle();
+  const std::string headers[] = {"Content-Type: " + Request.ContentType,
+                                 "Accept: " + Request.Accept, "User-Agent: " + Request.UserAgent};
+  curl_->setHeaders(headers, std::size(headers));
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Redirects are followed here, one request each, so that every hop is checked and logged.
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  ConfigureProxy();
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE,
+                   MaxRecvSpeed > 0
+                       ? std::clamp(static_cast<long>(MaxRecvSpeed / kCappedReadsPerSecond),
+                                    kMinReceiveBufferSize, kReceiveBufferSize)
+                       : kReceiveBufferSize);
+  // libcurl's defaults, stated so that no later change can loosen them unseen.
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!CAFile.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, CAFile.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);  // the system's directory of CAs is not read
+  }
+  if (head) {
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  } else {
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  }
+  const std::string range = std::to_string(Request.RangeFrom) + "-";
+  curl_easy_setopt(c, CURLOPT_RANGE, !head && Request.RangeFrom > 0 ? range.c_str() : nullptr);
+  // A HEAD reads no body, so its length is ours to read: a bad value then means "unknown"
+  // instead of failing the request.
+  curl_easy_setopt(c, CURLOPT_IGNORE_CONTENT_LENGTH, head ? 1L : 0L);
+  // Less than a byte a second for that long counts as no byte at all.
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, ReadTimeout > 0 ? 1L : 0L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, ReadTimeout > 0 ? (ReadTimeout + 999L) / 1000L : 0L);
+  // 0 is libcurl's own limit on connecting; a proxy's CONNECT and the TLS handshake count in.
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                   ReadTimeout > 0 ? static_cast<long>(ReadTimeout) : 0L);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &TIdHTTP::OnHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &TIdHTTP::OnBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
+}
+
+void TIdHTTP::ConfigureProxy() {
+  CURL* c = curl_->handle();
+  switch (Proxy.kind) {
+    case TIdHTTPProxy::TKind::Environment:
+      curl_easy_setopt(c, CURLOPT_PROXY, nullptr);  // libcurl reads http_proxy and its kin
+      curl_easy_setopt(c, CURLOPT_NOPROXY, nullptr);
+      break;
+    case TIdHTTPProxy::TKind::Direct:
+      curl_easy_setopt(c, CURLOPT_PROXY, "");  // also ignores http_proxy and its kin
+      curl_easy_setopt(c, CURLOPT_NOPROXY, nullptr);
+      break;
+    case TIdHTTPProxy::TKind::Url:
+      curl_easy_setopt(c, CURLOPT_PROXY, Proxy.url.c_str());
+      curl_easy_setopt(c, CURLOPT_NOPROXY, "");  // no_proxy in the environment does not apply
+      break;
+  }
+  // The proxy's answer to CONNECT is not the server's: it never reaches the header handler.
+  curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+}
+
+void TIdHTTP::Report(Transfer& t) {
+  if (t.accepted && !t.begun) {
+    t.begun = true;
+    t.lastWorkTick = GetTickCount();
+    if (OnWorkBegin) OnWorkBegin(TWorkMode::Read, t.contentLength > 0 ? t.contentLength : 0);
+    if (abort_) return;
+  }
+  if (t.received > t.reported || t.Stalled()) {
+    t.lastWorkTick = GetTickCount();
+    t.reported = t.received;
+    if (OnWork) OnWork(TWorkMode::Read, t.received);
+  }
+}
+
+void TIdHTTP::Run(Transfer& t) {
+  CurlLoop loop(curl_->multi(), curl_->handle());
+  QTimer stallCheck;  // wakes the wait below, so a quiet GET still fires its work events
+  if (!t.head) stallCheck.start(kStallCheckIntervalMs);
+  t.result = CURLE_ABORTED_BY_CALLBACK;
+  try {
+    while (!abort_) {
+      if (interrupted_) {
+        abort_ = true;
+      } else if (t.HasNews()) {
+        Report(t);  // its handlers may let events through, which may end the transfer
+      } else if (t.paused && !t.StreamBusy() && !t.OverRate()) {
+        t.paused = false;
+        // Hands the kept piece over at once and reads on at the loop's next turn. A piece
+        // the stream refuses fails only this call, not the transfer: end it here.
+        const CURLcode rc = curl_easy_pause(curl_->handle(), CURLPAUSE_CONT);
+        if (rc != CURLE_OK || t.error) {
+          t.result = rc != CURLE_OK ? rc : CURLE_WRITE_ERROR;
+          return;
+        }
+      } else if (loop.Result()) {
+        t.result = *loop.Result();
+        return;
+      } else {
+        // Each turn hands libcurl its socket and timer events and the window its own events.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        loop.Collect();
+      }
+    }
+  } catch (...) {
+    t.error = std::current_exception();
+  }
+}
+
+void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
+  std::string at = url;
+  for (int hops = 0;; ++hops) {
+    std::optional<std::string> next = PerformOnce(at, head, stream);
+    if (!next) return;
+    if (hops >= RedirectMaximum)
+      throw Failure((head ? "HEAD " : "GET ") + url + ": more than " +
+                    std::to_string(RedirectMaximum) + " redirects in a row");
+    at = std::move(*next);
+  }
+}
+
+EIdHTTPError TIdHTTP::Failure(const std::string& text) const {
+  return EIdHTTPError(HideCredentials(text, Proxy.kind == TIdHTTPProxy::TKind::Url
+                                                ? UrlSecrets(Proxy.url)
+                                                : std::vector<std::string>{}));
+}
+
+std::string TIdHTTP::RedirectTarget(const std::string& method, const std::string& from,
+                                    const Transfer& t) const {
+  const auto to = Resolve(from, t.locationValue);
+  const std::string prefix = method + from + ": " + t.statusLine + " to " + t.locationValue;
+  if (!to) throw Failure(prefix + ": not a URL");
+  const auto& [target, scheme] = *to;
+  if (scheme != "http" && scheme != "https") throw Failure(prefix + ": redirect refused");
+  if (StartsWithIgnoringAsciiCase(from, "https:") && scheme != "https")
+    throw Failure(prefix + ": redirect from https to http refused");
+  if (OnRedirect)
+    OnRedirect(
+        HideCredentials("redirect " + std::to_string(t.status) + " " + from + " -> " + target));
+  return target;
+}
+
+std::optional<std::string> TIdHTTP::PerformOnce(const std::string& url, bool head,
+                                                TStream* stream) {
+  const std::string method = head ? "HEAD " : "GET ";
+  if (inTransfer_) throw Failure(method + url + ": the client is busy with another request");
+  Transfer t;
+  t.stream = stream;
+  t.response = &Response;
+  t.head = head;
+  t.follow = HandleRedirects;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  t.wake = [dispatcher] {
+    if (dispatcher) dispatcher->wakeUp();  // safe from any thread
+  };
+  Response = TIdHTTPResponse{};
+  if (interrupted_) throw Failure(method + url + ": cancelled before the server answered");
+  abort_ = false;
+  curl_->errorBuffer()[0] = '\0';
+  Configure(t, url, head);
+  t.lastWorkTick = GetTickCount();
+  t.maxRate = MaxRecvSpeed;
+  t.startTick = t.lastWorkTick;
+  {
+    FlagScope busy(inTransfer_);
+    Run(t);
+  }
+  Response = t.Summary();
+  if (t.error) std::rethrow_exception(t.error);
+  // A transfer stopped by Disconnect ends normally with what has arrived; stopped before any
+  // response came, it has nothing to deliver.
+  if (abort_ && t.Accepted()) return std::nullopt;
+  if (abort_) throw Failure(method + url + ": cancelled before the server answered");
+  if (t.redirect) return RedirectTarget(method, url, t);
+  if (t.status && !t.Accepted()) {
+    const std::string why = t.location && t.status < 300 ? " (redirect refused)" : "";
+    // Only a proxy asks for its own credentials.
+    const std::string who = t.status == 407 ? "proxy answered " : "";
+    throw Failure(method + url + ": " + who + t.statusLine + why);
+  }
+  const CURLcode rc = t.result;
+  if (rc != CURLE_OK) {
+    const char* detail = curl_->errorBuffer()[0] ? curl_->errorBuffer() : curl_easy_strerror(rc);
+    long connectCode = 0;
+    curl_easy_getinfo(curl_->handle(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    const std::string proxy =
+        connectCode >= 300 ? "proxy answered " + std::to_string(connectCode) + " to CONNECT: " : "";
+    throw Failure(method + url + ": " + proxy + detail);
+  }
+  if (!t.Accepted()) throw Failure(method + url + ": no valid HTTP response");
+  return std::nullopt;
+}

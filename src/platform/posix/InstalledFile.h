@@ -1,0 +1,10 @@
+#pragma once
+// Whether a file already on disk is the one an update list describes, so it needs no download.
+#include <string>
+
+#include "trust/FileCheck.h"
+
+// True when `path` is a regular file, not a link, of exactly the promised size and SHA-256.
+// The digest is read from the file's note when the note was made for the file as it stands;
+// otherwise the file is read, and a matching digest is noted for the next run.
+bool HoldsFile(const std::string& path, const TFileCheck& check);

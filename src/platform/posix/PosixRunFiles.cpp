@@ -1,0 +1,87 @@
+#include "platform/posix/PosixRunFiles.h"
+
+#include <cerrno>
+
+#include "platform/posix/FileNotes.h"
+#include "platform/posix/Files.h"
+#include "platform/posix/InstalledFile.h"
+#include "platform/posix/LogFile.h"
+#include "platform/posix/SmallFile.h"
+#include "platform/posix/Swap.h"
+
+namespace {
+
+class TPosixLock : public TRunLock {
+ public:
+  explicit TPosixLock(const std::string& dir) : lock_(dir) {}
+  bool Acquired() const override { return lock_.Acquired(); }
+
+ private:
+  TDirectoryLock lock_;
+};
+
+}  // namespace
+
+std::unique_ptr<TRunLock> TPosixRunFiles::Lock(const std::string& dir) {
+  return std::make_unique<TPosixLock>(dir);
+}
+
+std::unique_ptr<TWorkFile> TPosixRunFiles::Create(const std::string& path) {
+  return std::make_unique<TFileStream>(path);
+}
+
+std::unique_ptr<TWorkFile> TPosixRunFiles::Resume(const std::string& path, int64_t below) {
+  return TFileStream::Resume(path, below);
+}
+
+bool TPosixRunFiles::Delete(const std::string& path) {
+  return DeleteFile(path);
+}
+
+bool TPosixRunFiles::Exists(const std::string& path) {
+  return PathExists(path);
+}
+
+bool TPosixRunFiles::Holds(const std::string& path, const TFileCheck& check) {
+  return HoldsFile(path, check);
+}
+
+bool TPosixRunFiles::SwapIn(const std::string& installed, const std::string& copy,
+                            const std::string& old) {
+  return SwapFileIn(installed, copy, old);
+}
+
+std::string TPosixRunFiles::PutBack(const std::string& old, const std::string& installed) {
+  return PutFileBack(old, installed);
+}
+
+void TPosixRunFiles::SyncDirectory(const std::string& dir) {
+  ::SyncDirectory(dir);
+}
+
+bool TPosixRunFiles::SyncFileSystem(const std::string& dir) {
+  return ::SyncFileSystem(dir);
+}
+
+void TPosixRunFiles::SetFlushAnchor(const std::string& path) {
+  SetBackgroundFlushAnchor(path);
+}
+
+std::string TPosixRunFiles::BootId() {
+  return ::BootId();
+}
+
+std::optional<std::string> TPosixRunFiles::ReadSmallFile(const std::string& path,
+                                                         std::size_t limit) {
+  return ReadRegularFile(path, limit);
+}
+
+void TPosixRunFiles::WriteWhole(const std::string& path, const std::string& work,
+                                const std::string& text) {
+  WriteFileWhole(path, work, text);
+}
+
+std::string TPosixRunFiles::AppendLog(const std::string& path, const std::string& line,
+                                      int64_t limit) {
+  return AppendLogLine(path, line, limit);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The clock and the host process of a run on a POSIX system.
+#include "engine/EventPump.h"
+
+class TPosixSystem : public TClock, public TProcessWatch {
+ public:
+  uint32_t Ticks() override;
+  bool ProcessRunning(int64_t pid) override;
+};

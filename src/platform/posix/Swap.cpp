@@ -1,0 +1,52 @@
+#include "platform/posix/Swap.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/Files.h"
+
+bool SwapFileIn(const std::string& installed, const std::string& copy, const std::string& old) {
+  if (!FileExists(installed)) return RenameFile(copy, installed);
+  // A leftover copy goes; anything that cannot (a directory) leaves nowhere to keep this one.
+  if (!DeleteFile(old) && errno != ENOENT) return false;
+  // One atomic exchange: the installed name never goes missing, even if the process dies.
+  switch (ExchangeFiles(copy, installed)) {
+    case TExchangeResult::Done:
+      if (RenameFile(copy, old)) return true;
+      ExchangeFiles(copy, installed);  // put the installed file back
+      return false;
+    case TExchangeResult::Failed:
+      return false;
+    case TExchangeResult::Unsupported:
+      break;
+  }
+  // No exchange here (NFS, say): the installed copy gets its second name first and the new
+  // copy then moves over the installed name, so that name never goes missing.
+  if (LinkFile(installed, old)) {
+    if (ReplaceName(copy, installed)) return true;
+    DeleteFile(old);
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return false;
+  // A file system without hard links: two renames, the only way left.
+  if (!RenameFile(installed, old)) return false;
+  if (RenameFile(copy, installed)) return true;
+  RenameFile(old, installed);
+  return false;
+}
+
+std::string PutFileBack(const std::string& old, const std::string& installed) {
+  if (!IsRegularFile(old)) return "not a regular file, nothing restored through it";
+  if (!PathExists(installed))
+    return RenameFile(old, installed) ? "" : std::string("rename: ") + std::strerror(errno);
+  switch (ExchangeFiles(old, installed)) {
+    case TExchangeResult::Done:
+      DeleteFile(old);  // now the newer copy
+      return {};
+    case TExchangeResult::Failed:
+      return std::string("exchange: ") + std::strerror(errno);
+    case TExchangeResult::Unsupported:
+      break;
+  }
+  return ReplaceName(old, installed) ? "" : std::string("rename: ") + std::strerror(errno);
+}

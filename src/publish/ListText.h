@@ -1,0 +1,26 @@
+#pragma once
+// The update list itself.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "trust/Sha256.h"
+
+struct TListEntry {
+  std::string name;
+  std::int64_t size = 0;
+  TSha256Digest sha256{};
+};
+
+// When the list was written and, optionally, until when installations may take it: seconds
+// since 1970, UTC.
+struct TListDates {
+  std::int64_t published = 0;
+  std::optional<std::int64_t> expires;
+};
+
+// [INFO] VERSION, PUBLISHED and EXPIRES, then FILEn, VERSIONn, SIZEn and SHA256n for each
+// entry in the given order.
+std::string ListText(const std::string& version, const TListDates& dates,
+                     const std::string& baseUrl, const std::vector<TListEntry>& entries);

@@ -1,0 +1,147 @@
+#include "publish/Options.h"
+
+#include <string_view>
+#include <utility>
+
+#include "publish/Refusal.h"
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+bool HasLineBreakOrNul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// The list is an INI file: its reader trims blanks and strips one pair of outer quotes, so a
+// value must have neither to be read back as written.
+bool SurvivesIniValue(std::string_view value) {
+  if (value.empty() || HasLineBreakOrNul(value)) return false;
+  if (kBlanks.find(value.front()) != std::string_view::npos) return false;
+  if (kBlanks.find(value.back()) != std::string_view::npos) return false;
+  const bool quoted = value.size() >= 2 && value.front() == value.back() &&
+                      (value.front() == '"' || value.front() == '\'');
+  return !quoted;
+}
+
+void CheckVersion(const std::string& version) {
+  if (!SurvivesIniValue(version))
+    throw ERefusal("--version \"" + version +
+                   "\" cannot be a version: it must be non-empty, without line breaks, outer "
+                   "blanks or outer quotes");
+}
+
+std::string CheckedBaseUrl(std::string url) {
+  if (!url.starts_with("http://") && !url.starts_with("https://"))
+    throw ERefusal("--base-url \"" + url + "\" must start with http:// or https://");
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F || c == '?' || c == '#' || c == '\\' || c == '"')
+      throw ERefusal("--base-url \"" + url +
+                     "\" holds a blank, a control character, '?', '#', '\\' or '\"'");
+  }
+  if (!url.ends_with('/')) url += '/';
+  return url;
+}
+
+// Ten years: a list meant to last longer is better left without an expiry.
+constexpr int kMaxExpiresDays = 3650;
+
+int CheckedDays(const std::string& text) {
+  const bool digits = !text.empty() && text.size() <= 4 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  const int days = digits ? std::stoi(text) : 0;
+  if (days < 1 || days > kMaxExpiresDays)
+    throw ERefusal("--expires \"" + text + "\" must be a whole number of days from 1 to " +
+                   std::to_string(kMaxExpiresDays));
+  return days;
+}
+
+// Stores the value of an option that takes one, refusing a second occurrence.
+template <typename T>
+void Take(T& slot, bool given, std::string_view name, const std::string& value) {
+  if (given) throw ERefusal("option " + std::string(name) + " is given twice");
+  slot = value;
+}
+
+}  // namespace
+
+TOptions ParseOptions(const std::vector<std::string>& args) {
+  TOptions options;
+  bool haveVersion = false;
+  bool haveUrl = false;
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+      return options;
+    }
+    const bool takesValue = arg == "--version" || arg == "--base-url" || arg == "--previous" ||
+                            arg == "--config" || arg == "-o" || arg == "--expires" ||
+                            arg == "--public-key";
+    if (!takesValue) {
+      if (arg.starts_with('-') && arg != "-") throw ERefusal("unknown option " + arg);
+      positional.push_back(arg);
+      continue;
+    }
+    if (i + 1 >= args.size()) throw ERefusal("option " + arg + " needs a value");
+    const std::string& value = args[++i];
+    if (arg == "--version") Take(options.version, std::exchange(haveVersion, true), arg, value);
+    if (arg == "--base-url") Take(options.baseUrl, std::exchange(haveUrl, true), arg, value);
+    if (arg == "--previous")
+      Take(options.previousList, options.previousList.has_value(), arg, value);
+    if (arg == "--config") Take(options.config, options.config.has_value(), arg, value);
+    if (arg == "-o") Take(options.output, options.output.has_value(), arg, value);
+    if (arg == "--expires") {
+      if (options.expiresDays) throw ERefusal("option --expires is given twice");
+      options.expiresDays = CheckedDays(value);
+    }
+    if (arg == "--public-key") options.publicKeys.push_back(value);  // repeated: every key
+  }
+  if (!haveVersion) throw ERefusal("--version is required");
+  if (!haveUrl) throw ERefusal("--base-url is required");
+  if (positional.size() != 1) throw ERefusal("give exactly one release directory");
+  if (!options.publicKeys.empty() && !options.config)
+    throw ERefusal("--public-key is written into the release's Config.ini: it needs --config");
+  CheckVersion(options.version);
+  options.baseUrl = CheckedBaseUrl(options.baseUrl);
+  options.dir = positional[0];
+  return options;
+}
+
+std::string UsageText() {
+  return R"(Usage: updater-publish --version V --base-url URL [--previous OLD_LIST]
+                        [--expires DAYS] [--config CONFIG.INI [--public-key KEY]...]
+                        [-o FILE] DIR
+
+Writes the update list for the release in DIR: [INFO] VERSION (V) and PUBLISHED (now, UTC),
+then every regular file in DIR, in byte order of their names, as FILEn (URL followed by the
+percent-encoded name), VERSIONn (V), SIZEn (bytes) and SHA256n (hex). Upload the files of DIR
+to URL, and the list (signed with "minisign -S -s KEY -m LIST") wherever Config.ini's
+LISTADDRESS points. Installations with PUBLICKEY refuse a signed list published before one
+they have taken already, and one past its EXPIRES.
+
+  --version V        the version of this release, written as [INFO] VERSION
+  --base-url URL     the http:// or https:// address the files of DIR are served from
+  --previous OLD     the list of the release before: V must sort after its VERSION, byte by
+                     byte, or no installation would ever take this release; its PUBLISHED
+                     must lie before now, or installations that took it would refuse this one
+  --expires DAYS     adds [INFO] EXPIRES, DAYS (1 to 3650) days after PUBLISHED: publish and
+                     sign a fresh list before then, or installations refuse it
+  --config CONFIG    adds this Config.ini to the release: it is written into DIR as
+                     Config.ini (replacing one there) with [INFO] VERSION set to V, so that
+                     installations record the new version
+  --public-key KEY   with --config: [UPDATE] PUBLICKEY of that Config.ini, a minisign public
+                     key ("RW..." line, or a .pub file); repeat it for several keys while
+                     moving to a new one: a list signed by any of them is taken
+  -o FILE            where to write the list (replaced if it exists); standard output if absent
+
+Nothing is written, and the exit status is 1, when DIR holds a subdirectory or something
+else that is not a regular file, a name the updater would refuse or misname, a name that
+collides with the updater's work files (NAME.bak, NAME.del) or with the list's own name, or
+more than 256 files. Without --config, a warning is printed when DIR holds no Config.ini whose
+VERSION is V: installations would then never record the update and download it again on every
+run.
+)";
+}

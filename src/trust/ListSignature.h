@@ -1,0 +1,48 @@
+#pragma once
+// The signature of an update list: where it lies beside the list, how it is taken into
+// memory, and the check of the saved list against the vendor's key.
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Stream.h"
+#include "trust/Minisign.h"
+
+// A real signature file is some 300 bytes, a long trusted comment included; anything far
+// beyond that is not one.
+constexpr std::size_t kMaxSignatureSize = 4 * 1024;
+
+// Thrown by TMemoryStream::Write when the body would pass its limit; ends the transfer.
+class EBodyTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Collects a body in memory, up to a limit.
+class TMemoryStream : public TStream {
+ public:
+  explicit TMemoryStream(std::size_t limit) : limit_(limit) {}
+  void Write(const char* data, std::size_t size) override;
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::size_t limit_;
+  std::string text_;
+};
+
+// The list's address with ".minisig" after its path, before any query or fragment:
+// http://h/a/list.ini?x=1 -> http://h/a/list.ini.minisig?x=1
+std::string SignatureAddress(const std::string& listAddress);
+
+// The keys of PUBLICKEY: key lines ("RW...") separated by commas, blanks around each ignored.
+// While a vendor moves to a new key, Config.ini holds the old and the new one. Fails when any
+// part, an empty one included, is not a key.
+minisign::TResult ParsePublicKeys(std::string_view text, std::vector<minisign::TPublicKey>& keys);
+
+// Checks the bytes of the saved list `listFile` against the signature file's text, with the
+// one of `keys` whose id the signature names.
+minisign::TResult VerifyListFile(const std::string& listFile,
+                                 const std::vector<minisign::TPublicKey>& keys,
+                                 const std::string& signature);

@@ -1,0 +1,189 @@
+#include "trust/Minisign.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "core/Base64.h"
+
+namespace minisign {
+
+namespace {
+
+constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+constexpr std::size_t kAlgorithmSize = 2;
+constexpr std::size_t kKeyIdSize = 8;
+constexpr std::size_t kPublicKeySize = kAlgorithmSize + kKeyIdSize + 32;
+constexpr std::size_t kSignatureSize = kAlgorithmSize + kKeyIdSize + 64;
+
+struct PkeyFree {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct MdCtxFree {
+  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+TResult Fail(TError error, std::string reason) {
+  return {error, std::move(reason)};
+}
+
+TResult Malformed(std::string reason) {
+  return Fail(TError::Malformed, std::move(reason));
+}
+
+// Splits at '\n', dropping one '\r' before each break. A break at the very end ends the last
+// line rather than starting an empty one; a line without a break keeps any '\r' it has.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) {
+      lines.push_back(text);
+      break;
+    }
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// The decoded bytes of `text` when they are exactly `size` long.
+std::optional<std::vector<std::uint8_t>> DecodeExactly(std::string_view text, std::size_t size) {
+  auto bytes = DecodeBase64(text);
+  if (!bytes || bytes->size() != size) return std::nullopt;
+  return bytes;
+}
+
+template <std::size_t N>
+void CopyOut(const std::vector<std::uint8_t>& bytes, std::size_t from,
+             std::array<std::uint8_t, N>& to) {
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), N, to.begin());
+}
+
+bool AlgorithmIs(const std::vector<std::uint8_t>& bytes, std::string_view name) {
+  return bytes[0] == static_cast<std::uint8_t>(name[0]) &&
+         bytes[1] == static_cast<std::uint8_t>(name[1]);
+}
+
+// A comment line may hold anything but the line breaks that would split it, and a NUL.
+bool HasControlBreak(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+TResult ParseKeyLine(std::string_view line, TPublicKey& key) {
+  const auto bytes = DecodeExactly(line, kPublicKeySize);
+  if (!bytes) return Malformed("public key is not base64 of 42 bytes");
+  if (!AlgorithmIs(*bytes, "Ed")) return Malformed("public key is not an Ed25519 key");
+  CopyOut(*bytes, kAlgorithmSize, key.keyId);
+  CopyOut(*bytes, kAlgorithmSize + kKeyIdSize, key.key);
+  return {};
+}
+
+std::string OpenSslFailure(const char* what) {
+  return std::string("OpenSSL could not ") + what;
+}
+
+// Ed25519 over `message` with the raw 32-byte public key; false for a signature that does not
+// match, including one that is not even a valid encoding.
+bool Ed25519Verifies(const std::array<std::uint8_t, 32>& publicKey,
+                     const std::array<std::uint8_t, 64>& signature, std::string_view message) {
+  const std::unique_ptr<EVP_PKEY, PkeyFree> key(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()));
+  if (!key) throw std::runtime_error(OpenSslFailure("load an Ed25519 public key"));
+  const std::unique_ptr<EVP_MD_CTX, MdCtxFree> context(EVP_MD_CTX_new());
+  if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    throw std::runtime_error(OpenSslFailure("start an Ed25519 verification"));
+  return EVP_DigestVerify(context.get(), signature.data(), signature.size(),
+                          reinterpret_cast<const unsigned char*>(message.data()),
+                          message.size()) == 1;
+}
+
+std::string Blake2b512(std::string_view message) {
+  std::string digest(EVP_MAX_MD_SIZE, '\0');
+  unsigned int size = 0;
+  if (EVP_Digest(message.data(), message.size(), reinterpret_cast<unsigned char*>(digest.data()),
+                 &size, EVP_blake2b512(), nullptr) != 1)
+    throw std::runtime_error(OpenSslFailure("compute BLAKE2b-512"));
+  digest.resize(size);
+  return digest;
+}
+
+}  // namespace
+
+TResult ParsePublicKey(std::string_view text, TPublicKey& key) {
+  const std::vector<std::string_view> lines = SplitLines(text);
+  if (lines.size() == 1) return ParseKeyLine(lines[0], key);
+  if (lines.size() == 2 && lines[0].starts_with(kUntrustedPrefix))
+    return ParseKeyLine(lines[1], key);
+  return Malformed("public key is neither one base64 line nor an untrusted comment and one");
+}
+
+TResult ParseSignature(std::string_view text, TSignature& signature) {
+  const std::vector<std::string_view> lines = SplitLines(text);
+  if (lines.size() != 4) return Malformed("signature file does not have exactly four lines");
+  if (!lines[0].starts_with(kUntrustedPrefix))
+    return Malformed("signature file does not start with \"untrusted comment:\"");
+  const auto bytes = DecodeExactly(lines[1], kSignatureSize);
+  if (!bytes) return Malformed("signature is not base64 of 74 bytes");
+  if (!AlgorithmIs(*bytes, "Ed") && !AlgorithmIs(*bytes, "ED"))
+    return Malformed("signature algorithm is neither \"Ed\" nor \"ED\"");
+  if (!lines[2].starts_with(kTrustedPrefix))
+    return Malformed("third line does not start with \"trusted comment: \"");
+  const std::string_view comment = lines[2].substr(kTrustedPrefix.size());
+  if (HasControlBreak(comment)) return Malformed("trusted comment holds a CR or a NUL");
+  const auto global = DecodeExactly(lines[3], 64);
+  if (!global) return Malformed("global signature is not base64 of 64 bytes");
+
+  signature.prehashed = AlgorithmIs(*bytes, "ED");
+  CopyOut(*bytes, kAlgorithmSize, signature.keyId);
+  CopyOut(*bytes, kAlgorithmSize + kKeyIdSize, signature.signature);
+  signature.trustedComment = std::string(comment);
+  CopyOut(*global, 0, signature.globalSignature);
+  return {};
+}
+
+TResult Verify(const TPublicKey& key, const TSignature& signature, std::string_view message) {
+  if (key.keyId != signature.keyId) return Fail(TError::KeyIdMismatch, "signed by another key");
+  const std::string digest = signature.prehashed ? Blake2b512(message) : std::string();
+  if (!Ed25519Verifies(key.key, signature.signature, signature.prehashed ? digest : message))
+    return Fail(TError::SignatureMismatch, "signature does not match the data");
+  std::string signedComment(signature.signature.begin(), signature.signature.end());
+  signedComment += signature.trustedComment;
+  if (!Ed25519Verifies(key.key, signature.globalSignature, signedComment))
+    return Fail(TError::TrustedCommentMismatch, "signature does not match the trusted comment");
+  return {};
+}
+
+TResult Verify(std::string_view publicKeyText, std::string_view signatureText,
+               std::string_view message) {
+  TPublicKey key;
+  if (TResult r = ParsePublicKey(publicKeyText, key); !r.Ok()) return r;
+  TSignature signature;
+  if (TResult r = ParseSignature(signatureText, signature); !r.Ok()) return r;
+  return Verify(key, signature, message);
+}
+
+const char* ErrorName(TError error) {
+  switch (error) {
+    case TError::None:
+      return "no error";
+    case TError::Malformed:
+      return "malformed";
+    case TError::KeyIdMismatch:
+      return "key id mismatch";
+    case TError::SignatureMismatch:
+      return "signature mismatch";
+    case TError::TrustedCommentMismatch:
+      return "trusted comment mismatch";
+  }
+  return "unknown error";
+}
+
+}  // namespace minisign

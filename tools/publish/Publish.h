@@ -1,9 +1,0 @@
-#pragma once
-// One publication: checks everything first, and writes only when nothing is refused.
-#include <ostream>
-
-#include "Options.h"
-
-// Writes Config.ini (with --config) and the list. Throws ERefusal, or std::runtime_error for a
-// failed read or write; warnings go to `warnings`.
-void Publish(const TOptions& options, std::ostream& listOut, std::ostream& warnings);
