@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/Stream.h"
-#include "trust/ListSignature.h"
+#include "core/MemoryStream.h"
 
 // An update list is a few KiB even with hundreds of entries.
 constexpr std::size_t kMaxListSize = std::size_t{1} << 20;

@@ -1,6 +1,5 @@
 // The run's first steps: where the list is, whether it is there, and whether it is newer.
 #include "core/GlobalFunction.h"
-#include "core/HideCredentials.h"
 #include "core/IniFile.h"
 #include "engine/UpdateRun.h"
 
@@ -28,38 +27,4 @@ bool TUpdateRun::CheckList(const std::string& address) {
     Log.Line(lastError_);
     return false;
   }
-}
-
-// Reads the run's trust and network settings, then checks, fetches, verifies and judges the
-// list. False when the run has ended. After a cancel or a close request no message shows;
-// after a close no step runs and no request goes out.
-bool TUpdateRun::FetchList(const std::string& address) {
-  trust_ = ReadUpdateTrust(ConfigFile, AppPath);
-  IdHTTP->CAFile = trust_.caFile;
-  network_ = ReadNetworkSettings(ConfigFile);
-  ApplyNetworkSettings(network_, unattended_, *IdHTTP);
-  // Only a signed list is checked before use, so only it may come from elsewhere.
-  IdHTTP->HandleRedirects = trust_.SignedList();
-  Log.Line("run started, list " + HideCredentials(address));
-  if (network_.proxy.kind != TIdHTTPProxy::TKind::Environment) Log.Line(DescribeProxy(network_));
-  observer_.ListAddress(address);
-  if (!CheckList(address)) {
-    if (!Downloading)
-      End(TRunOutcome::Cancelled);  // the user stopped it
-    else
-      End(TRunOutcome::Failed, "没有发现下载列表,升级失败");
-    return false;
-  }
-  if (closeRequested_ || !DownloadList(address) || closeRequested_) {
-    End(Downloading ? TRunOutcome::Failed : TRunOutcome::Cancelled);
-    return false;
-  }
-  if (trust_.SignedList() && !ListSignatureValid(address)) {
-    if (!Downloading)
-      End(TRunOutcome::Cancelled);  // the user stopped it
-    else
-      End(TRunOutcome::Failed, "下载列表签名无效,升级失败");
-    return false;
-  }
-  return !trust_.SignedList() || ListFresh();
 }

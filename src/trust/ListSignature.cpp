@@ -5,12 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-void TMemoryStream::Write(const char* data, std::size_t size) {
-  if (size > limit_ - text_.size())
-    throw EBodyTooLarge("body longer than " + std::to_string(limit_) + " bytes");
-  text_.append(data, size);
-}
-
 std::string SignatureAddress(const std::string& listAddress) {
   const std::size_t end = listAddress.find_first_of("?#");
   if (end == std::string::npos) return listAddress + ".minisig";
