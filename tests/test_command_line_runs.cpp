@@ -35,6 +35,7 @@ using test_support::UpdateList;
 using test_support::WriteFile;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // No display, no platform choice: a run without a window must need neither.
 const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
@@ -129,6 +130,30 @@ TEST_F(CommandLineRunTest, QuietUpdatesWithoutADisplay) {
   EXPECT_EQ(r.exitCode, 3) << r.err;
   EXPECT_THAT(r.err, HasSubstr(kSuccess));
   EXPECT_EQ(ReadFile(app / "a.txt"), std::string(5000, 'a'));
+  EXPECT_EQ(ReadFile(app / "b.txt"), "new b");
+}
+
+// Without a window the program needs no display, no Qt platform plugin and no font: a missing
+// or broken plugin, which stops any program that opens a window, changes nothing.
+TEST_F(CommandLineRunTest, CheckAndQuietNeedNoPlatformPlugin) {
+  const struct {
+    const char* args;
+    int exitCode;
+  } cases[] = {{"--check", 2}, {"--quiet", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    Server().reset();
+    Serve("2.0");
+    Config();
+    const ProgramResult r =
+        RunProgram({app / "updater", c.args}, app.path(),
+                   {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=no-such-platform",
+                    "QT_QPA_PLATFORM_PLUGIN_PATH=" + (app / "no-plugins"),
+                    "QT_PLUGIN_PATH=" + (app / "no-plugins"), "QT_DEBUG_PLUGINS=1"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    // Qt names every plugin it looks at here; a platform plugin would be among them.
+    EXPECT_THAT(r.err, Not(HasSubstr("platforms")));
+  }
   EXPECT_EQ(ReadFile(app / "b.txt"), "new b");
 }
 

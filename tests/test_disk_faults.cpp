@@ -14,19 +14,21 @@
 
 #include "platform/posix/DirectWriter.h"
 #include "platform/posix/Files.h"
+#include "support/RunFixture.h"
 #include "support/ShownTexts.h"
 #include "support/TempDir.h"
 #include "support/UpdateList.h"
-#include "support/WindowFixture.h"
 
 using test_support::kSuccess;
 using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
+using test_support::RunTest;
 using test_support::Server;
 using test_support::TempDir;
+using test_support::TObserved;
+using test_support::TObservedKind;
 using test_support::UpdateList;
-using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace {
@@ -120,7 +122,7 @@ class ReadOnlyDirectory {
   std::string error_;
 };
 
-class DiskFaultTest : public WindowTest {
+class DiskFaultTest : public RunTest {
  protected:
   // A newer list naming f.bin; `listPadding` comment bytes make the list itself large.
   void ServeUpdate(std::size_t listPadding, std::size_t fileSize) {
@@ -149,14 +151,13 @@ class DiskFaultTest : public WindowTest {
       SCOPED_TRACE(c.name);
       Server().reset();
       dialogs.clear();
-      form->show();
       ServeUpdate(c.listPadding, c.fileSize);
       Click();
       EXPECT_EQ(Messages(), c.messages);
       EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
       EXPECT_FALSE(PathExists(app / "f.bin.del"));
       EXPECT_EQ(Server().count("GET", "/f.bin") > 0, c.fileSize == kBig);
-      EXPECT_EQ(ButtonText(), "升级");
+      EXPECT_FALSE(run->Downloading);  // the window shows 升级
       // Whatever was stored stays short of the download, and is cleared for the next case.
       for (const char* leftover : {"f.bin.bak", "list.ini"}) {
         EXPECT_LT(ReadFile(app / leftover).size(), kBig) << leftover;
@@ -199,17 +200,17 @@ TEST_F(DiskFaultTest, AReadOnlyApplicationDirectoryIsShownAsAnError) {
     Click();
 
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].Kind, TDialogKind::Error);
+    EXPECT_EQ(dialogs[0].Kind, TObservedKind::Error);
     EXPECT_NE(dialogs[0].Text.find(c.named), std::string::npos) << dialogs[0].Text;
     const char* reason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
     EXPECT_NE(dialogs[0].Text.find(reason), std::string::npos) << dialogs[0].Text;
-    EXPECT_EQ(ButtonText(), "取消");
+    EXPECT_TRUE(run->Downloading);  // the window shows 取消
     EXPECT_FALSE(PathExists(app / "list.ini"));
     EXPECT_EQ(Server().count("GET", "/f.bin"), 0);
     EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
 
-    Click();  // only resets
-    EXPECT_EQ(ButtonText(), "升级");
+    Click();                         // only resets
+    EXPECT_FALSE(run->Downloading);  // the window shows 升级
     EXPECT_EQ(dialogs.size(), 1u);
   }
 }

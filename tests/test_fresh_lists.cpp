@@ -17,11 +17,11 @@
 #include "core/StateFileName.h"
 #include "platform/posix/Files.h"
 #include "support/MinisignCliKey.h"
+#include "support/RunFixture.h"
 #include "support/RunProgram.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
-#include "support/WindowFixture.h"
 
 using test_support::kBadSignature;
 using test_support::kExpiredList;
@@ -30,11 +30,13 @@ using test_support::MinisignCliKey;
 using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
+using test_support::RunTest;
 using test_support::Server;
 using test_support::Sha256Hex;
 using test_support::TempDir;
+using test_support::TObserved;
+using test_support::TObservedKind;
 using test_support::UpdateList;
-using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace fs = std::filesystem;
@@ -58,7 +60,7 @@ struct ReleaseFile {
   std::string content;
 };
 
-class FreshListTest : public WindowTest {
+class FreshListTest : public RunTest {
  public:
   static void SetUpTestSuite() {
     ASSERT_TRUE(test_support::HaveMinisign()) << "minisign is not installed (scripts/setup)";
@@ -75,18 +77,18 @@ class FreshListTest : public WindowTest {
   }
 
   // The cases of a table work on these.
-  using WindowTest::app;
-  using WindowTest::Click;
-  using WindowTest::Messages;
+  using RunTest::app;
+  using RunTest::Click;
+  using RunTest::Messages;
 
   void SetUp() override {
-    WindowTest::SetUp();
+    RunTest::SetUp();
     answerYes = false;  // a question ends the run: nothing after it goes in either
   }
 
   // A fresh case: the old copies installed, nothing else in the directory, no state.
   void StartClean() {
-    WindowTest::StartClean();
+    RunTest::StartClean();
     for (const auto& e : fs::directory_iterator(app.path())) fs::remove_all(e.path());
     for (const ReleaseFile& f : release) WriteFile(app / f.name, "old " + f.name + "\n");
     for (const ReleaseFile& f : release) Server().file("/rel/" + f.name, f.content);

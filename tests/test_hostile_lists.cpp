@@ -9,19 +9,21 @@
 #include <set>
 
 #include "platform/posix/Files.h"
+#include "support/RunFixture.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
-#include "support/WindowFixture.h"
 
 using test_support::kNoNewVersion;
 using test_support::kSuccess;
 using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
+using test_support::RunTest;
 using test_support::Server;
 using test_support::TempDir;
+using test_support::TObserved;
+using test_support::TObservedKind;
 using test_support::UpdateList;
-using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace fs = std::filesystem;
@@ -30,10 +32,10 @@ namespace {
 
 // The application directory sits next to a sibling directory and a file, all under one root
 // that only this test uses, so anything a run does outside the directory shows.
-class HostileListTest : public WindowTest {
+class HostileListTest : public RunTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    RunTest::SetUp();
     fs::create_directory(root / "app");
     fs::create_directory(root / "sibling");
     WriteFile(root / "victim.txt", "untouched");
@@ -44,7 +46,7 @@ class HostileListTest : public WindowTest {
   }
   void TearDown() override {
     EXPECT_EQ(Outside(), before_) << "something outside the application directory changed";
-    WindowTest::TearDown();
+    RunTest::TearDown();
   }
 
   // Config.ini at version 1.0, pointing at the server's list.
@@ -202,13 +204,13 @@ TEST_F(HostileListTest, OverlongNamesStopTheRunWithTheReason) {
       continue;
     }
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].Kind, TDialogKind::Error);
+    EXPECT_EQ(dialogs[0].Kind, TObservedKind::Error);
     EXPECT_NE(dialogs[0].Text.find(dir + name + ".bak"), std::string::npos) << dialogs[0].Text;
     EXPECT_NE(dialogs[0].Text.find("File name too long"), std::string::npos) << dialogs[0].Text;
-    EXPECT_EQ(ButtonText(), "取消");
-    EXPECT_TRUE(Names().empty());  // the run stopped before ok.txt
-    Click();                       // only resets
-    EXPECT_EQ(ButtonText(), "升级");
+    EXPECT_TRUE(run->Downloading);   // the window shows 取消
+    EXPECT_TRUE(Names().empty());    // the run stopped before ok.txt
+    Click();                         // only resets
+    EXPECT_FALSE(run->Downloading);  // the window shows 升级
   }
 }
 

@@ -13,20 +13,22 @@
 #include <vector>
 
 #include "platform/posix/FileNotes.h"
+#include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
-#include "support/WindowFixture.h"
 #include "trust/HashRecord.h"
 
 using test_support::kSuccess;
 using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
+using test_support::RunTest;
 using test_support::Server;
 using test_support::Sha256Hex;
+using test_support::TObserved;
+using test_support::TObservedKind;
 using test_support::UpdateList;
-using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace {
@@ -78,7 +80,7 @@ struct IncrementalCase {
   bool sameSize;          // a changed file keeps its size, only its hash differs
 };
 
-class IncrementalTest : public WindowTest {};
+class IncrementalTest : public RunTest {};
 
 TEST_F(IncrementalTest, OnlyFilesThatDifferFromTheListAreFetched) {
   const IncrementalCase cases[] = {
@@ -145,8 +147,7 @@ TEST_F(IncrementalTest, TheWindowTakesItsEventsWhileInstalledFilesAreChecked) {
   bool seenWhileChecking = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (!form->Run().FileList.empty() && form->Run().FileList.front()->NeedUpdate())
-      seenWhileChecking = true;
+    if (!run->FileList.empty() && run->FileList.front()->NeedUpdate()) seenWhileChecking = true;
   });
   poll.start(0);
   Click();
@@ -176,7 +177,7 @@ struct ResumeCase {
   bool installed;
 };
 
-class ResumeRunTest : public WindowTest {};
+class ResumeRunTest : public RunTest {};
 
 TEST_F(ResumeRunTest, ACutOffDownloadIsContinuedOnlyWhenItIsOursAndRight) {
   std::string served(300000, '\0');

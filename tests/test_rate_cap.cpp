@@ -8,24 +8,26 @@
 
 #include "platform/posix/Files.h"
 #include "support/ConnectionDropper.h"
+#include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
-#include "support/WindowFixture.h"
 
 using test_support::ConnectionDropper;
 using test_support::kSuccess;
 using test_support::ReadFile;
 using test_support::Response;
+using test_support::RunTest;
 using test_support::Server;
 using test_support::Sha256Hex;
+using test_support::TObserved;
+using test_support::TObservedKind;
 using test_support::UpdateList;
-using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace {
 
-class RateCapTest : public WindowTest {};
+class RateCapTest : public RunTest {};
 
 TEST_F(RateCapTest, CappedDownloadsArriveWhole) {
   std::string content(400000, '\0');

@@ -10,11 +10,11 @@
 
 #include "platform/posix/Files.h"
 #include "support/MinisignSigner.h"
+#include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/TlsFront.h"
 #include "support/UpdateList.h"
-#include "support/WindowFixture.h"
 
 using test_support::kNoList;
 using test_support::kSuccess;
@@ -22,12 +22,14 @@ using test_support::MinisignSigner;
 using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
+using test_support::RunTest;
 using test_support::Server;
 using test_support::Sha256Hex;
 using test_support::TestCertificates;
 using test_support::TlsFront;
+using test_support::TObserved;
+using test_support::TObservedKind;
 using test_support::UpdateList;
-using test_support::WindowTest;
 using test_support::WriteFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -50,10 +52,10 @@ const char* Reason(int status) {
   return "Found";
 }
 
-class RedirectTest : public WindowTest {
+class RedirectTest : public RunTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    RunTest::SetUp();
     answerYes = false;  // a failed file ends the run at its question
   }
 

@@ -9,20 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
-#include "support/WindowFixture.h"
 
 using test_support::kSuccess;
 using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
+using test_support::RunTest;
 using test_support::Server;
 using test_support::Sha256Hex;
-using test_support::Text;
+using test_support::TObserved;
+using test_support::TObservedKind;
 using test_support::UpdateList;
-using test_support::WindowTest;
 using test_support::WriteFile;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 
 // Installed at version 1.0; the release brings 2.0 of each, Config.ini listed first as a list
 // ordered by name has it, and f2 failing when `f2Fails`.
-class ReleaseTest : public WindowTest {
+class ReleaseTest : public RunTest {
  protected:
   std::string ConfigText(const std::string& version) const {
     return "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") + "\n[INFO]\nVERSION=" + version +
@@ -115,14 +116,13 @@ TEST_F(ReleaseTest, AStoppedRunRecordsNoVersionAndTheNextRunRepairsIt) {
       if (c.cancelDuringF3)
         During([] { return Server().bodyBytesSent("/f3") > 0; }, [this] { Click(); });
       std::string labelAtQuestion;
-      onDialog = [&](const TDialogRequest& r) {
-        if (r.Kind == TDialogKind::YesNo)
-          labelAtQuestion = Text(form->lbCurrentDownloadFileName->text());
+      onDialog = [&](const TObserved& r) {
+        if (r.Kind == TObservedKind::YesNo) labelAtQuestion = LastFileName();
       };
       Click();
       onDialog = nullptr;
       EXPECT_EQ(Messages(), c.messages);
-      EXPECT_EQ(form->Run().Outcome(), c.outcome);
+      EXPECT_EQ(run->Outcome(), c.outcome);
       EXPECT_EQ(ReadFile(app / "Config.ini"), ConfigText("1.0")) << "the version was recorded";
       EXPECT_FALSE(fs::exists(app / "Config.ini.bak")) << "the new Config.ini was kept";
       for (const std::string name : {"f1", "f2", "f3"}) {
@@ -139,7 +139,7 @@ TEST_F(ReleaseTest, AStoppedRunRecordsNoVersionAndTheNextRunRepairsIt) {
       answerYes = true;
       Click();
       EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
-      EXPECT_EQ(form->Run().Outcome(), TRunOutcome::Updated);
+      EXPECT_EQ(run->Outcome(), TRunOutcome::Updated);
       for (const std::string& name : Names()) EXPECT_TRUE(IsNew(name)) << name;
       EXPECT_THAT(WorkFiles(), IsEmpty());
       // With hashes only what is missing moves; without them every file moves again.
@@ -157,7 +157,7 @@ TEST_F(ReleaseTest, ConfigIniIsSwappedAfterEveryOtherFile) {
   Serve(false, false);
   Click();
   EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
-  EXPECT_EQ(form->Run().Outcome(), TRunOutcome::Updated);
+  EXPECT_EQ(run->Outcome(), TRunOutcome::Updated);
   for (const std::string& name : Names()) EXPECT_TRUE(IsNew(name)) << name;
   // Downloaded in list order; only the swaps wait.
   EXPECT_THAT(FilesGot(), ElementsAre("Config.ini", "f1", "f2", "f3"));
@@ -175,7 +175,7 @@ TEST_F(ReleaseTest, ARefusedNameDoesNotHoldTheVersionBack) {
   Server().file("/f1", New("f1"));
   Click();
   EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
-  EXPECT_EQ(form->Run().Outcome(), TRunOutcome::PartlyUpdated);
+  EXPECT_EQ(run->Outcome(), TRunOutcome::PartlyUpdated);
   EXPECT_TRUE(IsNew("Config.ini"));
   EXPECT_TRUE(IsNew("f1"));
 }

@@ -10,11 +10,11 @@
 
 #include "platform/posix/Files.h"
 #include "support/MinisignSigner.h"
+#include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/TlsFront.h"
 #include "support/UpdateList.h"
-#include "support/WindowFixture.h"
 #include "trust/ListSignature.h"
 
 using test_support::kBadSignature;
@@ -24,13 +24,15 @@ using test_support::MinisignSigner;
 using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
+using test_support::RunTest;
 using test_support::Server;
 using test_support::Sha256Hex;
 using test_support::SignatureParts;
 using test_support::TestCertificates;
 using test_support::TlsFront;
+using test_support::TObserved;
+using test_support::TObservedKind;
 using test_support::UpdateList;
-using test_support::WindowTest;
 using test_support::WriteFile;
 
 namespace fs = std::filesystem;
@@ -56,16 +58,16 @@ std::string ListText(const std::string& base, const std::vector<ReleaseFile>& fi
   return list.Text();
 }
 
-class SignedUpdateTest : public WindowTest {
+class SignedUpdateTest : public RunTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    RunTest::SetUp();
     answerYes = false;  // a question ends the run, so nothing after it is installed either
   }
 
   // A fresh start for one case of a table: the installed files back to their old copies.
   void StartClean() {
-    WindowTest::StartClean();
+    RunTest::StartClean();
     for (const auto& e : fs::directory_iterator(app.path())) fs::remove_all(e.path());
     for (const ReleaseFile& f : release) WriteFile(app / f.name, "old " + f.name + "\n");
   }
@@ -203,13 +205,13 @@ TEST_F(SignedUpdateTest, ACancelWhileTheSignatureComesShowsNothingAndKeepsNoList
           if (r.target == "/rel/list.ini.minisig") return true;
         return false;
       },
-      [this] { form->btnUpdate->click(); });
+      [this] { Click(); });
   Click();
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(Requests(), kListAndSignature);
   EXPECT_FALSE(PathExists(app / "list.ini"));
   ExpectNothingInstalled();
-  EXPECT_EQ(ButtonText(), "升级");
+  EXPECT_FALSE(run->Downloading);  // the window shows 升级
 }
 
 // A signed list whose files are not the ones it names: each is a failed download, asked

@@ -11,10 +11,10 @@
 
 #include "support/ChildProcess.h"
 #include "support/ConnectionDropper.h"
+#include "support/RunFixture.h"
 #include "support/RunProgram.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
-#include "support/WindowFixture.h"
 
 namespace {
 
@@ -26,10 +26,12 @@ using test_support::ProgramResult;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::RunProgram;
+using test_support::RunTest;
 using test_support::Server;
 using test_support::TempDir;
+using test_support::TObserved;
+using test_support::TObservedKind;
 using test_support::UpdateList;
-using test_support::WindowTest;
 using test_support::WriteFile;
 using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
@@ -106,7 +108,7 @@ TEST(UnattendedStallTest, NoLimitWaitsUntilTheServerGoesAway) {
   EXPECT_TRUE(run.ExitedWith(1)) << run.Describe();
 }
 
-class WindowStallTest : public WindowTest {};
+class WindowStallTest : public RunTest {};
 
 TEST_F(WindowStallTest, TheWindowWaitsPastTheLimitAndCancelStillWorks) {
   for (bool fileStalls : {false, true}) {
@@ -125,18 +127,18 @@ TEST_F(WindowStallTest, TheWindowWaitsPastTheLimitAndCancelStillWorks) {
           return Clock::now() - asked >= std::chrono::seconds(3);
         },
         [&] {
-          stillRunning = form->Run().Running();
+          stillRunning = run->Running();
           Click();  // 取消
         });
     ConnectionDropper guard(nullptr, std::chrono::seconds(20));
     Click();
     EXPECT_FALSE(guard.TimedOut()) << "取消 did not end the run";
     EXPECT_TRUE(stillRunning) << "the window gave up by itself";
-    EXPECT_EQ(ButtonText(), "升级");
+    EXPECT_FALSE(run->Downloading);  // the window shows 升级
     // A cancelled list goes on with what arrived (nothing), as it always has; a cancelled
     // file stops the run without a word.
     if (fileStalls) {
-      EXPECT_EQ(form->Run().Outcome(), TRunOutcome::Cancelled);
+      EXPECT_EQ(run->Outcome(), TRunOutcome::Cancelled);
       EXPECT_TRUE(dialogs.empty()) << dialogs.front().Text;
     } else {
       EXPECT_EQ(Messages(), std::vector<std::string>{test_support::kNoNewVersion});
