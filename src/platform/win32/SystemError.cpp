@@ -17,13 +17,20 @@ std::string NarrowSystemText(std::wstring_view text) {
   return out;
 }
 
+// WinHTTP's errors (12001 to 12192) have their texts in winhttp.dll, not in the system's table.
+HMODULE MessageSource(DWORD code) {
+  return code >= 12000 && code < 12200 ? GetModuleHandleW(L"winhttp.dll") : nullptr;
+}
+
 }  // namespace
 
 std::string SystemErrorText(DWORD code) {
   wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const HMODULE source = MessageSource(code);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
+                         (source ? FORMAT_MESSAGE_FROM_HMODULE : FORMAT_MESSAGE_FROM_SYSTEM),
+                     source, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring_view text(buffer, length);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
     text.remove_suffix(1);
