@@ -111,13 +111,3 @@ std::optional<TSha256> TSha256::Restore(std::string_view state, std::uint64_t ha
   }
   return hash;
 }
-
-std::string ToHex(const TSha256Digest& digest) {
-  std::string hex;
-  hex.reserve(digest.size() * 2);
-  for (const std::uint8_t byte : digest) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0F];
-  }
-  return hex;
-}
