@@ -1,9 +1,10 @@
 // The Win32 window as a user meets it, checked through the system's own calls: caption,
 // frame, size, every control's class, text and place, its font, pictures and dialogs, and
 // the close button. Runs under Wine on a virtual display.
-#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <array>
 #include <chrono>
@@ -331,6 +332,8 @@ TEST_F(MainWindowTest, FontIsSimSunOrElseTheEmbeddedOne) {
     EXPECT_EQ(MissingGlyphs(control, expected.text), 0);
     const bool title = expected.id == Label1;
     EXPECT_EQ(font.lfHeight, title ? -16 : -12);
+    // The line is as high as the label: no glyph's foot is cut off.
+    EXPECT_EQ(TextExtent(control, L"文g.").cy, title ? 16 : 12);
     EXPECT_EQ(font.lfWeight, title ? FW_BOLD : FW_NORMAL);
     EXPECT_EQ(font.lfItalic != 0, title);
   }

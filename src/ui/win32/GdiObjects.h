@@ -1,7 +1,8 @@
 #pragma once
 // Owners of the GDI and common-control handles the window makes: each frees its own.
-#include <commctrl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <utility>
 

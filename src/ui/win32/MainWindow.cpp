@@ -16,7 +16,8 @@ const wchar_t* const kMainWindowClass = L"UpdaterMainWindow";
 
 namespace {
 
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// No WS_CLIPCHILDREN: a group box paints only its frame, and the window its inside.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 // A dialog's frame, which also keeps the icon out of the title bar.
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 // Posted to start a run once the message loop runs.
