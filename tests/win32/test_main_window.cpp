@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <set>
 #include <string>
@@ -160,6 +161,8 @@ const std::array<TExpected, 18> kExpected{{
 
 class MainWindowTest : public ::testing::Test {
  protected:
+  // A length of the form, at the window's DPI.
+  int S(int pixels) const { return MulDiv(pixels, static_cast<int>(GetDpiForWindow(Main())), 96); }
   void SetUp() override {
     window_ = std::make_unique<TMainWindow>(platform_.Platform());
     window_->Show();
@@ -189,6 +192,13 @@ TEST_F(MainWindowTest, ClientAreaIsTheFormsSizeAtThisDpi) {
   GetClientRect(Main(), &client);
   EXPECT_EQ(client.right, MulDiv(566, static_cast<int>(dpi), 96)) << "dpi " << dpi;
   EXPECT_EQ(client.bottom, MulDiv(369, static_cast<int>(dpi), 96)) << "dpi " << dpi;
+}
+
+// The DPI the test run asked Wine for (UPDATER_EXPECTED_DPI), so that a scale that silently
+// stayed at 96 cannot pass the scaled run.
+TEST_F(MainWindowTest, WindowHasTheDpiOfTheRun) {
+  const char* expected = std::getenv("UPDATER_EXPECTED_DPI");
+  EXPECT_EQ(GetDpiForWindow(Main()), expected ? std::stoul(expected) : 96u);
 }
 
 TEST_F(MainWindowTest, ManifestMakesTheProcessPerMonitorAware) {
@@ -250,8 +260,6 @@ TEST_F(MainWindowTest, CentredOnTheScreenWithTheButtonFaceGround) {
 }
 
 TEST_F(MainWindowTest, EveryControlHasItsClassTextAndPlace) {
-  const int dpi = static_cast<int>(GetDpiForWindow(Main()));
-  ASSERT_EQ(dpi, 96) << "the places below are for 96 DPI";
   const bool simSun = SystemHasSimSun();
   for (const TExpected& expected : kExpected) {
     SCOPED_TRACE(testing::Message()
@@ -288,17 +296,17 @@ TEST_F(MainWindowTest, EveryControlHasItsClassTextAndPlace) {
         break;
     }
     const RECT place = PlaceOf(control);
-    EXPECT_EQ(place.left, expected.place.left);
-    EXPECT_EQ(place.top, expected.place.top);
-    EXPECT_EQ(place.bottom - place.top, expected.place.bottom - expected.place.top);
+    EXPECT_EQ(place.left, S(expected.place.left));
+    EXPECT_EQ(place.top, S(expected.place.top));
+    EXPECT_EQ(place.bottom - place.top, S(expected.place.bottom - expected.place.top));
     if (expected.kind != TKind::Label) {
-      EXPECT_EQ(place.right, expected.place.right);
+      EXPECT_EQ(place.right - place.left, S(expected.place.right - expected.place.left));
       continue;
     }
     // A label is as wide as its text; in SimSun that is the form's width.
     EXPECT_EQ(place.right - place.left, TextExtent(control, expected.text).cx);
     if (simSun) {
-      EXPECT_EQ(place.right, expected.place.right);
+      EXPECT_EQ(place.right, S(expected.place.right));
     }
   }
 }
@@ -331,9 +339,9 @@ TEST_F(MainWindowTest, FontIsSimSunOrElseTheEmbeddedOne) {
     EXPECT_EQ(RealizedFace(control), family);
     EXPECT_EQ(MissingGlyphs(control, expected.text), 0);
     const bool title = expected.id == Label1;
-    EXPECT_EQ(font.lfHeight, title ? -16 : -12);
+    EXPECT_EQ(font.lfHeight, -S(title ? 16 : 12));
     // The line is as high as the label: no glyph's foot is cut off.
-    EXPECT_EQ(TextExtent(control, L"文g.").cy, title ? 16 : 12);
+    EXPECT_EQ(TextExtent(control, L"文g.").cy, S(title ? 16 : 12));
     EXPECT_EQ(font.lfWeight, title ? FW_BOLD : FW_NORMAL);
     EXPECT_EQ(font.lfItalic != 0, title);
   }
@@ -342,8 +350,8 @@ TEST_F(MainWindowTest, FontIsSimSunOrElseTheEmbeddedOne) {
 TEST_F(MainWindowTest, ChineseCharactersAreOneTextHeightWide) {
   // The form's label widths rest on square characters as high as the text; the title's
   // emboldening adds a pixel to each.
-  EXPECT_EQ(TextExtent(Control(Label2), L"文档下载").cx, 48);
-  EXPECT_EQ(TextExtent(Control(Label1), L"文档").cx, 34);
+  EXPECT_EQ(TextExtent(Control(Label2), L"文档下载").cx, 4 * S(12));
+  EXPECT_EQ(TextExtent(Control(Label1), L"文档").cx, 2 * S(16) + 2);
 }
 
 // Where a button picture's key colour is, the button's face shows through.
@@ -360,8 +368,8 @@ TEST_F(MainWindowTest, ButtonPicturesHaveTheirSizesAndAKeyColourThatShowsThrough
     int width = 0;
     int height = 0;
     ImageList_GetIconSize(picture.himl, &width, &height);
-    EXPECT_EQ(width, c.size.cx);
-    EXPECT_EQ(height, c.size.cy);
+    EXPECT_EQ(width, S(c.size.cx));
+    EXPECT_EQ(height, S(c.size.cy));
     EXPECT_EQ(picture.uAlign, static_cast<UINT>(BUTTON_IMAGELIST_ALIGN_LEFT));
     // Drawn on two different grounds: the bottom-left pixel follows the ground, the
     // centre does not.
@@ -397,8 +405,8 @@ TEST_F(MainWindowTest, Image1IsStretchedToItsBox) {
   ASSERT_NE(bitmap, nullptr);
   BITMAP info{};
   GetObjectW(bitmap, sizeof info, &info);
-  EXPECT_EQ(info.bmWidth, 137);
-  EXPECT_EQ(info.bmHeight, 280);
+  EXPECT_EQ(info.bmWidth, S(137));
+  EXPECT_EQ(info.bmHeight, S(280));
 }
 
 TEST_F(MainWindowTest, CloseButtonClosesTheWindow) {
@@ -480,7 +488,7 @@ TEST_F(MainWindowTest, ListAddressShowsInItsLabel) {
   window_->Observer().ListAddress("http://127.0.0.1:8080/更新/list.ini");
   EXPECT_EQ(TextOf(Control(lbFileAddress)), L"http://127.0.0.1:8080/更新/list.ini");
   const RECT place = PlaceOf(Control(lbFileAddress));
-  EXPECT_EQ(place.left, 168);
+  EXPECT_EQ(place.left, S(168));
   EXPECT_EQ(place.right - place.left,
             TextExtent(Control(lbFileAddress), L"http://127.0.0.1:8080/更新/list.ini").cx);
 }
