@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Base64.h"
+#include "core/Base64.h"
 #include "platform/win32/Crypto.h"
 #include "platform/win32/Sha256.h"
 #include "platform/win32/Utf16.h"
