@@ -60,7 +60,10 @@ expect_exit() {
 expect_exit 2 wine_run "$app/updater.exe" --check
 grep -qx 'update available: 2.0' "$work/out" || fail "--check said: $(cat "$work/out")"
 
-expect_exit 3 wine_run "$app/updater.exe" --quiet --yes
+# The host asks to be started again, in the application's directory, once the update is in.
+expect_exit 3 wine_run "$app/updater.exe" --quiet --yes --relaunch -- cmd.exe /c \
+  "echo relaunched>relaunched.txt"
+wait_for "[ -s '$app/relaunched.txt' ]" 20 || fail "the host was not started again in $app"
 cmp "$app/a.txt" "$served/a.txt" || fail "a.txt is not the new one"
 cmp "$app/说明.txt" "$served/说明.txt" || fail "说明.txt is not the new one"
 cmp "$app/updater.exe" "$served/updater.exe" || fail "updater.exe is not the new one"
@@ -75,4 +78,4 @@ expect_exit 0 wine_run "$app/updater.exe" --check
 grep -qx 'up to date' "$work/out" || fail "--check afterwards said: $(cat "$work/out")"
 expect_exit 0 wine_run "$app/updater.exe" --quiet
 [ ! -e "$app/updater.exe.del" ] || fail "the old program is still there after a second run"
-echo "updated under Wine: exit codes 2, 3, 0, 0"
+echo "updated under Wine: exit codes 2, 3 (relaunched), 0, 0"
