@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <utility>
@@ -183,6 +184,48 @@ TEST_F(EngineRun, RefusedNameIsSkippedAndTheRestInstalled) {
   // A name that can never be installed does not hold the version back.
   EXPECT_EQ(Installed("Config.ini"), ConfigText("2.0"));
   EXPECT_FALSE(Present("y.txt"));
+}
+
+class NameWindowsCannotHold : public EngineRun,
+                              public ::testing::WithParamInterface<const char*> {};
+
+// Each would open a device or name another file than it says: refused before any request,
+// logged, and the rest of the release goes in.
+TEST_P(NameWindowsCannotHold, IsRefusedAndTheRestInstalled) {
+  const std::string bad = GetParam();
+  Install("a.txt", "old a");
+  Serve("a.txt", "new a");
+  Release({Url("site", "a.txt"), Url("site", bad), Url("site", "Config.ini")});
+  TRecordingObserver observer;
+  EXPECT_EQ(Run(observer), TRunOutcome::PartlyUpdated);
+  EXPECT_EQ(Installed("a.txt"), "new a");
+  const std::string log = Installed("update.log");
+  EXPECT_NE(log.find("refused " + Url("site", bad)), std::string::npos) << log;
+  EXPECT_EQ(log.find("HEAD " + Url("site", bad)), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NameWindowsCannotHold,
+                         ::testing::Values("CON", "nul.txt", "COM1.log", "Aux.dll", "b.txt.",
+                                           "a.txt.bak", "PROGRA~1.EXE", ".UPDATER.LOCK"),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param))
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name + "_" + std::to_string(info.index);
+                         });
+
+// On Windows two names that differ only in case are one file: neither is installed.
+TEST_F(EngineRun, NamesEqualButForCaseAreBothRefused) {
+  Install("a.txt", "old a");
+  Serve("a.txt", "new a");
+  Serve("A.TXT", "new A");
+  Release({Url("site", "a.txt"), Url("site", "A.TXT"), Url("site", "Config.ini")});
+  TRecordingObserver observer;
+  EXPECT_EQ(Run(observer), TRunOutcome::PartlyUpdated);
+  EXPECT_EQ(Installed("a.txt"), "old a");
+  const std::string log = Installed("update.log");
+  EXPECT_NE(log.find("refused " + Url("site", "a.txt")), std::string::npos) << log;
+  EXPECT_NE(log.find("refused " + Url("site", "A.TXT")), std::string::npos) << log;
 }
 
 TEST_F(EngineRun, ConfigIniIsSwappedLast) {

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/FileError.h"
+#include "core/StateFileName.h"
+#include "core/WindowsNames.h"
 #include "platform/win32/LockFile.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/PlainFile.h"
@@ -170,4 +172,12 @@ void TWin32RunFiles::WriteWhole(const std::string& path, const std::string& work
   } catch (const TWin32Error& e) {
     throw EFileError(e.what());
   }
+}
+
+std::vector<bool> TWin32RunFiles::NamesItCannotHold(const std::vector<std::string>& names) {
+  std::vector<bool> refused(names.size(), false);
+  for (const windows_names::TRefusal& r :
+       windows_names::RefusedNames(names, {kLockFileName, kStateFileName, kStateWorkFileName}))
+    refused[r.index] = true;
+  return refused;
 }

@@ -24,4 +24,7 @@ class TWin32RunFiles : public TRunFiles {
   void WriteWhole(const std::string& path, const std::string& work,
                   const std::string& text) override;
   std::string AppendLog(const std::string& path, const std::string& line, int64_t limit) override;
+  // Device names, names Win32 would change, reserved and control characters, short-name
+  // aliases, and names equal to another's (or to its work file) when case is ignored.
+  std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) override;
 };
