@@ -157,6 +157,21 @@ TEST(Win32HttpClients, ReadTimeoutEndsAStalledBody) {
   EXPECT_LT(GetTickCount64() - start, 5000u);
 }
 
+TEST(Win32HttpClients, AProxyGivenByUrlCarriesTheRequest) {
+  TWin32HttpClients clients;
+  auto client = clients.NewClient();
+  client->Proxy = {TIdHTTPProxy::TKind::Url, Url("")};  // the loopback server answers as one
+  StringStream body;
+  client->Get("http://updates.example.invalid/list.ini", body);
+  EXPECT_EQ(body.text, "proxied http://updates.example.invalid/list.ini");
+
+  auto direct = clients.NewClient();
+  direct->Proxy = {TIdHTTPProxy::TKind::Direct, {}};
+  StringStream straight;
+  direct->Get(Url("/file?5"), straight);
+  EXPECT_EQ(straight.text, Payload(5));
+}
+
 std::string CookieSeen(THttpClient& client) {
   StringStream body;
   client.Get(Url("/echo-cookie"), body);
