@@ -163,7 +163,10 @@ TEST(Win32HttpClients, AProxyGivenByUrlCarriesTheRequest) {
   client->Proxy = {TIdHTTPProxy::TKind::Url, Url("")};  // the loopback server answers as one
   StringStream body;
   client->Get("http://updates.example.invalid/list.ini", body);
-  EXPECT_EQ(body.text, "proxied http://updates.example.invalid/list.ini");
+  // WinHTTP names the port in the request line it sends a proxy.
+  EXPECT_TRUE(body.text == "proxied http://updates.example.invalid/list.ini" ||
+              body.text == "proxied http://updates.example.invalid:80/list.ini")
+      << body.text;
 
   auto direct = clients.NewClient();
   direct->Proxy = {TIdHTTPProxy::TKind::Direct, {}};
