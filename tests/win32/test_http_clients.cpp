@@ -3,6 +3,7 @@
 // cookies shared within a group only.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +174,31 @@ TEST(Win32HttpClients, AProxyGivenByUrlCarriesTheRequest) {
   StringStream straight;
   direct->Get(Url("/file?5"), straight);
   EXPECT_EQ(straight.text, Payload(5));
+}
+
+// http_proxy as Wine's WinHTTP reads it, from the C runtime's environment, for one test.
+class TScopedHttpProxy {
+ public:
+  explicit TScopedHttpProxy(const std::string& url) { _putenv(("http_proxy=" + url).c_str()); }
+  ~TScopedHttpProxy() { _putenv("http_proxy="); }
+  TScopedHttpProxy(const TScopedHttpProxy&) = delete;
+  TScopedHttpProxy& operator=(const TScopedHttpProxy&) = delete;
+};
+
+TEST(Win32HttpClients, TheEnvironmentsProxyServesEnvironmentClientsAndNoDirectOne) {
+  const TScopedHttpProxy proxy(Url(""));
+  TWin32HttpClients clients;
+  auto client = clients.NewClient();
+  client->Proxy = {TIdHTTPProxy::TKind::Environment, {}};
+  StringStream body;
+  client->Get("http://updates.example.invalid/list.ini", body);
+  EXPECT_EQ(body.text.rfind("proxied http://updates.example.invalid", 0), 0u) << body.text;
+
+  auto direct = clients.NewClient();
+  direct->Proxy = {TIdHTTPProxy::TKind::Direct, {}};
+  StringStream straight;
+  EXPECT_THROW(direct->Get("http://updates.example.invalid/list.ini", straight), EIdHTTPError);
+  EXPECT_EQ(straight.text, "");
 }
 
 std::string CookieSeen(THttpClient& client) {
