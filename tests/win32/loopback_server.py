@@ -3,7 +3,8 @@
 
 start: loopback_server.py start PORT_FILE PID_FILE [SITE_DIR] -- listens on 127.0.0.1 only,
 writes its port, goes into the background and ends itself after 600 s at the latest. Files
-under SITE_DIR are served at /site/PATH, and at /slow/PATH a kilobyte every 50 ms.
+under SITE_DIR are served at /site/PATH (from byte N on for "Range: bytes=N-"), and at
+/slow/PATH a kilobyte every 50 ms.
 stop:  loopback_server.py stop PID_FILE
 """
 import http.server
@@ -55,6 +56,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(name, "rb") as f:
             return f.read()
 
+    def ranged(self, body, head):
+        """The whole body, or from byte N on for "Range: bytes=N-" (416 past its end)."""
+        wanted = self.headers.get("Range", "")
+        if not wanted.startswith("bytes=") or not wanted.endswith("-"):
+            return self.answer(200, body, head=head)
+        start = int(wanted[len("bytes="):-1])
+        if start >= len(body):
+            return self.answer(416, b"", [("Content-Range", "bytes */%d" % len(body))], head=head)
+        rest = body[start:]
+        return self.answer(206, rest, [("Content-Range", "bytes %d-%d/%d" % (
+            start, len(body) - 1, len(body)))], head=head)
+
     def slowly(self, body, head):
         self.send_response(200)
         self.send_header("Content-Length", str(len(body)))
@@ -74,7 +87,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     return self.answer(404, b"not here", head=head)
                 if prefix == "/slow/":
                     return self.slowly(body, head)
-                return self.answer(200, body, head=head)
+                return self.ranged(body, head)
         if self.path.startswith("http://"):  # asked for through this server as a proxy
             return self.answer(200, b"proxied " + self.path.encode(), head=head)
         path, _, query = self.path.partition("?")

@@ -16,6 +16,7 @@
 #include "support/Files.h"
 #include "support/RecordingObserver.h"
 #include "support/WinTempDir.h"
+#include "trust/Sha256.h"
 
 namespace {
 
@@ -185,6 +186,51 @@ TEST_F(EngineRun, RefusedNameIsSkippedAndTheRestInstalled) {
   EXPECT_EQ(Installed("Config.ini"), ConfigText("2.0"));
   EXPECT_FALSE(Present("y.txt"));
 }
+
+std::string Sha256Of(const std::string& bytes) {
+  TSha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  return ToHex(hash.Final());
+}
+
+struct TResumeCase {
+  const char* name;
+  std::string leftover;  // what an earlier run left in big.bin.bak
+  TRunOutcome outcome;
+  bool installed;  // the new big.bin is in place afterwards
+};
+
+class CutOffDownload : public EngineRun, public ::testing::WithParamInterface<TResumeCase> {};
+
+// Without notes on Windows the earlier bytes are hashed again, and the whole file is checked
+// against the list: bytes that do not belong to it are never installed.
+TEST_P(CutOffDownload, IsContinuedAndCheckedWhole) {
+  const TResumeCase& c = GetParam();
+  std::string release(50000, '\0');
+  for (std::size_t i = 0; i < release.size(); ++i) release[i] = static_cast<char>(i * 7 % 253);
+  Install("big.bin", "installed big");
+  Install("big.bin.bak", c.leftover.empty() ? release.substr(0, 20000) : c.leftover);
+  Serve("big.bin", release);
+  Install("Config.ini", ConfigText("1.0"));
+  Serve("Config.ini", ConfigText("2.0"));
+  const std::string config = ConfigText("2.0");
+  Serve("list.ini", "[INFO]\r\nVERSION=2.0\r\n[UPDATEFILE]\r\nFILE1=" + Url("site", "big.bin") +
+                        "\r\nVERSION1=2.0\r\nSIZE1=50000\r\nSHA2561=" + Sha256Of(release) +
+                        "\r\nFILE2=" + Url("site", "Config.ini") + "\r\nVERSION2=2.0\r\n");
+  TRecordingObserver observer;
+  observer.answerYes = false;
+  EXPECT_EQ(Run(observer), c.outcome);
+  EXPECT_EQ(Installed("big.bin"), c.installed ? release : "installed big");
+  const std::string log = Installed("update.log");
+  EXPECT_NE(log.find("resuming big.bin after 20000 bytes"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, CutOffDownload,
+                         ::testing::Values(TResumeCase{"FirstPartOfTheRelease", "",
+                                                       TRunOutcome::Updated, true},
+                                           TResumeCase{"ForeignBytes", std::string(20000, 'z'),
+                                                       TRunOutcome::Cancelled, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class NameWindowsCannotHold : public EngineRun,
                               public ::testing::WithParamInterface<const char*> {};
