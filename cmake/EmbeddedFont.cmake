@@ -2,7 +2,8 @@
 # Noto Sans CJK SC holding printable ASCII and every other character the program can show,
 # gathered from the sources at build time so that a new message brings its characters along.
 # It is renamed "Updater Sans CJK" and given one-em lines (see fit_font.py).
-# Sets UPDATER_FONT_FILE, the font, for the resources of the window that embeds it.
+# Sets UPDATER_FONT_FILE, the font, and with Qt UPDATER_FONT_RESOURCE_SOURCES, the compiled
+# resource to add to the program.
 
 set(UPDATER_CJK_FONT "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
   CACHE FILEPATH "The Noto Sans CJK collection the embedded subset is cut from")
@@ -45,5 +46,14 @@ add_custom_command(OUTPUT ${UPDATER_FONT_FILE}
   DEPENDS ${UPDATER_FONT_CHARS} ${UPDATER_CJK_FONT} ${CMAKE_SOURCE_DIR}/cmake/fit_font.py
   COMMENT "Cutting the embedded font from ${UPDATER_CJK_FONT}"
   VERBATIM)
-# For targets in other directories, which do not see the rule above.
-add_custom_target(updater_embedded_font DEPENDS ${UPDATER_FONT_FILE})
+
+# The Win32 window takes the font file itself, into its .rc.
+if(NOT COMMAND qt_add_resources)
+  return()
+endif()
+file(WRITE ${UPDATER_FONT_DIR}/fonts.qrc.in
+  "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n  <qresource prefix=\"/fonts\">\n"
+  "    <file alias=\"NotoSansCJKsc-subset.otf\">${UPDATER_FONT_FILE}</file>\n"
+  "  </qresource>\n</RCC>\n")
+configure_file(${UPDATER_FONT_DIR}/fonts.qrc.in ${UPDATER_FONT_DIR}/fonts.qrc COPYONLY)
+qt_add_resources(UPDATER_FONT_RESOURCE_SOURCES ${UPDATER_FONT_DIR}/fonts.qrc)

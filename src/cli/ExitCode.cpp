@@ -1,5 +1,7 @@
-// The exit code of each way a run can end.
+// Outcomes to exit codes.
 #include "cli/ExitCode.h"
+
+#include "cli/CommandLine.h"
 
 int ExitCode(TRunOutcome outcome) {
   switch (outcome) {

@@ -1,6 +1,5 @@
 #pragma once
-// The process's exit code for how a run ended, the same for the window and the console.
-#include "cli/CommandLine.h"
+// The process's exit code for how a run ended; the same on every platform and in every mode.
 #include "engine/RunObserver.h"
 
 int ExitCode(TRunOutcome outcome);

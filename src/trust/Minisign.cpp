@@ -1,13 +1,11 @@
 #include "trust/Minisign.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include "core/Base64.h"
-#include "trust/SignaturePrimitives.h"
+#include "trust/SignatureMath.h"
 
 namespace minisign {
 

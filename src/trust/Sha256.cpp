@@ -1,3 +1,4 @@
+// SHA-256 on OpenSSL, with a state that can be saved and taken up again.
 #include "trust/Sha256.h"
 
 // OpenSSL 3 keeps SHA-256's state private behind EVP; only the older interface lets a state be

@@ -2,7 +2,7 @@
 #include "trust/Sha256.h"
 
 std::string ToHex(const TSha256Digest& digest) {
-  constexpr char kDigits[] = "0123456789abcdef";
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(digest.size() * 2);
   for (const std::uint8_t byte : digest) {

@@ -67,7 +67,7 @@ TEST(WinHttp, HeadGivesTheStatusAndTheLength) {
       {"/missing", 404, "HTTP/1.1 404 Not Found", 8, ""},
       {"/redirect", 302, "HTTP/1.1 302 Found", 0, "/file?10"},
   };
-  TWinHttpClient client({});
+  TWinHttpClient client(THttpSettings{});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     const THttpResult r = client.Head(Url(c.path));
@@ -81,7 +81,7 @@ TEST(WinHttp, HeadGivesTheStatusAndTheLength) {
 }
 
 TEST(WinHttp, GetHandsOverOnlyA2xxBodyWithItsProgress) {
-  TWinHttpClient client({});
+  TWinHttpClient client(THttpSettings{});
   const TFetched whole = Fetch(client, Url("/file?300000"));
   ASSERT_EQ(whole.result.outcome, THttpOutcome::Completed) << whole.result.error;
   EXPECT_EQ(whole.body, Payload(300000));
@@ -110,12 +110,12 @@ TEST(WinHttp, FollowsRedirectsOnlyWhenAsked) {
 }
 
 TEST(WinHttp, KeepsCookiesPerSession) {
-  TWinHttpClient first({}), second({});
+  TWinHttpClient first(THttpSettings{}), second(THttpSettings{});
   ASSERT_EQ(Fetch(first, Url("/set-cookie?first")).body, "set");
   ASSERT_EQ(Fetch(second, Url("/set-cookie?second")).body, "set");
   EXPECT_EQ(Fetch(first, Url("/echo-cookie")).body, "session=first");
   EXPECT_EQ(Fetch(second, Url("/echo-cookie")).body, "session=second");
-  TWinHttpClient fresh({});
+  TWinHttpClient fresh(THttpSettings{});
   EXPECT_EQ(Fetch(fresh, Url("/echo-cookie")).body, "");
 }
 
@@ -129,7 +129,7 @@ TEST(WinHttp, GoesThroughTheProxyItIsGiven) {
 }
 
 TEST(WinHttp, RefusesOtherSchemesAndSaysWhichUrl) {
-  TWinHttpClient client({});
+  TWinHttpClient client(THttpSettings{});
   for (const std::string url : {"ftp://127.0.0.1/x", "file:///C:/windows/win.ini", "no url"}) {
     SCOPED_TRACE(url);
     const TFetched f = Fetch(client, url);
@@ -140,7 +140,7 @@ TEST(WinHttp, RefusesOtherSchemesAndSaysWhichUrl) {
 }
 
 TEST(WinHttp, AReceiverThatStopsFailsTheTransfer) {
-  TWinHttpClient client({});
+  TWinHttpClient client(THttpSettings{});
   unsigned long long taken = 0;
   const THttpResult r = client.Get(Url("/file?300000"), [&](std::string_view block) {
     taken += block.size();

@@ -22,6 +22,8 @@ class TFileHandle {
 
   HANDLE Get() const { return handle_; }
   explicit operator bool() const { return handle_ != kNone; }
+  // Gives the handle up, to be closed by the caller, who wants to see the close fail.
+  HANDLE Release() { return std::exchange(handle_, kNone); }
   void Close() {
     if (handle_ != kNone) CloseHandle(std::exchange(handle_, kNone));
   }

@@ -26,12 +26,13 @@ void WaitForEnd(TExchange& x, unsigned stallSeconds, const std::string& url) {
 
 }  // namespace
 
-THttpResult TWinHttpClient::Head(const std::string& url) {
-  return Run(L"HEAD", url, {}, {});
+THttpResult TWinHttpClient::Head(const std::string& url, TRequestExtras extras) {
+  return Run(L"HEAD", url, {}, {}, std::move(extras));
 }
 
-THttpResult TWinHttpClient::Get(const std::string& url, TBodySink sink, TProgress progress) {
-  return Run(L"GET", url, std::move(sink), std::move(progress));
+THttpResult TWinHttpClient::Get(const std::string& url, TBodySink sink, TProgress progress,
+                                TRequestExtras extras) {
+  return Run(L"GET", url, std::move(sink), std::move(progress), std::move(extras));
 }
 
 void TWinHttpClient::Cancel() {
@@ -44,17 +45,18 @@ void TWinHttpClient::Cancel() {
 }
 
 THttpResult TWinHttpClient::Run(const wchar_t* verb, const std::string& url, TBodySink sink,
-                                TProgress progress) {
+                                TProgress progress, TRequestExtras extras) {
   auto exchange = std::make_shared<TExchange>();
   {
     const std::lock_guard lock(mutex_);
     current_ = exchange;
   }
-  std::thread worker([exchange, session = session_.Shared(), settings = session_.Settings(),
-                      plan = TRequestPlan{verb, url, std::move(sink), std::move(progress)}] {
-    RunExchange(*exchange, session, settings, plan);
-  });
-  WaitForEnd(*exchange, session_.Settings().stallSeconds, url);
+  std::thread worker(
+      [exchange, session = session_->Shared(), settings = session_->Settings(),
+       plan = TRequestPlan{verb, url, std::move(sink), std::move(progress), std::move(extras)}] {
+        RunExchange(*exchange, session, settings, plan);
+      });
+  WaitForEnd(*exchange, session_->Settings().stallSeconds, url);
   bool cancelled = false;
   THttpResult result;
   {

@@ -80,6 +80,7 @@ THttpResponse ReadResponse(HINTERNET request) {
                         Utf16ToUtf8(Header(request, WINHTTP_QUERY_STATUS_TEXT));
   response.contentLength = ParseLength(Utf16ToUtf8(Header(request, WINHTTP_QUERY_CONTENT_LENGTH)));
   response.location = Utf16ToUtf8(Header(request, WINHTTP_QUERY_LOCATION));
+  response.contentRange = Utf16ToUtf8(Header(request, WINHTTP_QUERY_CONTENT_RANGE));
   return response;
 }
 
@@ -121,8 +122,15 @@ void ReadBody(TExchange& x, HINTERNET request, const THttpSettings& settings,
   const ULONGLONG start = GetTickCount64();
   unsigned long long received = 0;
   for (;;) {
+    // Only what has arrived: Wine's WinHttpReadData would wait to fill the whole buffer, and a
+    // block that waits holds back its progress and a cancel from the caller.
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(request, &available))
+      ThrowLastError("cannot read the body of " + plan.url);
+    if (available == 0) return;
+    const DWORD want = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
     DWORD read = 0;
-    if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &read))
+    if (!WinHttpReadData(request, buffer.data(), want, &read))
       ThrowLastError("cannot read the body of " + plan.url);
     if (read == 0) return;
     if (!HandOver(x, plan, std::string_view(buffer.data(), read), total)) {
@@ -158,8 +166,10 @@ void Exchange(TExchange& x, HINTERNET session, const THttpSettings& settings,
   SetRedirects(request, settings.followRedirects, plan.url);
   SetTimeLimits(request, settings.stallSeconds, plan.url);
   const std::string what = VerbName(plan.verb) + " " + plan.url;
-  if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
-                          0))
+  const std::wstring& headers = plan.extras.headers;
+  if (!WinHttpSendRequest(request,
+                          headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                          static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
     ThrowLastError(what);
   if (!WinHttpReceiveResponse(request, nullptr)) ThrowLastError(what);
   const THttpResponse response = ReadResponse(request);
@@ -168,6 +178,7 @@ void Exchange(TExchange& x, HINTERNET session, const THttpSettings& settings,
     x.result.response = response;
     x.lastActivity = GetTickCount64();
   }
+  if (plan.extras.onResponse && !Cancelled(x)) plan.extras.onResponse(response);
   if (plan.sink && response.status >= 200 && response.status < 300)
     ReadBody(x, request, settings, plan);
 }

@@ -29,6 +29,7 @@ struct TRequestPlan {
   std::string url;
   TBodySink sink;
   TProgress progress;
+  TRequestExtras extras;
 };
 
 // Runs the whole exchange and records its result in `exchange`; never throws.

@@ -20,6 +20,7 @@ TRunningChild::TRunningChild(const std::wstring& exe) {
                       &startup, &info))
     return;
   process_ = TProcessHandle(info.hProcess);
+  pid_ = info.dwProcessId;
   thread_ = TProcessHandle(info.hThread);
   up_ = WaitUntilUp();
 }

@@ -19,6 +19,7 @@ class TRunningChild {
   TRunningChild& operator=(const TRunningChild&) = delete;
 
   bool Running() const { return up_; }
+  DWORD Pid() const { return pid_; }
   // True when the child has ended within 10 s.
   bool End();
 
@@ -29,6 +30,7 @@ class TRunningChild {
   TProcessHandle process_;
   TProcessHandle thread_;
   bool up_ = false;
+  DWORD pid_ = 0;
 };
 
 }  // namespace win32_test

@@ -1,10 +1,10 @@
-// The minisign primitives on OpenSSL.
+// Ed25519 and BLAKE2b-512 on OpenSSL.
 #include <openssl/evp.h>
 
 #include <memory>
 #include <stdexcept>
 
-#include "trust/SignaturePrimitives.h"
+#include "trust/SignatureMath.h"
 
 namespace minisign {
 

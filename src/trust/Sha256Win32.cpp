@@ -1,5 +1,4 @@
-// SHA-256 on Windows, through CNG. CNG cannot export a hash's state, so there is none to save:
-// a download cut off in one run is hashed again from its start in the next.
+// SHA-256 on Windows through CNG; no state leaves it, so every cut-off download is hashed anew.
 #include "platform/win32/Sha256.h"
 #include "trust/Sha256.h"
 
@@ -24,6 +23,7 @@ std::uint64_t TSha256::Hashed() const {
   return context_->hash.Hashed();
 }
 
+// Nothing to save: an empty state, which Restore never takes back.
 std::string TSha256::SavedState() const {
   return {};
 }

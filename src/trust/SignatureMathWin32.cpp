@@ -1,6 +1,6 @@
-// The minisign primitives on Windows: libgcrypt, through the Win32 bindings.
+// Ed25519 and BLAKE2b-512 on Windows: libgcrypt, linked statically.
 #include "platform/win32/Crypto.h"
-#include "trust/SignaturePrimitives.h"
+#include "trust/SignatureMath.h"
 
 namespace minisign {
 
