@@ -2,7 +2,8 @@
 # Noto Sans CJK SC holding printable ASCII and every other character the program can show,
 # gathered from the sources at build time so that a new message brings its characters along.
 # It is renamed "Updater Sans CJK" and given one-em lines (see fit_font.py).
-# Sets UPDATER_FONT_RESOURCE_SOURCES, the compiled resource to add to the program.
+# Sets UPDATER_FONT_FILE, the font, and with Qt UPDATER_FONT_RESOURCE_SOURCES, the compiled
+# resource to add to the program.
 
 set(UPDATER_CJK_FONT "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
   CACHE FILEPATH "The Noto Sans CJK collection the embedded subset is cut from")
@@ -27,6 +28,7 @@ list(APPEND UPDATER_TEXT_SOURCES ${CMAKE_SOURCE_DIR}/resources/Main.ui)
 set(UPDATER_FONT_DIR ${CMAKE_BINARY_DIR}/fonts)
 set(UPDATER_FONT_CHARS ${UPDATER_FONT_DIR}/shown-chars.txt)
 set(UPDATER_FONT_FILE ${UPDATER_FONT_DIR}/NotoSansCJKsc-subset.otf)
+file(MAKE_DIRECTORY ${UPDATER_FONT_DIR})
 
 add_custom_command(OUTPUT ${UPDATER_FONT_CHARS}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/shown_chars.py
@@ -45,6 +47,10 @@ add_custom_command(OUTPUT ${UPDATER_FONT_FILE}
   COMMENT "Cutting the embedded font from ${UPDATER_CJK_FONT}"
   VERBATIM)
 
+# The Win32 window takes the font file itself, into its .rc.
+if(NOT COMMAND qt_add_resources)
+  return()
+endif()
 file(WRITE ${UPDATER_FONT_DIR}/fonts.qrc.in
   "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n  <qresource prefix=\"/fonts\">\n"
   "    <file alias=\"NotoSansCJKsc-subset.otf\">${UPDATER_FONT_FILE}</file>\n"

@@ -9,7 +9,8 @@ Usage: fit_font.py FONT FAMILY
   copyright and licence records are kept.
 - Ascent and descent are the OS/2 typographic values (for a CJK font, the ideographic em
   box), with no line gap: the window was laid out for SimSun, whose line is one em high, and
-  Noto Sans CJK's usual 1.45 em line would not fit the labels made for it.
+  Noto Sans CJK's usual 1.45 em line would not fit the labels made for it. The Windows
+  ascent and descent, which GDI takes for the line, are the same em box.
 Needs fontTools.
 """
 import sys
@@ -44,6 +45,7 @@ def fit_metrics(font):
     os2.fsSelection |= USE_TYPO_METRICS
     os2.version = max(os2.version, 4)
     hhea.ascent, hhea.descent, hhea.lineGap = os2.sTypoAscender, os2.sTypoDescender, 0
+    os2.usWinAscent, os2.usWinDescent = os2.sTypoAscender, -os2.sTypoDescender
 
 
 def main():

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "cli/ConsolePresenter.h"
+#include "cli/ExitCode.h"
 #include "core/GlobalFunction.h"
 #include "engine/Rollback.h"
 #include "engine/UpdateRun.h"
@@ -15,25 +16,6 @@
 #include "ui/qt/Main.h"
 
 namespace {
-
-int ExitCode(TRunOutcome outcome) {
-  switch (outcome) {
-    case TRunOutcome::UpToDate:
-      return ExitUpToDate;
-    case TRunOutcome::UpdateAvailable:
-      return ExitUpdateAvailable;
-    case TRunOutcome::Updated:
-      return ExitUpdated;
-    case TRunOutcome::PartlyUpdated:
-      return ExitPartlyUpdated;
-    case TRunOutcome::Cancelled:
-      return ExitCancelled;
-    case TRunOutcome::None:
-    case TRunOutcome::Failed:
-      break;
-  }
-  return ExitFailed;
-}
 
 // Starts the host application again after a successful update, once the run has ended.
 void Relaunch(const TCommandLine& cl, TRunOutcome outcome) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/Ascii.h"
+#include "core/Utf8Path.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ std::optional<std::string> FindValue(std::istream& in, std::string_view section,
 
 std::optional<std::string> FindValue(const std::string& path, std::string_view section,
                                      std::string_view key) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Utf8Path(path), std::ios::binary);
   if (!in) return std::nullopt;
   return FindValue(in, section, key);
 }
@@ -85,7 +86,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 }
 
 TMemIniFile::TMemIniFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Utf8Path(path), std::ios::binary);
   std::set<std::string> seen;  // only the first section of a name counts, as in FindValue
   std::optional<std::string> section;
   std::string buffer;

@@ -33,6 +33,7 @@ void TUpdateRun::BuildFileList() {
     FileList.push_back(std::move(entry));
   }
   RefuseWorkNames(FileList);
+  RefuseNamesItCannotHold(FileList, platform_.files);
   SkipUpToDate();
   QuerySizes();
 }

@@ -39,7 +39,17 @@ void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entr
   }
 }
 
-std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile) {
+void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries,
+                             TRunFiles& files) {
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(GetUrlFileName(e->URL()));
+  const std::vector<bool> refused = files.NamesItCannotHold(names);
+  for (std::size_t i = 0; i < entries.size() && i < refused.size(); ++i)
+    if (refused[i]) entries[i]->Refuse();
+}
+
+std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile,
+                                                                TRunFiles& files) {
   const TMemIniFile list(listFile);
   std::vector<std::unique_ptr<TDownloadFileInfo>> entries;
   for (int i = 1; i <= MaxUpdateFiles; ++i) {
@@ -49,6 +59,7 @@ std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::strin
     entries.back()->SetURL(std::move(url));
   }
   RefuseWorkNames(entries);
+  RefuseNamesItCannotHold(entries, files);
   for (const auto& entry : entries) entry->Prepare();
   return entries;
 }

@@ -72,6 +72,11 @@ class TDownloadFileInfo {
 // lock file, which a swap would replace under the run that holds it.
 void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries);
 
-// The entries of a saved update list by name alone (URL, local names; work names refused), for
-// the steps that clean up or put back files after a run.
-std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile);
+// Entries whose names the system's directories cannot hold as files of their own are refused.
+void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries,
+                             TRunFiles& files);
+
+// The entries of a saved update list by name alone (URL, local names; work names and names the
+// system cannot hold refused), for the steps that clean up or put back files after a run.
+std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile,
+                                                                TRunFiles& files);

@@ -20,7 +20,7 @@ TRollbackResult RollBack(TRunFiles& files, const TRunLog& log) {
   log.Line("rollback started");
   std::set<std::string> done;
   const std::string address = ReadIniString(ConfigFile, "UPDATE", "LISTADDRESS");
-  const auto entries = ReadListedNames(AppPath + GetUrlFileName(address));
+  const auto entries = ReadListedNames(AppPath + GetUrlFileName(address), files);
   for (const auto& entry : entries) {
     if (entry->LocalFile().empty() || !done.insert(entry->FileName()).second) continue;
     if (!files.Exists(entry->OldFile())) continue;

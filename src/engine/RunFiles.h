@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/FileStamp.h"
 #include "core/Stream.h"
@@ -99,4 +100,9 @@ class TRunFiles {
   // PATH.1 first. Empty, or why it was not written (it is not a regular file of one link...).
   virtual std::string AppendLog(const std::string& path, const std::string& line,
                                 int64_t limit) = 0;
+  // For each of a list's names (in list order), whether this system's directories cannot hold
+  // it as a file of its own (a device name, a name that means another file). None by default.
+  virtual std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) {
+    return std::vector<bool>(names.size(), false);
+  }
 };

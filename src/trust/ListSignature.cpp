@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/Utf8Path.h"
+
 std::string SignatureAddress(const std::string& listAddress) {
   const std::size_t end = listAddress.find_first_of("?#");
   if (end == std::string::npos) return listAddress + ".minisig";
@@ -40,7 +42,7 @@ minisign::TResult ParsePublicKeys(std::string_view text, std::vector<minisign::T
 minisign::TResult VerifyListFile(const std::string& listFile,
                                  const std::vector<minisign::TPublicKey>& keys,
                                  const std::string& signature) {
-  std::ifstream in(listFile, std::ios::binary);
+  std::ifstream in(Utf8Path(listFile), std::ios::binary);
   if (!in) return {minisign::TError::Malformed, listFile + ": " + std::strerror(errno)};
   const std::string list{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return {minisign::TError::Malformed, listFile + ": read error"};

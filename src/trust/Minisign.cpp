@@ -1,14 +1,11 @@
 #include "trust/Minisign.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include "core/Base64.h"
+#include "trust/SignatureMath.h"
 
 namespace minisign {
 
@@ -20,13 +17,6 @@ constexpr std::size_t kAlgorithmSize = 2;
 constexpr std::size_t kKeyIdSize = 8;
 constexpr std::size_t kPublicKeySize = kAlgorithmSize + kKeyIdSize + 32;
 constexpr std::size_t kSignatureSize = kAlgorithmSize + kKeyIdSize + 64;
-
-struct PkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 
 TResult Fail(TError error, std::string reason) {
   return {error, std::move(reason)};
@@ -84,35 +74,6 @@ TResult ParseKeyLine(std::string_view line, TPublicKey& key) {
   CopyOut(*bytes, kAlgorithmSize, key.keyId);
   CopyOut(*bytes, kAlgorithmSize + kKeyIdSize, key.key);
   return {};
-}
-
-std::string OpenSslFailure(const char* what) {
-  return std::string("OpenSSL could not ") + what;
-}
-
-// Ed25519 over `message` with the raw 32-byte public key; false for a signature that does not
-// match, including one that is not even a valid encoding.
-bool Ed25519Verifies(const std::array<std::uint8_t, 32>& publicKey,
-                     const std::array<std::uint8_t, 64>& signature, std::string_view message) {
-  const std::unique_ptr<EVP_PKEY, PkeyFree> key(
-      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()));
-  if (!key) throw std::runtime_error(OpenSslFailure("load an Ed25519 public key"));
-  const std::unique_ptr<EVP_MD_CTX, MdCtxFree> context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-    throw std::runtime_error(OpenSslFailure("start an Ed25519 verification"));
-  return EVP_DigestVerify(context.get(), signature.data(), signature.size(),
-                          reinterpret_cast<const unsigned char*>(message.data()),
-                          message.size()) == 1;
-}
-
-std::string Blake2b512(std::string_view message) {
-  std::string digest(EVP_MAX_MD_SIZE, '\0');
-  unsigned int size = 0;
-  if (EVP_Digest(message.data(), message.size(), reinterpret_cast<unsigned char*>(digest.data()),
-                 &size, EVP_blake2b512(), nullptr) != 1)
-    throw std::runtime_error(OpenSslFailure("compute BLAKE2b-512"));
-  digest.resize(size);
-  return digest;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SHA-256 on OpenSSL, with a state that can be saved and taken up again.
 #include "trust/Sha256.h"
 
 // OpenSSL 3 keeps SHA-256's state private behind EVP; only the older interface lets a state be
@@ -110,14 +111,4 @@ std::optional<TSha256> TSha256::Restore(std::string_view state, std::uint64_t ha
     bytes[i] = static_cast<unsigned char>(*byte);
   }
   return hash;
-}
-
-std::string ToHex(const TSha256Digest& digest) {
-  std::string hex;
-  hex.reserve(digest.size() * 2);
-  for (const std::uint8_t byte : digest) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0F];
-  }
-  return hex;
 }

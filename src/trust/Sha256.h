@@ -1,7 +1,8 @@
 #pragma once
-// SHA-256 computed piece by piece, on OpenSSL's implementation (which uses the CPU's SHA
-// instructions where there are some). Its state can be saved and taken up again, so that a
-// download cut off in one run is hashed on in the next without reading its bytes again.
+// SHA-256 computed piece by piece: on OpenSSL (which uses the CPU's SHA instructions where
+// there are some) on Linux, on the system's CNG on Windows. On Linux its state can be saved and
+// taken up again, so that a download cut off in one run is hashed on in the next without
+// reading its bytes again; on Windows CNG cannot export a state, so Restore finds none.
 #include <array>
 #include <cstddef>
 #include <cstdint>

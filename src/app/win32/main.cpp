@@ -1,0 +1,56 @@
+// The Windows program: a GUI-subsystem updater.exe whose console modes write to the console
+// that started it.
+#include <windows.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "app/win32/Arguments.h"
+#include "app/win32/Console.h"
+#include "app/win32/WindowsModes.h"
+#include "cli/CommandLine.h"
+#include "core/GlobalFunction.h"
+
+namespace {
+
+constexpr char kProgram[] = "updater.exe";
+
+bool ConsoleMode(TRunMode mode) {
+  return mode == TRunMode::Check || mode == TRunMode::Quiet || mode == TRunMode::Help ||
+         mode == TRunMode::Version || mode == TRunMode::Rollback;
+}
+
+int Run() {
+  const TCommandLine cl = ParseCommandLine(Utf8Arguments());
+  if (!cl.Error.empty() || ConsoleMode(cl.Mode)) UseParentConsole();
+  if (!cl.Error.empty()) {
+    std::fprintf(stderr, "%s: %s\n\n%s", kProgram, cl.Error.c_str(), Usage(kProgram).c_str());
+    return ExitBadUsage;
+  }
+  if (cl.Mode == TRunMode::Help) {
+    std::fputs(Usage(kProgram).c_str(), stdout);
+    return ExitUpToDate;
+  }
+  if (cl.Mode == TRunMode::Version) {
+    std::printf("updater %s\n", UPDATER_VERSION);
+    return ExitUpToDate;
+  }
+  SetAppPath(ProgramDirectory());
+  if (cl.Mode == TRunMode::Rollback) return RunRollback();
+  if (cl.Mode == TRunMode::Check || cl.Mode == TRunMode::Quiet) return RunWindowless(cl);
+  return RunWindowed(cl);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  int code = ExitFailed;
+  try {
+    code = Run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "updater: %s\n", e.what());
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return code;
+}

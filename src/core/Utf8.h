@@ -1,0 +1,10 @@
+#pragma once
+// Strict UTF-8 decoding: the code points of a text, or nothing when it is not valid UTF-8.
+#include <optional>
+#include <string>
+#include <string_view>
+
+// nullopt for overlong forms, surrogates, code points past U+10FFFF and cut-off sequences.
+std::optional<std::u32string> DecodeUtf8(std::string_view text);
+// Whether DecodeUtf8 would take `text`.
+bool IsValidUtf8(std::string_view text);

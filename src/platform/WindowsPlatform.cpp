@@ -1,0 +1,20 @@
+// The Windows bindings, one of each for the whole program.
+#include "platform/WindowsPlatform.h"
+
+#include "platform/win32/Win32EventPump.h"
+#include "platform/win32/Win32HttpClients.h"
+#include "platform/win32/Win32RunFiles.h"
+#include "platform/win32/Win32System.h"
+
+TWin32System& WindowsSystem() {
+  static TWin32System system;
+  return system;
+}
+
+TRunPlatform WindowsPlatform() {
+  static TWin32HttpClients http;
+  static TWin32RunFiles files;
+  static TWin32EventPump events;
+  TWin32System& system = WindowsSystem();
+  return TRunPlatform{http, files, events, system, system};
+}

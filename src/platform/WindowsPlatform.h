@@ -1,0 +1,11 @@
+#pragma once
+// The bindings of a run on Windows: HTTP on WinHTTP, files on Win32, events on the thread's
+// message queue.
+#include "engine/RunPlatform.h"
+
+class TWin32System;
+
+// The one set of bindings, alive for the whole program.
+TRunPlatform WindowsPlatform();
+// The clock and process watch of that set, which --wait opens its handle with.
+TWin32System& WindowsSystem();

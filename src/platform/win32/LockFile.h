@@ -1,0 +1,12 @@
+#pragma once
+// One run at a time per application directory: a lock file of the updater's own, held open
+// with no sharing for the whole run.
+#include <optional>
+#include <string>
+
+#include "platform/win32/FileHandle.h"
+
+// Opens `path` (absolute), creating it when missing, with no sharing: while the handle lives,
+// every other open fails. nullopt when another run holds it. Throws TWin32Error naming the
+// path when the name is a directory, a link or a file with other names, or cannot be opened.
+std::optional<TFileHandle> TryLock(const std::string& path);

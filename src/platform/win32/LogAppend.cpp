@@ -1,0 +1,47 @@
+// The diagnosis log on Windows: a regular file of one name, appended to, moved to PATH.1 at
+// its limit, each line stamped with the local time.
+#include <cstdio>
+
+#include "platform/win32/Paths.h"
+#include "platform/win32/PlainFile.h"
+#include "platform/win32/SystemError.h"
+#include "platform/win32/Win32RunFiles.h"
+#include "platform/win32/WorkFile.h"
+
+namespace {
+
+std::string Timestamp() {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+  return text;
+}
+
+std::optional<TFileHandle> OpenLog(const std::string& path, TPlainFileInfo& info) {
+  return OpenPlainFile(path, FILE_APPEND_DATA, OPEN_ALWAYS, &info);
+}
+
+}  // namespace
+
+std::string TWin32RunFiles::AppendLog(const std::string& path, const std::string& text,
+                                      int64_t limit) {
+  const std::string line = Timestamp() + " " + text + "\n";
+  try {
+    TPlainFileInfo info;
+    auto log = OpenLog(path, info);
+    if (!log) return "is not a regular file of one link";
+    if (info.size + static_cast<int64_t>(line.size()) > limit) {
+      log.reset();
+      MoveFileExW(AbsoluteWidePath(path).c_str(), AbsoluteWidePath(path + ".1").c_str(),
+                  MOVEFILE_REPLACE_EXISTING);
+      log = OpenLog(path, info);
+      if (!log) return "is not a regular file of one link";
+    }
+    WriteAll(*log, line, path);
+    return {};
+  } catch (const TWin32Error& e) {
+    return e.what();
+  }
+}

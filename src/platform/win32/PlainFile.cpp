@@ -1,0 +1,24 @@
+// Opening regular files of one name only.
+#include "platform/win32/PlainFile.h"
+
+#include "platform/win32/Paths.h"
+#include "platform/win32/SystemError.h"
+
+std::optional<TFileHandle> OpenPlainFile(const std::string& path, DWORD access, DWORD disposition,
+                                         TPlainFileInfo* info, bool anyLinks) {
+  TFileHandle file(CreateFileW(AbsoluteWidePath(path).c_str(), access, FILE_SHARE_READ, nullptr,
+                               disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                               nullptr));
+  if (!file) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    throw TWin32Error("cannot open " + path, code);
+  }
+  BY_HANDLE_FILE_INFORMATION about{};
+  if (!GetFileInformationByHandle(file.Get(), &about)) ThrowLastError("cannot inspect " + path);
+  if (about.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  if (!anyLinks && about.nNumberOfLinks != 1) return std::nullopt;
+  if (info) info->size = static_cast<long long>(about.nFileSizeHigh) << 32 | about.nFileSizeLow;
+  return file;
+}

@@ -1,0 +1,44 @@
+// Resolving and checking a redirect's Location.
+#include "platform/win32/RedirectTarget.h"
+
+namespace {
+
+std::string SchemeOf(const std::string& url) {
+  const std::size_t colon = url.find("://");
+  if (colon == std::string::npos) return {};
+  std::string scheme = url.substr(0, colon);
+  for (char& c : scheme)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return scheme;
+}
+
+// "scheme://host[:port]" of an absolute URL.
+std::string Origin(const std::string& url) {
+  const std::size_t start = url.find("://") + 3;
+  const std::size_t end = url.find_first_of("/?#", start);
+  return url.substr(0, end);
+}
+
+std::string Resolve(const std::string& from, const std::string& location) {
+  if (!SchemeOf(location).empty()) return location;
+  if (location.rfind("//", 0) == 0) return SchemeOf(from) + ":" + location;
+  if (location.rfind('/', 0) == 0) return Origin(from) + location;
+  const std::string base = from.substr(0, from.find_first_of("?#"));
+  const std::size_t slash = base.rfind('/');
+  const std::size_t originEnd = Origin(from).size();
+  return (slash == std::string::npos || slash < originEnd ? Origin(from) + "/"
+                                                          : base.substr(0, slash + 1)) +
+         location;
+}
+
+}  // namespace
+
+TRedirect RedirectTarget(const std::string& from, const std::string& location) {
+  if (location.find_first_of(" \r\n\t") != std::string::npos) return {{}, "not a URL"};
+  const std::string to = Resolve(from, location);
+  const std::string scheme = SchemeOf(to);
+  if (scheme != "http" && scheme != "https") return {{}, "redirect refused"};
+  if (SchemeOf(from) == "https" && scheme != "https")
+    return {{}, "redirect from https to http refused"};
+  return {to, {}};
+}

@@ -1,0 +1,87 @@
+// The swap: a hard link and one replacing rename where possible, two renames otherwise.
+#include "platform/win32/Swap.h"
+
+#include "platform/win32/CarryOver.h"
+#include "platform/win32/Paths.h"
+#include "platform/win32/RemoveEntry.h"
+#include "platform/win32/SystemError.h"
+
+namespace {
+
+constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+
+struct TSwapPaths {
+  std::wstring installed, copy, kept;
+};
+
+bool Exists(const std::wstring& path, const std::string& shown) {
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND) return false;
+  throw TWin32Error("cannot inspect " + shown, code);
+}
+
+void Move(const std::wstring& from, const std::wstring& to, DWORD flags, const std::string& what) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), flags)) ThrowLastError(what);
+}
+
+// A running program or loaded library (its image is mapped) refuses being opened for writing;
+// so does a file another program holds open without sharing writes. Such a file can be
+// renamed but not replaced, and a link to it made now could not be removed again.
+bool InUse(const std::wstring& path) {
+  const HANDLE probe = CreateFileW(path.c_str(), FILE_WRITE_DATA,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+DWORD Settable(DWORD attributes) {
+  return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+// False, with the link and the attributes undone, where the replacing rename is refused (a
+// running program). A read-only installed file is made writable for the rename, which would
+// fail on it; the kept name, a link of the same file, gets the attribute back afterwards.
+bool LinkAndReplace(const TSwapPaths& p, DWORD attributes, const std::string& kept) {
+  if (!CreateHardLinkW(p.kept.c_str(), p.installed.c_str(), nullptr)) return false;
+  const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+  if (readOnly)
+    SetFileAttributesW(p.installed.c_str(), Settable(attributes & ~FILE_ATTRIBUTE_READONLY));
+  if (MoveFileExW(p.copy.c_str(), p.installed.c_str(), kReplace)) {
+    if (readOnly) SetFileAttributesW(p.kept.c_str(), attributes);
+    return true;
+  }
+  if (readOnly) SetFileAttributesW(p.installed.c_str(), attributes);
+  RemoveEntry(kept);
+  return false;
+}
+
+void RenameAwayAndMoveIn(const TSwapPaths& p, const std::string& installed, const std::string& copy,
+                         const std::string& kept) {
+  Move(p.installed, p.kept, MOVEFILE_WRITE_THROUGH, "cannot rename " + installed + " to " + kept);
+  if (MoveFileExW(p.copy.c_str(), p.installed.c_str(), kReplace)) return;
+  const DWORD code = GetLastError();
+  MoveFileExW(p.kept.c_str(), p.installed.c_str(), MOVEFILE_WRITE_THROUGH);
+  throw TWin32Error("cannot move " + copy + " to " + installed, code);
+}
+
+}  // namespace
+
+TSwapWay SwapIn(const std::string& installed, const std::string& copy, const std::string& kept) {
+  const TSwapPaths p{AbsoluteWidePath(installed), AbsoluteWidePath(copy), AbsoluteWidePath(kept)};
+  if (!Exists(p.installed, installed)) {
+    Move(p.copy, p.installed, MOVEFILE_WRITE_THROUGH, "cannot move " + copy + " to " + installed);
+    return TSwapWay::New;
+  }
+  if (Exists(p.kept, kept))
+    throw TWin32Error("cannot keep " + installed + " as " + kept, ERROR_ALREADY_EXISTS);
+  const DWORD attributes = GetFileAttributesW(p.installed.c_str());
+  CarryAttributesAndAcl(installed, copy);
+  if (!InUse(p.installed) && LinkAndReplace(p, attributes, kept)) return TSwapWay::Replaced;
+  RenameAwayAndMoveIn(p, installed, copy, kept);
+  return TSwapWay::RenamedAway;
+}

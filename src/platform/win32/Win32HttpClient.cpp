@@ -1,0 +1,207 @@
+// HEAD and GET for the engine on WinHTTP, with the caller's thread kept responsive.
+#include "platform/win32/Win32HttpClient.h"
+
+#include <thread>
+
+#include "core/HideCredentials.h"
+#include "platform/win32/RedirectTarget.h"
+#include "platform/win32/Utf16.h"
+
+namespace {
+
+// A GET that waits for its headers or whose body stalls still fires a work event this often.
+constexpr DWORD kWorkEventIntervalMs = 250;
+// How long the caller sleeps between looks when nothing wakes it: a Disconnect from a message
+// handler is seen within this.
+constexpr DWORD kLookIntervalMs = 50;
+
+bool IsRedirect(unsigned status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool Accepted(const win32::THttpResponse& r) {
+  return r.status >= 200 && r.status < 300 && r.location.empty();
+}
+
+}  // namespace
+
+struct TWin32HttpClient::TTransfer {
+  std::string method;  // "HEAD " or "GET "
+  std::string url;
+  std::optional<win32::THttpResponse> response;
+  std::optional<win32::THttpResult> result;
+  int64_t received = 0;
+  bool begun = false;
+  bool stopped = false;
+  DWORD lastWork = GetTickCount();
+};
+
+win32::THttpSettings TWin32HttpClient::Settings() const {
+  win32::THttpSettings s;
+  s.userAgent = Request.UserAgent;
+  switch (Proxy.kind) {
+    case TIdHTTPProxy::TKind::Environment:
+      s.proxy.clear();
+      break;
+    case TIdHTTPProxy::TKind::Direct:
+      s.proxy = "DIRECT";
+      break;
+    case TIdHTTPProxy::TKind::Url:
+      s.proxy = Proxy.url;
+      break;
+  }
+  s.followRedirects = false;  // followed here, so each hop is checked and reported
+  s.stallSeconds = ReadTimeout > 0 ? static_cast<unsigned>((ReadTimeout + 999) / 1000) : 0;
+  s.maxBytesPerSecond = MaxRecvSpeed > 0 ? static_cast<unsigned long long>(MaxRecvSpeed) : 0;
+  return s;
+}
+
+win32::TRequestExtras TWin32HttpClient::Extras(const std::shared_ptr<TBodyQueue>& queue) const {
+  std::string headers = "Accept: " + Request.Accept + "\r\n";
+  if (!Request.ContentType.empty()) headers += "Content-Type: " + Request.ContentType + "\r\n";
+  if (Request.RangeFrom > 0)
+    headers += "Range: bytes=" + std::to_string(Request.RangeFrom) + "-\r\n";
+  return {Utf8ToUtf16(headers),
+          [queue](const win32::THttpResponse& response) { queue->PutResponse(response); }};
+}
+
+EIdHTTPError TWin32HttpClient::Failure(const std::string& text) const {
+  return EIdHTTPError(HideCredentials(text, Proxy.kind == TIdHTTPProxy::TKind::Url
+                                                ? UrlSecrets(Proxy.url)
+                                                : std::vector<std::string>{}));
+}
+
+void TWin32HttpClient::Head(const std::string& url) {
+  Perform(url, nullptr);
+}
+
+void TWin32HttpClient::Get(const std::string& url, TStream& stream) {
+  Perform(url, &stream);
+}
+
+void TWin32HttpClient::Disconnect() {
+  disconnect_ = true;
+}
+
+void TWin32HttpClient::Interrupt() {
+  interrupted_ = true;
+  const std::lock_guard lock(currentMutex_);
+  if (queue_) queue_->Stop();
+  if (current_) current_->Cancel();
+  if (queue_) SetEvent(queue_->WakeHandle());
+}
+
+void TWin32HttpClient::Perform(const std::string& url, TStream* stream) {
+  std::string at = url;
+  for (int hops = 0;; ++hops) {
+    std::optional<std::string> next = PerformOnce(at, stream);
+    if (!next) return;
+    if (!HandleRedirects || hops >= RedirectMaximum)
+      throw Failure((stream ? "GET " : "HEAD ") + url + ": more than " +
+                    std::to_string(RedirectMaximum) + " redirects in a row");
+    at = std::move(*next);
+  }
+}
+
+// Hands the worker's news to the stream and the handlers, on this thread.
+void TWin32HttpClient::Deliver(TTransfer& t, TStream* stream) {
+  if (auto response = queue_->TakeResponse()) {
+    t.response = response;
+    Response.ResponseCode = static_cast<long>(response->status);
+    Response.ResponseText = response->statusLine;
+    Response.ContentLength = response->contentLength;
+    Response.ContentRange = response->contentRange;
+  }
+  if (stream && t.response && Accepted(*t.response) && !t.begun) {
+    t.begun = true;
+    if (OnWorkBegin)
+      OnWorkBegin(TWorkMode::Read, t.response->contentLength > 0 ? t.response->contentLength : 0);
+  }
+  bool news = false;
+  for (const std::string& block : queue_->TakeBlocks()) {
+    stream->Write(block.data(), block.size());
+    t.received += static_cast<int64_t>(block.size());
+    news = true;
+  }
+  if (stream && (news || GetTickCount() - t.lastWork >= kWorkEventIntervalMs)) {
+    t.lastWork = GetTickCount();
+    if (OnWork) OnWork(TWorkMode::Read, t.received);
+  }
+}
+
+// Waits for the worker, dispatching messages, until it ends or a handler stops it.
+void TWin32HttpClient::Pump(TTransfer& t, TStream* stream) {
+  while (!t.result) {
+    WaitDispatching(queue_->WakeHandle(), kLookIntervalMs);
+    if (!disconnect_ && !interrupted_) Deliver(t, stream);
+    if (disconnect_ || interrupted_) {
+      t.stopped = true;
+      queue_->Stop();
+      current_->Cancel();
+      return;
+    }
+    t.result = queue_->TakeEnd();
+  }
+}
+
+std::optional<std::string> TWin32HttpClient::PerformOnce(const std::string& url, TStream* stream) {
+  TTransfer t;
+  t.method = stream ? "GET " : "HEAD ";
+  t.url = url;
+  Response = TIdHTTPResponse{};
+  if (interrupted_) throw Failure(t.method + url + ": cancelled before the server answered");
+  if (!CAFile.empty() && url.rfind("https:", 0) == 0)
+    throw Failure(t.method + url + ": CAFILE is not supported on Windows");
+  disconnect_ = false;
+  auto queue = std::make_shared<TBodyQueue>();
+  auto client = std::make_shared<win32::TWinHttpClient>(
+      win32::TWinHttpClient::TShared{sessions_->For(Settings())});
+  {
+    const std::lock_guard lock(currentMutex_);
+    queue_ = queue;
+    current_ = client;
+  }
+  std::thread worker([client, queue, url, extras = Extras(queue), body = stream != nullptr] {
+    queue->PutEnd(body
+                      ? client->Get(
+                            url, [queue](std::string_view block) { return queue->PutBlock(block); },
+                            {}, extras)
+                      : client->Head(url, extras));
+  });
+  std::exception_ptr error;
+  try {
+    Pump(t, stream);
+  } catch (...) {
+    error = std::current_exception();
+    queue->Stop();
+    client->Cancel();
+  }
+  worker.join();
+  {
+    const std::lock_guard lock(currentMutex_);
+    queue_.reset();
+    current_.reset();
+  }
+  if (error) std::rethrow_exception(error);
+  // Stopped by Disconnect, a GET keeps what arrived of an accepted body; nothing else does.
+  if (t.stopped && stream && t.response && Accepted(*t.response)) return std::nullopt;
+  if (t.stopped) throw Failure(t.method + url + ": cancelled before the server answered");
+  if (t.result->outcome != win32::THttpOutcome::Completed)
+    throw Failure(t.method + url + ": " + t.result->error);
+  const win32::THttpResponse& r = t.result->response;
+  if (HandleRedirects && IsRedirect(r.status) && !r.location.empty()) {
+    const TRedirect to = RedirectTarget(url, r.location);
+    const std::string prefix = t.method + url + ": " + r.statusLine + " to " + r.location;
+    if (!to.error.empty()) throw Failure(prefix + ": " + to.error);
+    if (OnRedirect)
+      OnRedirect(
+          HideCredentials("redirect " + std::to_string(r.status) + " " + url + " -> " + to.url));
+    return to.url;
+  }
+  if (!Accepted(r)) {
+    const std::string why = !r.location.empty() ? " (redirect refused)" : "";
+    const std::string who = r.status == 407 ? "proxy answered " : "";
+    throw Failure(t.method + url + ": " + who + r.statusLine + why);
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// A WinHTTP session: its proxy, its time limits, and the cookies it keeps in memory, apart
+// from every other session.
+#include <memory>
+#include <string>
+
+#include "platform/win32/WinHttpHandle.h"
+
+namespace win32 {
+
+struct THttpSettings {
+  std::string userAgent = "updater";
+  // Empty: the system's settings (the current user's proxy, else WinHTTP's default, which
+  // honours http_proxy under Wine). "DIRECT": no proxy. Otherwise "http://host:port".
+  std::string proxy;
+  // Follow at most five redirects, never from https to http; otherwise none.
+  bool followRedirects = false;
+  // A request silent this long fails (0: it waits as long as the server takes).
+  unsigned stallSeconds = 0;
+  // Bodies arrive at most this fast (0: no cap).
+  unsigned long long maxBytesPerSecond = 0;
+};
+
+// The session handle, shared by its requests (a cancelled request may end after its caller).
+class TWinHttpSession {
+ public:
+  // Throws TWin32Error when WinHTTP cannot open a session.
+  explicit TWinHttpSession(THttpSettings settings);
+
+  HINTERNET Get() const { return handle_->Get(); }
+  const THttpSettings& Settings() const { return settings_; }
+  std::shared_ptr<TWinHttpHandle> Shared() const { return handle_; }
+
+ private:
+  THttpSettings settings_;
+  std::shared_ptr<TWinHttpHandle> handle_;
+};
+
+}  // namespace win32

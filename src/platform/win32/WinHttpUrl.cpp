@@ -1,0 +1,33 @@
+// URL splitting through WinHttpCrackUrl.
+#include "platform/win32/WinHttpUrl.h"
+
+#include <winhttp.h>
+
+#include "platform/win32/SystemError.h"
+#include "platform/win32/Utf16.h"
+
+namespace win32 {
+
+TWinHttpUrl SplitUrl(const std::string& url) {
+  const std::wstring wide = Utf8ToUtf16(url);
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts))
+    ThrowLastError("not a URL: " + url);
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
+    throw TWin32Error("only http and https are served: " + url, ERROR_WINHTTP_UNRECOGNIZED_SCHEME);
+  TWinHttpUrl split;
+  split.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+  split.port = parts.nPort;
+  split.pathAndQuery.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  split.pathAndQuery.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (split.pathAndQuery.empty() || split.pathAndQuery[0] != L'/')
+    split.pathAndQuery.insert(0, L"/");
+  split.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  return split;
+}
+
+}  // namespace win32

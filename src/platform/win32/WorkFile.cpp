@@ -1,0 +1,31 @@
+// Creation, writing and flushing of work files.
+#include "platform/win32/WorkFile.h"
+
+#include <algorithm>
+
+#include "platform/win32/Paths.h"
+#include "platform/win32/RemoveEntry.h"
+#include "platform/win32/SystemError.h"
+
+TFileHandle CreateWorkFile(const std::string& path) {
+  const std::wstring wide = AbsoluteWidePath(path);
+  RemoveEntry(path);
+  TFileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) ThrowLastError("cannot create " + path);
+  return file;
+}
+
+void WriteAll(const TFileHandle& file, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file.Get(), data.data(), chunk, &written, nullptr))
+      ThrowLastError("cannot write " + path);
+    data.remove_prefix(written);
+  }
+}
+
+void FlushFile(const TFileHandle& file, const std::string& path) {
+  if (!FlushFileBuffers(file.Get())) ThrowLastError("cannot flush " + path);
+}

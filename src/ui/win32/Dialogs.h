@@ -1,0 +1,12 @@
+#pragma once
+// The run's messages, questions and error display, as the system's message boxes.
+#include <windows.h>
+
+#include <string>
+
+// A message: the application's title as caption, no icon, one button "确定".
+void ShowMessage(HWND owner, const std::string& text);
+// A question with its own caption: "是" (the default) and "否"; true for "是".
+bool AskYesNo(HWND owner, const std::string& text, const std::string& caption);
+// An error that left the run: the application's title as caption and the stop icon.
+void ShowError(HWND owner, const std::string& text);

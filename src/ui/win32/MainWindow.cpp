@@ -1,0 +1,351 @@
+// The window on Win32: its controls, layout for the DPI, and its part in a run.
+#include "ui/win32/MainWindow.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+
+#include "cli/ExitCode.h"
+#include "core/ApplicationTitle.h"
+#include "platform/win32/SystemError.h"
+#include "resources/windows/ResourceIds.h"
+#include "ui/win32/Dialogs.h"
+#include "ui/win32/ShownText.h"
+
+const wchar_t* const kMainWindowClass = L"UpdaterMainWindow";
+
+namespace {
+
+// No WS_CLIPCHILDREN: a group box paints only its frame, and the window its inside.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+// A dialog's frame, which also keeps the icon out of the title bar.
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+// Posted to start a run once the message loop runs.
+constexpr UINT kStartRun = WM_APP + 1;
+constexpr int kButtonPictureMargin = 4;
+
+struct TControlClass {
+  const wchar_t* name;
+  DWORD style;
+};
+
+TControlClass ClassOf(const TFormControl& control) {
+  switch (control.Kind) {
+    case TControlKind::Picture:
+      return {WC_STATICW, SS_BITMAP};
+    case TControlKind::Title:
+    case TControlKind::Label:
+      return {WC_STATICW, SS_LEFT | SS_NOPREFIX};
+    case TControlKind::GroupBox:
+      return {WC_BUTTONW, BS_GROUPBOX};
+    case TControlKind::ProgressBar:
+      return {PROGRESS_CLASSW, 0};
+    case TControlKind::Rule:
+      return {WC_STATICW, SS_OWNERDRAW};
+    case TControlKind::Button:
+      return {WC_BUTTONW,
+              static_cast<DWORD>(WS_TABSTOP |
+                                 (control.Id == btnUpdate ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON))};
+  }
+  return {WC_STATICW, 0};
+}
+
+// Once per process; a second registration fails only with "class already exists".
+void RegisterWindowClass(WNDPROC procedure) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpszClassName = kMainWindowClass;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpfnWndProc = procedure;
+  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    ThrowLastError("cannot register the window's class");
+}
+
+// Leaves Move and Close, the only commands a window of fixed size that stays open needs.
+void TrimSystemMenu(HWND window) {
+  const HMENU menu = GetSystemMenu(window, FALSE);
+  if (!menu) return;
+  for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
+    const UINT id = GetMenuItemID(menu, i);
+    if (id != SC_MOVE && id != SC_CLOSE) DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+  }
+}
+
+const TFormControl& FormControl(TControlId id) {
+  for (const TFormControl& control : kFormControls)
+    if (control.Id == id) return control;
+  return kFormControls.front();
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(TRunPlatform platform) {
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                      ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  RegisterWindowClass(&TMainWindow::Procedure);
+  CreateWindowExW(kExStyle, kMainWindowClass, ShownText(ApplicationTitle).c_str(), kStyle,
+                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                  GetModuleHandleW(nullptr), this);
+  if (!window_) ThrowLastError("cannot create the window");
+  try {
+    TrimSystemMenu(window_);
+    CreateControls();
+    Layout(GetDpiForWindow(window_));
+    SizeAndCentre(dpi_);
+  } catch (...) {
+    DestroyWindow(window_);
+    throw;
+  }
+  TRunObserver& observer = *this;  // a private base: converted here, where it is accessible
+  run_ = std::make_unique<TUpdateRun>(platform, observer, 100, 100);
+  fileShown_ = FormControl(lbCurrentDownloadFileName).Text;
+}
+
+TMainWindow::~TMainWindow() {
+  if (window_) DestroyWindow(window_);
+}
+
+LRESULT CALLBACK TMainWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<TMainWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<TMainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  return self ? self->Handle(message, w, l) : DefWindowProcW(window, message, w, l);
+}
+
+LRESULT TMainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(w));
+      return 0;
+    case WM_DRAWITEM:
+      DrawRule(*reinterpret_cast<const DRAWITEMSTRUCT*>(l));
+      return TRUE;
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case kStartRun:
+      btnUpdateClick();
+      return 0;
+    case WM_DPICHANGED: {
+      const HWND window = window_;
+      Layout(HIWORD(w));
+      RECT frame{0, 0, Scaled(kClientSize.cx), Scaled(kClientSize.cy)};
+      AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi_);
+      const RECT* suggested = reinterpret_cast<const RECT*>(l);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top, frame.right - frame.left,
+                   frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_DESTROY:
+      SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+      window_ = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window_, message, w, l);
+  }
+}
+
+void TMainWindow::CreateControls() {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  for (const TFormControl& control : kFormControls) {
+    const TControlClass kind = ClassOf(control);
+    const HWND child = CreateWindowExW(
+        0, kind.name, control.Text, WS_CHILD | WS_VISIBLE | kind.style, 0, 0, 0, 0, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.Id)), instance, nullptr);
+    if (!child) ThrowLastError("cannot create the window's controls");
+    if (control.Kind == TControlKind::ProgressBar) SendMessageW(child, PBM_SETRANGE32, 0, 100);
+  }
+}
+
+int TMainWindow::Scaled(int pixels) const {
+  return MulDiv(pixels, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
+}
+
+void TMainWindow::Layout(UINT dpi) {
+  dpi_ = dpi ? dpi : USER_DEFAULT_SCREEN_DPI;
+  TFont text = fonts_.Make(Scaled(kTextHeight), false);
+  TFont title = fonts_.Make(Scaled(kTitleHeight), true);
+  if (!text || !title) ThrowLastError("cannot make the window's fonts");
+  for (const TFormControl& control : kFormControls) {
+    const HWND child = Control(control.Id);
+    const RECT& at = control.Place;
+    SetWindowPos(child, nullptr, Scaled(at.left), Scaled(at.top), Scaled(at.right - at.left),
+                 Scaled(at.bottom - at.top), SWP_NOZORDER | SWP_NOACTIVATE);
+    const HFONT font = control.Kind == TControlKind::Title ? title.Get() : text.Get();
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (control.Kind == TControlKind::Title || control.Kind == TControlKind::Label) FitLabel(child);
+  }
+  // The controls hold the new fonts now; the old ones may go.
+  textFont_ = std::move(text);
+  titleFont_ = std::move(title);
+  ApplyPictures(dpi_);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void TMainWindow::ApplyPictures(UINT) {
+  TBitmap image = LoadPicture(IDR_IMAGE1, {Scaled(137), Scaled(280)});
+  SendMessageW(Control(Image1), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image.Get()));
+  image1_ = std::move(image);
+  const auto setPicture = [this](TControlId button, TImageList& held, int id, SIZE size) {
+    TImageList list = LoadMaskedPicture(id, {Scaled(size.cx), Scaled(size.cy)});
+    BUTTON_IMAGELIST picture{list.Get(),
+                             {Scaled(kButtonPictureMargin), 0, Scaled(kButtonPictureMargin), 0},
+                             BUTTON_IMAGELIST_ALIGN_LEFT};
+    SendMessageW(Control(button), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&picture));
+    held = std::move(list);
+  };
+  setPicture(btnUpdate, updatePicture_, IDR_UPDATE_PICTURE, {32, 32});
+  setPicture(btnClose, closePicture_, IDR_CLOSE_PICTURE, {31, 29});
+}
+
+// Centred in the primary monitor's work area, as a dialog first appears.
+void TMainWindow::SizeAndCentre(UINT dpi) {
+  RECT frame{0, 0, Scaled(kClientSize.cx), Scaled(kClientSize.cy)};
+  AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
+               work.top + (work.bottom - work.top - height) / 2, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainWindow::FitLabel(HWND label) {
+  const int length = GetWindowTextLengthW(label);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(label, text.data(), length + 1);
+  const TWindowDc dc(label);
+  const TSelected font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(dc.Get(), text.c_str(), length, &extent);
+  RECT place{};
+  GetWindowRect(label, &place);
+  SetWindowPos(label, nullptr, 0, 0, extent.cx, place.bottom - place.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainWindow::SetLabel(TControlId id, const std::wstring& text) {
+  const HWND label = Control(id);
+  SetWindowTextW(label, text.c_str());
+  FitLabel(label);
+}
+
+void TMainWindow::DrawRule(const DRAWITEMSTRUCT& item) {
+  RECT area = item.rcItem;
+  FillRect(item.hDC, &area, GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(item.hDC, &area, BDR_RAISEDINNER, BF_RECT);
+}
+
+void TMainWindow::Show() {
+  ShowWindow(window_, SW_SHOW);
+  UpdateWindow(window_);
+  SetFocus(Control(btnUpdate));
+}
+
+void TMainWindow::MessageLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (window_ && IsDialogMessageW(window_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void TMainWindow::OnCommand(int id) {
+  if (id == btnUpdate || id == IDOK) btnUpdateClick();
+  if (id == btnClose) btnCloseClick();
+}
+
+void TMainWindow::Close() {
+  if (!window_) return;
+  // The run still uses the entries and the client: cancel it and close once it has returned.
+  if (run_->Running()) {
+    run_->RequestClose();
+    SetWindowTextW(Control(btnUpdate), L"升级");
+    return;
+  }
+  run_->ClearFileList();
+  DestroyWindow(window_);
+}
+
+void TMainWindow::btnUpdateClick() {
+  // An error that left the run keeps it marked as under way: the next click only resets it.
+  if (run_->Execute()) StopUpdate();
+  if (run_->CloseRequested() && !run_->Running()) {
+    run_->ClearCloseRequest();
+    Close();
+  }
+}
+
+void TMainWindow::btnCloseClick() {
+  StopUpdate();
+  Close();
+}
+
+void TMainWindow::StopUpdate() {
+  run_->StopUpdate();
+  SetWindowTextW(Control(btnUpdate), L"升级");
+}
+
+void TMainWindow::Started() {
+  SetWindowTextW(Control(btnUpdate), L"取消");
+}
+
+void TMainWindow::ListAddress(const std::string& address) {
+  SetLabel(lbFileAddress, ShownText(address));
+}
+
+void TMainWindow::Message(const std::string& text, const std::string&) {
+  ShowMessage(window_, text);
+}
+
+bool TMainWindow::Ask(const std::string& text, const std::string& caption) {
+  return AskYesNo(window_, text, caption);
+}
+
+void TMainWindow::Error(const std::string& text) {
+  ShowError(window_, text);
+}
+
+// A run that ends well closes the window; any other end leaves it open for another try.
+void TMainWindow::Ended(TRunOutcome outcome, bool, const std::string&) {
+  if (outcome == TRunOutcome::Updated || outcome == TRunOutcome::PartlyUpdated) Close();
+}
+
+void TMainWindow::Progress(const TProgressView& view, bool) {
+  for (const auto& [bar, state] :
+       {std::pair{pgbMinor, view.Minor}, std::pair{pgbMajor, view.Major}}) {
+    SendMessageW(Control(bar), PBM_SETRANGE32, 0, state.Maximum);
+    SendMessageW(Control(bar), PBM_SETPOS, static_cast<WPARAM>(state.Position), 0);
+  }
+  if (view.RateKnown) SetLabel(lbTransfersRate, ShownText(view.Rate));
+  // A state the run waits in shows over the file's name for as long as it lasts.
+  if (!view.FileName.empty()) fileShown_ = ShownText(view.FileName);
+  SetLabel(lbCurrentDownloadFileName, view.Note.empty() ? fileShown_ : ShownText(view.Note));
+  if (!view.FileName.empty()) SetLabel(lbFileSize, std::to_wstring(view.FileSize));
+}
+
+int RunWin32Window(TRunPlatform platform, const TCommandLine& cl) {
+  std::unique_ptr<TMainWindow> window;
+  try {
+    window = std::make_unique<TMainWindow>(platform);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "updater: no window: %s\n", error.what());
+    return ExitFailed;
+  }
+  window->Run().SetWaitPid(cl.WaitPid);
+  window->Show();
+  if (cl.Mode == TRunMode::Start) PostMessageW(window->Handle(), kStartRun, 0, 0);
+  window->MessageLoop();
+  return ExitCode(window->Run().Outcome());
+}

@@ -1,0 +1,8 @@
+// The window as the program opens it, for the test that runs it where no window can be made.
+#include "support/IdlePlatform.h"
+#include "ui/win32/MainWindow.h"
+
+int main() {
+  win32_test::TIdlePlatform platform;
+  return RunWin32Window(platform.Platform(), TCommandLine{});
+}

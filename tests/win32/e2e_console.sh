@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# updater.exe under Wine as a host application starts it, against a loopback server: --check
+# sees the release, --quiet --yes installs it (updater.exe itself among the files, renamed away
+# while it runs), --check then finds it up to date and the next run removes the old program.
+# e2e_console.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+E2E_DIR=$root/tests/e2e
+. "$E2E_DIR/lib.sh"
+wine_run() { "$root/scripts/wine-run" "$build" "$@"; }
+
+work=$(mktemp -d "$build/e2e.XXXXXX")
+app=$work/app
+served=$work/served
+mkdir -p "$app" "$served"
+cleanup() {
+  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null || true
+  [ -n "${KEEP_E2E:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start_server "$served" "$work"
+base="http://127.0.0.1:$PORT"
+
+cp "$build/updater.exe" "$app/updater.exe"
+printf '[UPDATE]\nLISTADDRESS=%s/list.ini\nLOGFILE=update.log\n[INFO]\nVERSION=1.0\n' "$base" \
+  >"$app/Config.ini"
+printf 'old a\n' >"$app/a.txt"
+
+printf 'new a, longer than before\n' >"$served/a.txt"
+printf '说明 2.0\n' >"$served/说明.txt"
+printf '[UPDATE]\nLISTADDRESS=%s/list.ini\nLOGFILE=update.log\n[INFO]\nVERSION=2.0\n' "$base" \
+  >"$served/Config.ini"
+# The new program: the same image with bytes after it, which Windows ignores.
+cp "$build/updater.exe" "$served/updater.exe"
+printf 'release 2.0' >>"$served/updater.exe"
+cat >"$served/list.ini" <<LIST
+[INFO]
+VERSION=2.0
+[UPDATEFILE]
+FILE1=$base/a.txt
+VERSION1=2.0
+FILE2=$base/说明.txt
+VERSION2=2.0
+FILE3=$base/updater.exe
+VERSION3=2.0
+FILE4=$base/Config.ini
+VERSION4=2.0
+LIST
+
+expect_exit() {
+  local want=$1 got=0
+  shift
+  "$@" >"$work/out" 2>"$work/err" || got=$?
+  [ "$got" = "$want" ] || fail "$* exited $got, not $want; stdout: $(cat "$work/out"); stderr: $(cat "$work/err")"
+}
+
+expect_exit 2 wine_run "$app/updater.exe" --check
+grep -qx 'update available: 2.0' "$work/out" || fail "--check said: $(cat "$work/out")"
+
+# The host asks to be started again, in the application's directory, once the update is in.
+expect_exit 3 wine_run "$app/updater.exe" --quiet --yes --relaunch -- cmd.exe /c \
+  "echo relaunched>relaunched.txt"
+wait_for "[ -s '$app/relaunched.txt' ]" 20 || fail "the host was not started again in $app"
+cmp "$app/a.txt" "$served/a.txt" || fail "a.txt is not the new one"
+cmp "$app/说明.txt" "$served/说明.txt" || fail "说明.txt is not the new one"
+cmp "$app/updater.exe" "$served/updater.exe" || fail "updater.exe is not the new one"
+cmp "$app/Config.ini" "$served/Config.ini" || fail "Config.ini is not the new one"
+for leftover in a.txt.bak a.txt.del 说明.txt.bak Config.ini.bak Config.ini.del; do
+  [ ! -e "$app/$leftover" ] || fail "$leftover was left behind"
+done
+grep -q 'GET /list.ini' "$work/requests.log" || fail "the list was never fetched"
+[ -s "$app/update.log" ] || fail "no log was written"
+
+expect_exit 0 wine_run "$app/updater.exe" --check
+grep -qx 'up to date' "$work/out" || fail "--check afterwards said: $(cat "$work/out")"
+expect_exit 0 wine_run "$app/updater.exe" --quiet
+[ ! -e "$app/updater.exe.del" ] || fail "the old program is still there after a second run"
+echo "updated under Wine: exit codes 2, 3 (relaunched), 0, 0"

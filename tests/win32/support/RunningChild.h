@@ -1,0 +1,36 @@
+#pragma once
+// A child process that runs a given .exe until the test ends it; every wait is bounded.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32/FileHandle.h"
+#include "support/ProcessHandle.h"
+
+namespace win32_test {
+
+class TRunningChild {
+ public:
+  // Starts `exe` and waits up to 10 s for its "up" line; Running() says whether it came.
+  explicit TRunningChild(const std::wstring& exe);
+  // Ends the child (TerminateProcess) and waits up to 10 s for it.
+  ~TRunningChild() { End(); }
+  TRunningChild(const TRunningChild&) = delete;
+  TRunningChild& operator=(const TRunningChild&) = delete;
+
+  bool Running() const { return up_; }
+  DWORD Pid() const { return pid_; }
+  // True when the child has ended within 10 s.
+  bool End();
+
+ private:
+  bool WaitUntilUp();
+
+  TFileHandle output_;
+  TProcessHandle process_;
+  TProcessHandle thread_;
+  bool up_ = false;
+  DWORD pid_ = 0;
+};
+
+}  // namespace win32_test

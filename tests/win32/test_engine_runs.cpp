@@ -1,0 +1,290 @@
+// Whole update runs of the engine on the Windows bindings, under Wine, against the loopback
+// server: real files in a temp directory, real requests, a recording observer for the user.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/GlobalFunction.h"
+#include "engine/UpdateRun.h"
+#include "platform/WindowsPlatform.h"
+#include "platform/win32/Utf16.h"
+#include "support/Files.h"
+#include "support/RecordingObserver.h"
+#include "support/WinTempDir.h"
+#include "trust/Sha256.h"
+
+namespace {
+
+using test_support::TObservedKind;
+using test_support::TRecordingObserver;
+
+std::string Port() {
+  const auto port = win32_test::ReadWholeFile(Utf8ToUtf16(LOOPBACK_PORT_FILE));
+  if (!port || port->empty()) throw std::runtime_error("the loopback server has not started");
+  return *port;
+}
+
+// A recorder that also hands each progress report to the test, which may cancel there.
+class TProgressObserver : public TRecordingObserver {
+ public:
+  std::function<void(const TProgressView&)> onProgress;
+  void Progress(const TProgressView& view, bool final) override {
+    TRecordingObserver::Progress(view, final);
+    if (onProgress) onProgress(view);
+  }
+};
+
+class EngineRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<unsigned> counter{0};
+    siteName_ = "run-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(GetTickCount64()) + "-" + std::to_string(counter++);
+    site_ = Utf8ToUtf16(SITE_DIR) + L"\\" + Utf8ToUtf16(siteName_);
+    ASSERT_TRUE(CreateDirectoryW(Utf8ToUtf16(SITE_DIR).c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW(site_.c_str(), nullptr));
+  }
+  void TearDown() override { win32_test::RemoveTree(site_); }
+
+  std::string Url(const std::string& route, const std::string& name) const {
+    return "http://127.0.0.1:" + Port() + "/" + route + "/" + siteName_ + "/" + name;
+  }
+  void Serve(const std::string& name, const std::string& content) {
+    ASSERT_TRUE(win32_test::WriteWholeFile(site_ + L"\\" + Utf8ToUtf16(name), content));
+  }
+  void Install(const std::string& name, const std::string& content) {
+    ASSERT_TRUE(win32_test::WriteWholeFile(app_.Wide(name), content));
+  }
+  std::string Installed(const std::string& name) const {
+    return win32_test::ReadWholeFile(app_.Wide(name)).value_or("<missing>");
+  }
+  bool Present(const std::string& name) const {
+    return GetFileAttributesW(app_.Wide(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  std::string ConfigText(const std::string& version) const {
+    return "[UPDATE]\r\nLISTADDRESS=" + Url("site", "list.ini") +
+           "\r\nLOGFILE=update.log\r\n[INFO]\r\nVERSION=" + version + "\r\n";
+  }
+  // The installed release 1.0, and a list of release 2.0 with these URLs.
+  void Release(const std::vector<std::string>& urls) {
+    Install("Config.ini", ConfigText("1.0"));
+    std::string list = "[INFO]\r\nVERSION=2.0\r\n[UPDATEFILE]\r\n";
+    for (std::size_t i = 0; i < urls.size(); ++i)
+      list += "FILE" + std::to_string(i + 1) + "=" + urls[i] + "\r\nVERSION" +
+              std::to_string(i + 1) + "=2.0\r\n";
+    Serve("list.ini", list);
+    Serve("Config.ini", ConfigText("2.0"));
+  }
+  TRunOutcome Run(TRecordingObserver& observer) {
+    SetAppPath(Utf16ToUtf8(app_.Dir()));
+    TUpdateRun run(WindowsPlatform(), observer);
+    run.SetUnattended(true);
+    current_ = &run;
+    if (run.Execute()) run.StopUpdate();
+    current_ = nullptr;
+    return run.Outcome();
+  }
+  static bool Asked(const TRecordingObserver& o, const std::string& text) {
+    for (const auto& said : o.said)
+      if (said.Kind == TObservedKind::YesNo && said.Text == text) return true;
+    return false;
+  }
+  static bool Said(const TRecordingObserver& o, const std::string& text) {
+    for (const auto& said : o.said)
+      if (said.Kind == TObservedKind::Message && said.Text == text) return true;
+    return false;
+  }
+
+  win32_test::TWinTempDir app_;
+  std::wstring site_;
+  std::string siteName_;
+  TUpdateRun* current_ = nullptr;
+};
+
+TEST_F(EngineRun, WholeReleaseIsInstalledAndRecorded) {
+  Install("a.txt", "old a");
+  Serve("a.txt", "new a, longer than before");
+  Serve("说明.txt", "说明 2.0");
+  Release({Url("site", "a.txt"), Url("site", "说明.txt"), Url("site", "Config.ini")});
+  TRecordingObserver observer;
+  EXPECT_EQ(Run(observer), TRunOutcome::Updated);
+  EXPECT_TRUE(Said(observer, "升级成功"));
+  EXPECT_EQ(Installed("a.txt"), "new a, longer than before");
+  EXPECT_EQ(Installed("说明.txt"), "说明 2.0");
+  EXPECT_EQ(Installed("Config.ini"), ConfigText("2.0"));
+  for (const char* leftover : {"a.txt.bak", "a.txt.del", "说明.txt.bak", "Config.ini.del"})
+    EXPECT_FALSE(Present(leftover)) << leftover;
+
+  TRecordingObserver again;
+  EXPECT_EQ(Run(again), TRunOutcome::UpToDate);
+}
+
+struct TFailedFileCase {
+  const char* name;
+  bool answer;
+  TRunOutcome outcome;
+  const char* afterwardsA;  // what a.txt, listed after the failed file, holds
+  const char* version;      // the version Config.ini records
+};
+
+class FailedFile : public EngineRun, public ::testing::WithParamInterface<TFailedFileCase> {};
+
+TEST_P(FailedFile, IsAskedAboutAndNeverInstalled) {
+  const TFailedFileCase c = GetParam();
+  Install("a.txt", "old a");
+  Install("gone.txt", "installed gone");
+  Serve("a.txt", "new a");
+  Release({Url("site", "gone.txt"), Url("site", "a.txt"), Url("site", "Config.ini")});
+  TRecordingObserver observer;
+  observer.answerYes = c.answer;
+  EXPECT_EQ(Run(observer), c.outcome);
+  EXPECT_TRUE(Asked(observer, "gone.txt升级失败,是否继续？"));
+  EXPECT_EQ(Installed("gone.txt"), "installed gone");
+  EXPECT_EQ(Installed("a.txt"), c.afterwardsA);
+  EXPECT_EQ(Installed("Config.ini"), ConfigText(c.version));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FailedFile,
+    ::testing::Values(TFailedFileCase{"No", false, TRunOutcome::Cancelled, "old a", "1.0"},
+                      TFailedFileCase{"Yes", true, TRunOutcome::PartlyUpdated, "new a", "1.0"}),
+    [](const ::testing::TestParamInfo<TFailedFileCase>& info) { return info.param.name; });
+
+TEST_F(EngineRun, CancelDuringASlowTransferStopsAtOnce) {
+  Install("big.bin", "installed big");
+  Serve("big.bin", std::string(400 * 1024, 'x'));  // 20 s at the slow route's pace
+  Release({Url("slow", "big.bin"), Url("site", "Config.ini")});
+  TProgressObserver observer;
+  ULONGLONG cancelledAt = 0;
+  observer.onProgress = [&](const TProgressView& view) {
+    if (view.FileName == "big.bin" && view.Received > 0 && current_ && !cancelledAt) {
+      cancelledAt = GetTickCount64();
+      current_->StopUpdate();
+    }
+  };
+  EXPECT_EQ(Run(observer), TRunOutcome::Cancelled);
+  ASSERT_NE(cancelledAt, 0u) << "no progress of the slow file was reported";
+  EXPECT_LT(GetTickCount64() - cancelledAt, 2000u);
+  EXPECT_EQ(Installed("big.bin"), "installed big");
+  EXPECT_EQ(Installed("Config.ini"), ConfigText("1.0"));
+}
+
+TEST_F(EngineRun, RefusedNameIsSkippedAndTheRestInstalled) {
+  Install("a.txt", "old a");
+  Serve("a.txt", "new a");
+  Release({Url("site", "x:y.txt"), Url("site", "a.txt"), Url("site", "Config.ini")});
+  TRecordingObserver observer;
+  EXPECT_EQ(Run(observer), TRunOutcome::PartlyUpdated);
+  EXPECT_EQ(Installed("a.txt"), "new a");
+  // A name that can never be installed does not hold the version back.
+  EXPECT_EQ(Installed("Config.ini"), ConfigText("2.0"));
+  EXPECT_FALSE(Present("y.txt"));
+}
+
+std::string Sha256Of(const std::string& bytes) {
+  TSha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  return ToHex(hash.Final());
+}
+
+struct TResumeCase {
+  const char* name;
+  std::string leftover;  // what an earlier run left in big.bin.bak
+  TRunOutcome outcome;
+  bool installed;  // the new big.bin is in place afterwards
+};
+
+class CutOffDownload : public EngineRun, public ::testing::WithParamInterface<TResumeCase> {};
+
+// Without notes on Windows the earlier bytes are hashed again, and the whole file is checked
+// against the list: bytes that do not belong to it are never installed.
+TEST_P(CutOffDownload, IsContinuedAndCheckedWhole) {
+  const TResumeCase& c = GetParam();
+  std::string release(50000, '\0');
+  for (std::size_t i = 0; i < release.size(); ++i) release[i] = static_cast<char>(i * 7 % 253);
+  Install("big.bin", "installed big");
+  Install("big.bin.bak", c.leftover.empty() ? release.substr(0, 20000) : c.leftover);
+  Serve("big.bin", release);
+  Install("Config.ini", ConfigText("1.0"));
+  Serve("Config.ini", ConfigText("2.0"));
+  const std::string config = ConfigText("2.0");
+  Serve("list.ini", "[INFO]\r\nVERSION=2.0\r\n[UPDATEFILE]\r\nFILE1=" + Url("site", "big.bin") +
+                        "\r\nVERSION1=2.0\r\nSIZE1=50000\r\nSHA2561=" + Sha256Of(release) +
+                        "\r\nFILE2=" + Url("site", "Config.ini") + "\r\nVERSION2=2.0\r\n");
+  TRecordingObserver observer;
+  observer.answerYes = false;
+  EXPECT_EQ(Run(observer), c.outcome);
+  EXPECT_EQ(Installed("big.bin"), c.installed ? release : "installed big");
+  const std::string log = Installed("update.log");
+  EXPECT_NE(log.find("resuming big.bin after 20000 bytes"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, CutOffDownload,
+                         ::testing::Values(TResumeCase{"FirstPartOfTheRelease", "",
+                                                       TRunOutcome::Updated, true},
+                                           TResumeCase{"ForeignBytes", std::string(20000, 'z'),
+                                                       TRunOutcome::Cancelled, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class NameWindowsCannotHold : public EngineRun,
+                              public ::testing::WithParamInterface<const char*> {};
+
+// Each would open a device or name another file than it says: refused before any request,
+// logged, and the rest of the release goes in.
+TEST_P(NameWindowsCannotHold, IsRefusedAndTheRestInstalled) {
+  const std::string bad = GetParam();
+  Install("a.txt", "old a");
+  Serve("a.txt", "new a");
+  Release({Url("site", "a.txt"), Url("site", bad), Url("site", "Config.ini")});
+  TRecordingObserver observer;
+  EXPECT_EQ(Run(observer), TRunOutcome::PartlyUpdated);
+  EXPECT_EQ(Installed("a.txt"), "new a");
+  const std::string log = Installed("update.log");
+  EXPECT_NE(log.find("refused " + Url("site", bad)), std::string::npos) << log;
+  EXPECT_EQ(log.find("HEAD " + Url("site", bad)), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NameWindowsCannotHold,
+                         ::testing::Values("CON", "nul.txt", "COM1.log", "Aux.dll", "b.txt.",
+                                           "a.txt.bak", "PROGRA~1.EXE", ".UPDATER.LOCK"),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param))
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name + "_" + std::to_string(info.index);
+                         });
+
+// On Windows two names that differ only in case are one file: neither is installed.
+TEST_F(EngineRun, NamesEqualButForCaseAreBothRefused) {
+  Install("a.txt", "old a");
+  Serve("a.txt", "new a");
+  Serve("A.TXT", "new A");
+  Release({Url("site", "a.txt"), Url("site", "A.TXT"), Url("site", "Config.ini")});
+  TRecordingObserver observer;
+  EXPECT_EQ(Run(observer), TRunOutcome::PartlyUpdated);
+  EXPECT_EQ(Installed("a.txt"), "old a");
+  const std::string log = Installed("update.log");
+  EXPECT_NE(log.find("refused " + Url("site", "a.txt")), std::string::npos) << log;
+  EXPECT_NE(log.find("refused " + Url("site", "A.TXT")), std::string::npos) << log;
+}
+
+TEST_F(EngineRun, ConfigIniIsSwappedLast) {
+  Serve("a.txt", "new a");
+  Serve("b.txt", "new b");
+  Release({Url("site", "Config.ini"), Url("site", "a.txt"), Url("site", "b.txt")});
+  TRecordingObserver observer;
+  EXPECT_EQ(Run(observer), TRunOutcome::Updated);
+  const std::string log = Installed("update.log");
+  const std::size_t config = log.rfind("replaced Config.ini");
+  ASSERT_NE(config, std::string::npos) << log;
+  EXPECT_GT(config, log.rfind("replaced a.txt")) << log;
+  EXPECT_GT(config, log.rfind("replaced b.txt")) << log;
+}
+
+}  // namespace

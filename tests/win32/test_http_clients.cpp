@@ -1,0 +1,224 @@
+// The engine's HTTP client on WinHTTP, under Wine, against the loopback server: the events on
+// the caller's thread, a disconnect from inside them, responses as the run reads them, and
+// cookies shared within a group only.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/Utf16.h"
+#include "platform/win32/Win32HttpClients.h"
+#include "support/Files.h"
+#include "support/StringStream.h"
+
+namespace {
+
+using test_support::StringStream;
+
+std::string Url(const std::string& path) {
+  const auto port = win32_test::ReadWholeFile(Utf8ToUtf16(LOOPBACK_PORT_FILE));
+  if (!port || port->empty()) throw std::runtime_error("the loopback server has not started");
+  return "http://127.0.0.1:" + *port + path;
+}
+
+std::string Payload(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+TEST(Win32HttpClients, GetFillsTheResponseAndFiresEventsOnTheCallersThread) {
+  TWin32HttpClients clients;
+  auto client = clients.NewClient();
+  const std::thread::id caller = std::this_thread::get_id();
+  int64_t begun = -1;
+  std::vector<int64_t> counts;
+  bool elsewhere = false;
+  client->OnWorkBegin = [&](TWorkMode, int64_t total) {
+    begun = total;
+    elsewhere |= std::this_thread::get_id() != caller;
+  };
+  client->OnWork = [&](TWorkMode, int64_t count) {
+    counts.push_back(count);
+    elsewhere |= std::this_thread::get_id() != caller;
+  };
+  StringStream body;
+  client->Get(Url("/file?300000"), body);
+  EXPECT_EQ(body.text, Payload(300000));
+  EXPECT_EQ(client->Response.ResponseCode, 200);
+  EXPECT_EQ(client->Response.ResponseText, "HTTP/1.1 200 OK");
+  EXPECT_EQ(client->Response.ContentLength, 300000);
+  EXPECT_EQ(begun, 300000);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(counts.back(), 300000);
+  EXPECT_FALSE(elsewhere) << "an event was fired on a worker thread";
+}
+
+struct TRefusal {
+  const char* name;
+  const char* path;
+  const char* words;  // in the error's text
+};
+
+class Refused : public ::testing::TestWithParam<TRefusal> {};
+
+TEST_P(Refused, ThrowsWithTheStatusAndNothingReachesTheStream) {
+  TWin32HttpClients clients;
+  auto client = clients.NewClient();
+  StringStream body;
+  try {
+    client->Get(Url(GetParam().path), body);
+    FAIL() << "no error for " << GetParam().path;
+  } catch (const EIdHTTPError& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().words), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(body.text, "");
+  EXPECT_THROW(client->Head(Url(GetParam().path)), EIdHTTPError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, Refused,
+                         ::testing::Values(TRefusal{"NotFound", "/missing",
+                                                    "HTTP/1.1 404 Not Found"},
+                                           TRefusal{"RedirectNotAsked", "/redirect", "302"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Win32HttpClients, RedirectIsFollowedOnlyWhenAskedAndReported) {
+  TWin32HttpClients clients;
+  auto client = clients.NewClient();
+  client->HandleRedirects = true;
+  std::vector<std::string> hops;
+  client->OnRedirect = [&](const std::string& hop) { hops.push_back(hop); };
+  StringStream body;
+  client->Get(Url("/redirect"), body);
+  EXPECT_EQ(body.text, Payload(10));
+  ASSERT_EQ(hops.size(), 1u);
+  EXPECT_NE(hops[0].find("/file?10"), std::string::npos) << hops[0];
+}
+
+TEST(Win32HttpClients, SilentServerStillGetsWorkEventsAndDisconnectEndsItAtOnce) {
+  TWin32HttpClients clients;
+  auto client = clients.NewClient();
+  std::vector<ULONGLONG> ticks;
+  ULONGLONG disconnectedAt = 0;
+  client->OnWork = [&](TWorkMode, int64_t) {
+    ticks.push_back(GetTickCount64());
+    if (ticks.size() == 4) {
+      disconnectedAt = GetTickCount64();
+      client->Disconnect();
+    }
+  };
+  StringStream body;
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_THROW(client->Get(Url("/silent"), body), EIdHTTPError);  // no response accepted
+  const ULONGLONG end = GetTickCount64();
+  ASSERT_EQ(ticks.size(), 4u);
+  EXPECT_LT(ticks[0] - start, 600u);
+  for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_LT(ticks[i] - ticks[i - 1], 600u);
+  EXPECT_LT(end - disconnectedAt, 100u);
+}
+
+TEST(Win32HttpClients, DisconnectDuringABodyKeepsWhatArrived) {
+  TWin32HttpClients clients;
+  auto client = clients.NewClient();
+  client->OnWork = [&](TWorkMode, int64_t count) {
+    if (count > 0) client->Disconnect();
+  };
+  StringStream body;
+  const ULONGLONG start = GetTickCount64();
+  client->Get(Url("/stall"), body);  // 1000 bytes, then silence
+  EXPECT_LT(GetTickCount64() - start, 2000u);
+  EXPECT_EQ(body.text, Payload(1000));
+  EXPECT_EQ(client->Response.ContentLength, 1000000);
+}
+
+TEST(Win32HttpClients, InterruptFromAnotherThreadEndsTheRequestAndEveryLaterOne) {
+  TWin32HttpClients clients;
+  auto client = clients.NewClient();
+  StringStream body;
+  std::thread stopper([&] {
+    Sleep(300);
+    client->Interrupt();
+  });
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_THROW(client->Get(Url("/silent"), body), EIdHTTPError);
+  stopper.join();
+  EXPECT_LT(GetTickCount64() - start, 1500u);
+  EXPECT_THROW(client->Head(Url("/file?1")), EIdHTTPError);
+}
+
+TEST(Win32HttpClients, ReadTimeoutEndsAStalledBody) {
+  TWin32HttpClients clients;
+  auto client = clients.NewClient();
+  client->ReadTimeout = 1000;
+  StringStream body;
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_THROW(client->Get(Url("/stall"), body), EIdHTTPError);
+  EXPECT_LT(GetTickCount64() - start, 5000u);
+}
+
+TEST(Win32HttpClients, AProxyGivenByUrlCarriesTheRequest) {
+  TWin32HttpClients clients;
+  auto client = clients.NewClient();
+  client->Proxy = {TIdHTTPProxy::TKind::Url, Url("")};  // the loopback server answers as one
+  StringStream body;
+  client->Get("http://updates.example.invalid/list.ini", body);
+  // WinHTTP names the port in the request line it sends a proxy.
+  EXPECT_TRUE(body.text == "proxied http://updates.example.invalid/list.ini" ||
+              body.text == "proxied http://updates.example.invalid:80/list.ini")
+      << body.text;
+
+  auto direct = clients.NewClient();
+  direct->Proxy = {TIdHTTPProxy::TKind::Direct, {}};
+  StringStream straight;
+  direct->Get(Url("/file?5"), straight);
+  EXPECT_EQ(straight.text, Payload(5));
+}
+
+// http_proxy as Wine's WinHTTP reads it, from the C runtime's environment, for one test.
+class TScopedHttpProxy {
+ public:
+  explicit TScopedHttpProxy(const std::string& url) { _putenv(("http_proxy=" + url).c_str()); }
+  ~TScopedHttpProxy() { _putenv("http_proxy="); }
+  TScopedHttpProxy(const TScopedHttpProxy&) = delete;
+  TScopedHttpProxy& operator=(const TScopedHttpProxy&) = delete;
+};
+
+TEST(Win32HttpClients, TheEnvironmentsProxyServesEnvironmentClientsAndNoDirectOne) {
+  const TScopedHttpProxy proxy(Url(""));
+  TWin32HttpClients clients;
+  auto client = clients.NewClient();
+  client->Proxy = {TIdHTTPProxy::TKind::Environment, {}};
+  StringStream body;
+  client->Get("http://updates.example.invalid/list.ini", body);
+  EXPECT_EQ(body.text.rfind("proxied http://updates.example.invalid", 0), 0u) << body.text;
+
+  auto direct = clients.NewClient();
+  direct->Proxy = {TIdHTTPProxy::TKind::Direct, {}};
+  StringStream straight;
+  EXPECT_THROW(direct->Get("http://updates.example.invalid/list.ini", straight), EIdHTTPError);
+  EXPECT_EQ(straight.text, "");
+}
+
+std::string CookieSeen(THttpClient& client) {
+  StringStream body;
+  client.Get(Url("/echo-cookie"), body);
+  return body.text;
+}
+
+TEST(Win32HttpClients, CookiesAreSharedWithinAGroupOnly) {
+  TWin32HttpClients clients;
+  auto group = clients.NewCookieGroup();
+  auto first = group();
+  auto second = group();
+  auto alone = clients.NewClient();
+  auto otherGroup = clients.NewCookieGroup()();
+  StringStream ignored;
+  first->Get(Url("/set-cookie?g1"), ignored);
+  EXPECT_EQ(CookieSeen(*second), "session=g1");
+  EXPECT_EQ(CookieSeen(*alone), "");
+  EXPECT_EQ(CookieSeen(*otherGroup), "");
+}
+
+}  // namespace

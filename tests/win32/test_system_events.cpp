@@ -1,0 +1,100 @@
+// The clock, the process watch and the message pump of the Windows bindings, under Wine.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/win32/Win32EventPump.h"
+#include "platform/win32/Win32System.h"
+#include "support/RunningChild.h"
+
+namespace {
+
+std::wstring ChildExe() {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring path = self;
+  return path.substr(0, path.find_last_of(L'\\') + 1) + L"" WIN32_CHILD_EXE;
+}
+
+TEST(Win32System, AWatchedProcessIsRunningUntilItEnds) {
+  win32_test::TRunningChild child(ChildExe());
+  ASSERT_TRUE(child.Running());
+  TWin32System system;
+  ASSERT_TRUE(system.Watch(child.Pid()));
+  EXPECT_TRUE(system.ProcessRunning(child.Pid()));
+  ASSERT_TRUE(child.End());
+  // The handle opened before the end still answers for that process, whatever reuses its id.
+  EXPECT_FALSE(system.ProcessRunning(child.Pid()));
+}
+
+TEST(Win32System, NoSuchProcessIsNotRunning) {
+  TWin32System system;
+  for (const int64_t pid : {int64_t{0}, int64_t{-1}, int64_t{0x1'0000'0000}, int64_t{0x7FFFFFF0}})
+    EXPECT_FALSE(system.ProcessRunning(pid)) << pid;
+  EXPECT_FALSE(system.Watch(0x7FFFFFF0));
+}
+
+TEST(Win32System, TicksFollowTheClock) {
+  TWin32System system;
+  const uint32_t before = system.Ticks();
+  Sleep(200);
+  const uint32_t passed = system.Ticks() - before;
+  EXPECT_GE(passed, 150u);
+  EXPECT_LT(passed, 2000u);
+}
+
+// A message posted to this thread is dispatched while the pump waits.
+std::atomic<int> dispatched{0};
+LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_APP) ++dispatched;
+  return DefWindowProcW(window, message, w, l);
+}
+
+HWND MessageWindow() {
+  WNDCLASSW type{};
+  type.lpfnWndProc = CountingProc;
+  type.hInstance = GetModuleHandleW(nullptr);
+  type.lpszClassName = L"UpdaterPumpTest";
+  RegisterClassW(&type);
+  return CreateWindowExW(0, type.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         type.hInstance, nullptr);
+}
+
+TEST(Win32EventPump, WaitingDispatchesMessagesAndKeepsItsTime) {
+  const HWND window = MessageWindow();
+  ASSERT_NE(window, nullptr);
+  dispatched = 0;
+  TWin32EventPump pump;
+  PostMessageW(window, WM_APP, 0, 0);
+  const ULONGLONG start = GetTickCount64();
+  pump.WaitForEvents(300);
+  const ULONGLONG waited = GetTickCount64() - start;
+  EXPECT_EQ(dispatched, 1);
+  EXPECT_GE(waited, 250u);
+  EXPECT_LT(waited, 2000u);
+  PostMessageW(window, WM_APP, 0, 0);
+  pump.ProcessMessages();
+  EXPECT_EQ(dispatched, 2);
+  DestroyWindow(window);
+}
+
+TEST(Win32EventPump, ThreadsBesideRunWhileTheCallerDispatches) {
+  const HWND window = MessageWindow();
+  ASSERT_NE(window, nullptr);
+  dispatched = 0;
+  TWin32EventPump pump;
+  std::atomic<int> ran{0};
+  pump.RunThreadsBeside(4, [&] {
+    const int mine = ++ran;
+    PostMessageW(window, WM_APP, 0, 0);  // handled by the caller, not by this thread
+    Sleep(200);
+    if (mine == 2) throw std::runtime_error("ends only this share");
+  });
+  EXPECT_EQ(ran, 4);
+  EXPECT_EQ(dispatched, 4);
+  DestroyWindow(window);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// HEAD and GET on WinHTTP under Wine, against the loopback server that CTest starts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/Utf16.h"
+#include "platform/win32/WinHttpClient.h"
+#include "support/Files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using win32::THttpOutcome;
+using win32::THttpResult;
+using win32::THttpSettings;
+using win32::TWinHttpClient;
+
+std::string Port() {
+  const auto port = win32_test::ReadWholeFile(Utf8ToUtf16(LOOPBACK_PORT_FILE));
+  if (!port || port->empty()) throw std::runtime_error("the loopback server has not started");
+  return *port;
+}
+
+std::string Url(const std::string& path) {
+  return "http://127.0.0.1:" + Port() + path;
+}
+
+std::string Payload(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+struct TFetched {
+  THttpResult result;
+  std::string body;
+  std::vector<std::pair<unsigned long long, long long>> progress;
+};
+
+TFetched Fetch(TWinHttpClient& client, const std::string& url) {
+  TFetched f;
+  f.result = client.Get(
+      url,
+      [&](std::string_view block) {
+        f.body.append(block);
+        return true;
+      },
+      [&](unsigned long long received, long long total) {
+        f.progress.push_back({received, total});
+      });
+  return f;
+}
+
+TEST(WinHttp, HeadGivesTheStatusAndTheLength) {
+  const struct {
+    const char* path;
+    unsigned status;
+    const char* statusLine;
+    long long length;
+    const char* location;
+  } cases[] = {
+      {"/file?1234", 200, "HTTP/1.1 200 OK", 1234, ""},
+      {"/missing", 404, "HTTP/1.1 404 Not Found", 8, ""},
+      {"/redirect", 302, "HTTP/1.1 302 Found", 0, "/file?10"},
+  };
+  TWinHttpClient client(THttpSettings{});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const THttpResult r = client.Head(Url(c.path));
+    ASSERT_EQ(r.outcome, THttpOutcome::Completed) << r.error;
+    EXPECT_EQ(r.response.status, c.status);
+    EXPECT_EQ(r.response.statusLine, c.statusLine);
+    EXPECT_EQ(r.response.contentLength, c.length);
+    EXPECT_EQ(r.response.location, c.location);
+    EXPECT_EQ(r.received, 0u);
+  }
+}
+
+TEST(WinHttp, GetHandsOverOnlyA2xxBodyWithItsProgress) {
+  TWinHttpClient client(THttpSettings{});
+  const TFetched whole = Fetch(client, Url("/file?300000"));
+  ASSERT_EQ(whole.result.outcome, THttpOutcome::Completed) << whole.result.error;
+  EXPECT_EQ(whole.body, Payload(300000));
+  EXPECT_EQ(whole.result.received, 300000u);
+  ASSERT_FALSE(whole.progress.empty());
+  EXPECT_EQ(whole.progress.back(), (std::pair<unsigned long long, long long>{300000, 300000}));
+  for (std::size_t i = 1; i < whole.progress.size(); ++i)
+    EXPECT_LT(whole.progress[i - 1].first, whole.progress[i].first);
+
+  const TFetched missing = Fetch(client, Url("/missing"));
+  ASSERT_EQ(missing.result.outcome, THttpOutcome::Completed) << missing.result.error;
+  EXPECT_EQ(missing.result.response.status, 404u);
+  EXPECT_EQ(missing.body, "");
+  EXPECT_TRUE(missing.progress.empty());
+}
+
+TEST(WinHttp, FollowsRedirectsOnlyWhenAsked) {
+  for (const bool follow : {false, true}) {
+    SCOPED_TRACE(follow ? "followed" : "refused");
+    TWinHttpClient client({.followRedirects = follow});
+    const TFetched f = Fetch(client, Url("/redirect"));
+    ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
+    EXPECT_EQ(f.result.response.status, follow ? 200u : 302u);
+    EXPECT_EQ(f.body, follow ? Payload(10) : "");
+  }
+}
+
+TEST(WinHttp, KeepsCookiesPerSession) {
+  TWinHttpClient first(THttpSettings{}), second(THttpSettings{});
+  ASSERT_EQ(Fetch(first, Url("/set-cookie?first")).body, "set");
+  ASSERT_EQ(Fetch(second, Url("/set-cookie?second")).body, "set");
+  EXPECT_EQ(Fetch(first, Url("/echo-cookie")).body, "session=first");
+  EXPECT_EQ(Fetch(second, Url("/echo-cookie")).body, "session=second");
+  TWinHttpClient fresh(THttpSettings{});
+  EXPECT_EQ(Fetch(fresh, Url("/echo-cookie")).body, "");
+}
+
+TEST(WinHttp, GoesThroughTheProxyItIsGiven) {
+  TWinHttpClient client({.proxy = "http://127.0.0.1:" + Port()});
+  const TFetched f = Fetch(client, "http://updates.example.invalid/list.ini");
+  ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
+  // Wine's WinHTTP names the default port in the request line: ".invalid:80/list.ini".
+  EXPECT_TRUE(f.body.starts_with("proxied http://updates.example.invalid")) << f.body;
+  EXPECT_TRUE(f.body.ends_with("/list.ini")) << f.body;
+}
+
+TEST(WinHttp, RefusesOtherSchemesAndSaysWhichUrl) {
+  TWinHttpClient client(THttpSettings{});
+  for (const std::string url : {"ftp://127.0.0.1/x", "file:///C:/windows/win.ini", "no url"}) {
+    SCOPED_TRACE(url);
+    const TFetched f = Fetch(client, url);
+    EXPECT_EQ(f.result.outcome, THttpOutcome::Failed);
+    EXPECT_NE(f.result.error.find(url), std::string::npos) << f.result.error;
+    EXPECT_EQ(f.body, "");
+  }
+}
+
+TEST(WinHttp, AReceiverThatStopsFailsTheTransfer) {
+  TWinHttpClient client(THttpSettings{});
+  unsigned long long taken = 0;
+  const THttpResult r = client.Get(Url("/file?300000"), [&](std::string_view block) {
+    taken += block.size();
+    return false;
+  });
+  EXPECT_EQ(r.outcome, THttpOutcome::Failed);
+  EXPECT_NE(r.error.find("/file?300000"), std::string::npos) << r.error;
+  EXPECT_GT(taken, 0u);
+  EXPECT_LT(taken, 300000u);
+}
+
+// Cancels from another thread after `after`; returns how long the request took to return
+// after the cancel, or nothing when it has not returned within 5 s.
+std::optional<std::chrono::milliseconds> TimeCancel(const std::string& url,
+                                                    std::chrono::milliseconds after,
+                                                    THttpResult& result, std::string& body) {
+  auto client = std::make_shared<TWinHttpClient>(THttpSettings{});
+  auto done = std::make_shared<std::promise<std::pair<THttpResult, std::string>>>();
+  auto ended = done->get_future();
+  std::thread([client, done, url] {
+    auto received = std::make_shared<std::string>();
+    THttpResult r = client->Get(url, [received](std::string_view block) {
+      received->append(block);
+      return true;
+    });
+    done->set_value({r, *received});
+  }).detach();
+  std::this_thread::sleep_for(after);
+  const auto cancelled = std::chrono::steady_clock::now();
+  client->Cancel();
+  if (ended.wait_for(5s) != std::future_status::ready) return std::nullopt;
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - cancelled);
+  std::tie(result, body) = ended.get();
+  return took;
+}
+
+TEST(WinHttp, CancelEndsARequestWithin100msInEveryPhase) {
+  const struct {
+    const char* what;
+    const char* path;
+  } cases[] = {
+      {"waiting for the response", "/silent"},
+      {"waiting for the rest of the body", "/stall"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    THttpResult result;
+    std::string body;
+    const auto took = TimeCancel(Url(c.path), 500ms, result, body);
+    ASSERT_TRUE(took.has_value()) << "no return within 5 s of the cancel";
+    EXPECT_LT(took->count(), 100);
+    EXPECT_EQ(result.outcome, THttpOutcome::Cancelled);
+    EXPECT_LE(body.size(), 1000u);
+  }
+}
+
+TEST(WinHttp, AStallLimitFailsASilentServer) {
+  TWinHttpClient client({.stallSeconds = 1});
+  for (const char* path : {"/silent", "/stall"}) {
+    SCOPED_TRACE(path);
+    const auto start = std::chrono::steady_clock::now();
+    const TFetched f = Fetch(client, Url(path));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(f.result.outcome, THttpOutcome::Failed);
+    EXPECT_NE(f.result.error.find(path), std::string::npos) << f.result.error;
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 5s);
+  }
+}
+
+TEST(WinHttp, ARateCapHoldsTheAverage) {
+  TWinHttpClient client({.maxBytesPerSecond = 100000});
+  const auto start = std::chrono::steady_clock::now();
+  const TFetched f = Fetch(client, Url("/file?200000"));
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
+  EXPECT_EQ(f.body.size(), 200000u);
+  EXPECT_GE(took, 1900ms);
+  EXPECT_LT(took, 4s);
+}
+
+}  // namespace
