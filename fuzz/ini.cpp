@@ -19,11 +19,11 @@ const std::string kAbsent = "\n";
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-std::string path;
+std::string iniPath;
 int file = -1;
 
 void RemoveFile() {
-  if (!path.empty()) unlink(path.c_str());
+  if (!iniPath.empty()) unlink(iniPath.c_str());
 }
 
 void WriteFile(std::string_view content) {
@@ -36,7 +36,7 @@ void WriteFile(std::string_view content) {
 }
 
 std::string Read(const std::string& section, const std::string& key) {
-  return TIniFile(path).ReadString(section, key, kAbsent);
+  return TIniFile(iniPath).ReadString(section, key, kAbsent);
 }
 
 std::string WithAsciiCase(std::string text, bool upper) {
@@ -92,8 +92,8 @@ std::string WithCrlf(std::string_view content) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* dir = std::getenv("TMPDIR");
-  path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/fuzz-ini-XXXXXX";
-  file = mkstemp(path.data());
+  iniPath = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/fuzz-ini-XXXXXX";
+  file = mkstemp(iniPath.data());
   if (file < 0) std::abort();
   std::atexit(RemoveFile);
   return 0;
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   WriteFile(content);
   const std::string found = Read(section, key);
-  const std::string value = ReadIniString(path, section, key);
+  const std::string value = ReadIniString(iniPath, section, key);
   FUZZ_CHECK(found == kAbsent ? value.empty() : found == value);
   FUZZ_CHECK(value.find('\n') == std::string::npos);
   if (found != kAbsent) FUZZ_CHECK(FoundAfterEquals(content, value));
