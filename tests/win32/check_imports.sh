@@ -4,7 +4,7 @@
 set -euo pipefail
 dlls=$(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
 [ -n "$dlls" ] || { echo "FAIL: $1 imports nothing, or objdump cannot read it" >&2; exit 1; }
-system="advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll kernel32.dll
+system="advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll gdiplus.dll kernel32.dll
 msvcrt.dll ntdll.dll ole32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll winhttp.dll
 ws2_32.dll"
 status=0

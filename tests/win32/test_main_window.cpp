@@ -574,15 +574,40 @@ TEST_F(MainWindowTest, DialogsShowTheirCaptionsButtonsAndIcons) {
     int kind;  // 0 message, 1 question, 2 error
     int answer;
     std::wstring caption;
+    std::wstring text;
     std::vector<std::wstring> buttons;
     std::wstring defaultButton;
     bool icon;
     bool result;
   } cases[] = {
-      {"a message", 0, 0, L"自动升级", {L"确定"}, L"确定", false, false},
-      {"a question answered 是", 1, 0, L"升级提示", {L"是", L"否"}, L"是", false, true},
-      {"a question answered 否", 1, 1, L"升级提示", {L"是", L"否"}, L"是", false, false},
-      {"an error", 2, 0, L"自动升级", {L"确定"}, L"确定", true, false},
+      {"a message", 0, 0, L"自动升级", L"版本已是最新", {L"确定"}, L"确定", false, false},
+      {"a question answered 是",
+       1,
+       0,
+       L"升级提示",
+       L"是否继续?",
+       {L"是", L"否"},
+       L"是",
+       false,
+       true},
+      {"a question answered 否",
+       1,
+       1,
+       L"升级提示",
+       L"是否继续?",
+       {L"是", L"否"},
+       L"是",
+       false,
+       false},
+      {"an error",
+       2,
+       0,
+       L"自动升级",
+       L"cannot create C:\\a.bak: Access is denied. (5)",
+       {L"确定"},
+       L"确定",
+       true,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -595,6 +620,7 @@ TEST_F(MainWindowTest, DialogsShowTheirCaptionsButtonsAndIcons) {
     ASSERT_TRUE(box.found) << "no message box within 10 s";
     EXPECT_EQ(box.owner, Main());
     EXPECT_EQ(box.caption, c.caption);
+    EXPECT_EQ(box.text, c.text);
     EXPECT_EQ(box.buttons, c.buttons);
     EXPECT_EQ(box.defaultButton, c.defaultButton);
     EXPECT_EQ(box.icon, c.icon);
