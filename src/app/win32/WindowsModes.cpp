@@ -5,11 +5,9 @@
 
 #include "app/win32/Console.h"
 #include "app/win32/Relaunch.h"
-#include "cli/ConsolePresenter.h"
+#include "cli/ConsoleModes.h"
 #include "cli/ExitCode.h"
 #include "core/GlobalFunction.h"
-#include "engine/Rollback.h"
-#include "engine/UpdateRun.h"
 #include "platform/WindowsPlatform.h"
 #include "platform/win32/Win32System.h"
 #if __has_include("ui/win32/MainWindow.h")
@@ -37,39 +35,13 @@ void WatchHost(const TCommandLine& cl) {
 
 int RunWindowless(const TCommandLine& cl) {
   WatchHost(cl);
-  const TRunPlatform platform = WindowsPlatform();
-  TConsolePresenter console(stderr, ErrorIsConsole(), cl.Yes, platform.clock);
-  TUpdateRun run(platform, console);
-  run.SetCheckOnly(cl.Mode == TRunMode::Check);
-  run.SetUnattended(true);
-  run.SetWaitPid(cl.WaitPid);
-  if (run.Execute()) run.StopUpdate();
-  const TRunOutcome outcome = run.Outcome();
-  if (cl.Mode == TRunMode::Check && outcome == TRunOutcome::UpdateAvailable)
-    std::printf("update available: %s\n", run.GetVersion(run.ListFile).c_str());
-  if (cl.Mode == TRunMode::Check && outcome == TRunOutcome::UpToDate) std::printf("up to date\n");
-  std::fflush(stdout);
-  const int code = ExitCode(outcome);
+  const int code = ExitCode(RunOnConsole(WindowsPlatform(), cl, ErrorIsConsole()));
   Relaunch(cl, code);
   return code;
 }
 
 int RunRollback() {
-  TRunFiles& files = WindowsPlatform().files;
-  TRunLog log(files);
-  log.SetPath(LogFilePath(ConfigFile, AppPath));
-  const TRollbackResult result = RollBack(files, log);
-  if (result.locked) {
-    std::fprintf(stderr, "另一个升级正在进行中\n");
-    return ExitFailed;
-  }
-  for (const std::string& name : result.restored)
-    std::fprintf(stderr, "restored %s\n", name.c_str());
-  for (const std::string& why : result.failures)
-    std::fprintf(stderr, "not restored %s\n", why.c_str());
-  if (result.restored.empty() && result.failures.empty())
-    std::fprintf(stderr, "nothing to roll back\n");
-  return result.failures.empty() ? ExitUpToDate : ExitFailed;
+  return RollBackOnConsole(WindowsPlatform().files);
 }
 
 int RunWindowed(const TCommandLine& cl) {
