@@ -11,7 +11,7 @@ namespace win32 {
 namespace {
 
 // Waits for the worker to end or the caller to cancel, and gives up on a request silent for
-// `stallSeconds` (0: never), since WinHTTP under Wine does not keep every time limit itself.
+// `stallSeconds` (0: never) whichever WinHTTP call it waits in, with the same words each time.
 void WaitForEnd(TExchange& x, unsigned stallSeconds, const std::string& url) {
   std::unique_lock lock(x.mutex);
   while (!x.finished && !x.cancelled) {

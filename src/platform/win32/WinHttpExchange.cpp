@@ -24,8 +24,8 @@ void SetDword(HINTERNET request, DWORD option, DWORD value, const std::string& w
   if (!WinHttpSetOption(request, option, &value, sizeof value)) ThrowLastError(what);
 }
 
-// The stall limit for every wait, the response's headers included (0 waits for ever). Wine 8
-// keeps to none of them while the headers are awaited, so the caller watches too.
+// The stall limit for every wait (0 waits for ever): WinHttpSetTimeouts' receive limit covers
+// the body only; the wait for the response's headers has an option of its own.
 void SetTimeLimits(HINTERNET request, unsigned stallSeconds, const std::string& url) {
   const int limit = static_cast<int>(stallSeconds * 1000);
   if (!WinHttpSetTimeouts(request, 0, limit, limit, limit))
