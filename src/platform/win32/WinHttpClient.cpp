@@ -50,10 +50,11 @@ THttpResult TWinHttpClient::Run(const wchar_t* verb, const std::string& url, TBo
     const std::lock_guard lock(mutex_);
     current_ = exchange;
   }
-  std::thread worker([exchange, session = session_.Shared(), settings = session_.Settings(),
-                      plan = TRequestPlan{verb, url, std::move(sink), std::move(progress)}] {
-    RunExchange(*exchange, session, settings, plan);
-  });
+  std::thread worker(
+      [exchange, session = session_.Shared(), settings = session_.Settings(),
+       plan = TRequestPlan{verb, url, std::move(sink), std::move(progress), session_.CaBundle()}] {
+        RunExchange(*exchange, session, settings, plan);
+      });
   WaitForEnd(*exchange, session_.Settings().stallSeconds, url);
   bool cancelled = false;
   THttpResult result;

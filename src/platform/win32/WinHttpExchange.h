@@ -29,6 +29,7 @@ struct TRequestPlan {
   std::string url;
   TBodySink sink;
   TProgress progress;
+  std::shared_ptr<const TCaBundle> caBundle;  // null: the system's store
 };
 
 // Runs the whole exchange and records its result in `exchange`; never throws.

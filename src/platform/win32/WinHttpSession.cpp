@@ -62,6 +62,8 @@ TWinHttpSession::TWinHttpSession(THttpSettings settings) : settings_(std::move(s
                   proxy.bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : proxy.bypass.c_str(), 0));
   if (!*handle_) ThrowLastError("cannot open a WinHTTP session");
   SetTimeLimits(handle_->Get(), settings_.stallSeconds);
+  if (!settings_.caFile.empty())
+    caBundle_ = std::make_shared<const TCaBundle>(TCaBundle::Load(settings_.caFile));
 }
 
 }  // namespace win32
