@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """The loopback HTTP server for the Windows tests under Wine.
 
-start: loopback_server.py start PORT_FILE PID_FILE [SITE_DIR] -- listens on 127.0.0.1 only,
-writes its port, goes into the background and ends itself after 600 s at the latest. Files
-under SITE_DIR are served at /site/PATH (from byte N on for "Range: bytes=N-"), and at
-/slow/PATH a kilobyte every 50 ms.
+start: loopback_server.py start PORT_FILE PID_FILE SITE_DIR [TLS_PORT_FILE CERT KEY] --
+listens on 127.0.0.1 only, writes its port (and that of the same server behind TLS), goes
+into the background and ends itself after 600 s at the latest. Files under SITE_DIR are
+served at /site/PATH (from byte N on for "Range: bytes=N-"), and at /slow/PATH a kilobyte
+every 50 ms.
 stop:  loopback_server.py stop PID_FILE
 """
 import http.server
 import os
 import signal
+import ssl
 import sys
 import threading
 import time
@@ -117,12 +119,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.answer(404, b"unknown path", head=head)
 
 
-def start(port_file, pid_file, site=None):
-    global SITE
-    SITE = site
+def listen():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
-    for name in (port_file, pid_file):
+    return server
+
+
+def write_port(port_file, server):
+    with open(port_file + ".new", "w") as f:
+        f.write(str(server.server_address[1]))
+    os.rename(port_file + ".new", port_file)
+
+
+def start(port_file, pid_file, site, tls=None):
+    global SITE
+    SITE = site
+    server = listen()
+    secure = None
+    if tls:
+        secure = listen()
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(tls[1], tls[2])
+        secure.socket = context.wrap_socket(secure.socket, server_side=True)
+    for name in (port_file, pid_file) + ((tls[0],) if tls else ()):
         if os.path.exists(name):
             os.remove(name)
     if os.fork() > 0:
@@ -136,9 +155,10 @@ def start(port_file, pid_file, site=None):
         os.dup2(null, fd)
     with open(pid_file, "w") as f:
         f.write(str(os.getpid()))
-    with open(port_file + ".new", "w") as f:
-        f.write(str(server.server_address[1]))
-    os.rename(port_file + ".new", port_file)
+    if secure:
+        threading.Thread(target=secure.serve_forever, daemon=True).start()
+        write_port(tls[0], secure)
+    write_port(port_file, server)
     threading.Timer(LIFETIME, lambda: os._exit(0)).start()
     server.serve_forever()
 
@@ -153,6 +173,7 @@ def stop(pid_file):
 
 if __name__ == "__main__":
     if sys.argv[1] == "start":
-        start(sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
+        start(sys.argv[2], sys.argv[3], sys.argv[4],
+              tuple(sys.argv[5:8]) if len(sys.argv) >= 8 else None)
     else:
         stop(sys.argv[2])

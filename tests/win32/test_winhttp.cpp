@@ -29,6 +29,21 @@ std::string Url(const std::string& path) {
   return "http://127.0.0.1:" + Port() + path;
 }
 
+// The same server behind TLS, under the name its certificate holds.
+std::string SecureUrl(const std::string& path) {
+  const auto port = win32_test::ReadWholeFile(Utf8ToUtf16(LOOPBACK_TLS_PORT_FILE));
+  if (!port || port->empty()) throw std::runtime_error("the https server has not started");
+  return "https://localhost:" + *port + path;
+}
+
+// The fixture's path as Win32 writes it, as a CAFILE would be given.
+std::string TlsFixture(const std::string& name) {
+  std::string path = TLS_FIXTURES_DIR "/" + name;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
 std::string Payload(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
@@ -221,6 +236,44 @@ TEST(WinHttp, ARateCapHoldsTheAverage) {
   EXPECT_EQ(f.body.size(), 200000u);
   EXPECT_GE(took, 1900ms);
   EXPECT_LT(took, 4s);
+}
+
+TEST(WinHttp, WithACaFileTrustsItsAuthoritiesAndNoOther) {
+  const struct {
+    const char* what;
+    std::string caFile;
+    bool trusted;
+  } cases[] = {
+      {"the authority that issued the certificate", TlsFixture("ca.pem"), true},
+      {"another authority", TlsFixture("other-ca.pem"), false},
+      {"the system's store, which does not hold the test authority", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWinHttpClient client({.caFile = c.caFile});
+    const TFetched f = Fetch(client, SecureUrl("/file?100"));
+    if (c.trusted) {
+      ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
+      EXPECT_EQ(f.body, Payload(100));
+    } else {
+      EXPECT_EQ(f.result.outcome, THttpOutcome::Failed);
+      EXPECT_EQ(f.body, "");
+      EXPECT_NE(f.result.error.find(SecureUrl("/file?100")), std::string::npos) << f.result.error;
+    }
+  }
+}
+
+TEST(WinHttp, ACaFileThatCannotBeUsedIsAnErrorNamingIt) {
+  const std::string notPem = TlsFixture("server.key");
+  for (const std::string& path : {TlsFixture("missing.pem"), notPem}) {
+    SCOPED_TRACE(path);
+    try {
+      TWinHttpClient client({.caFile = path});
+      ADD_FAILURE() << "accepted";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ namespace {
 bool Same(const win32::THttpSettings& a, const win32::THttpSettings& b) {
   return a.userAgent == b.userAgent && a.proxy == b.proxy &&
          a.followRedirects == b.followRedirects && a.stallSeconds == b.stallSeconds &&
-         a.maxBytesPerSecond == b.maxBytesPerSecond;
+         a.maxBytesPerSecond == b.maxBytesPerSecond && a.caFile == b.caFile;
 }
 
 }  // namespace

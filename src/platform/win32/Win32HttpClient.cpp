@@ -53,6 +53,7 @@ win32::THttpSettings TWin32HttpClient::Settings() const {
   s.followRedirects = false;  // followed here, so each hop is checked and reported
   s.stallSeconds = ReadTimeout > 0 ? static_cast<unsigned>((ReadTimeout + 999) / 1000) : 0;
   s.maxBytesPerSecond = MaxRecvSpeed > 0 ? static_cast<unsigned long long>(MaxRecvSpeed) : 0;
+  s.caFile = CAFile;
   return s;
 }
 
@@ -69,6 +70,15 @@ EIdHTTPError TWin32HttpClient::Failure(const std::string& text) const {
   return EIdHTTPError(HideCredentials(text, Proxy.kind == TIdHTTPProxy::TKind::Url
                                                 ? UrlSecrets(Proxy.url)
                                                 : std::vector<std::string>{}));
+}
+
+// A session that cannot be opened, or whose CA file cannot be read, fails the request.
+std::shared_ptr<const win32::TWinHttpSession> TWin32HttpClient::Session(const TTransfer& t) const {
+  try {
+    return sessions_->For(Settings());
+  } catch (const std::exception& e) {
+    throw Failure(t.method + t.url + ": " + e.what());
+  }
 }
 
 void TWin32HttpClient::Head(const std::string& url) {
@@ -150,12 +160,9 @@ std::optional<std::string> TWin32HttpClient::PerformOnce(const std::string& url,
   t.url = url;
   Response = TIdHTTPResponse{};
   if (interrupted_) throw Failure(t.method + url + ": cancelled before the server answered");
-  if (!CAFile.empty() && url.rfind("https:", 0) == 0)
-    throw Failure(t.method + url + ": CAFILE is not supported on Windows");
   disconnect_ = false;
   auto queue = std::make_shared<TBodyQueue>();
-  auto client = std::make_shared<win32::TWinHttpClient>(
-      win32::TWinHttpClient::TShared{sessions_->For(Settings())});
+  auto client = std::make_shared<win32::TWinHttpClient>(win32::TWinHttpClient::TShared{Session(t)});
   {
     const std::lock_guard lock(currentMutex_);
     queue_ = queue;

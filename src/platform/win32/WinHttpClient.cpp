@@ -11,7 +11,7 @@ namespace win32 {
 namespace {
 
 // Waits for the worker to end or the caller to cancel, and gives up on a request silent for
-// `stallSeconds` (0: never), since WinHTTP under Wine does not keep every time limit itself.
+// `stallSeconds` (0: never) whichever WinHTTP call it waits in, with the same words each time.
 void WaitForEnd(TExchange& x, unsigned stallSeconds, const std::string& url) {
   std::unique_lock lock(x.mutex);
   while (!x.finished && !x.cancelled) {
@@ -51,11 +51,11 @@ THttpResult TWinHttpClient::Run(const wchar_t* verb, const std::string& url, TBo
     const std::lock_guard lock(mutex_);
     current_ = exchange;
   }
-  std::thread worker(
-      [exchange, session = session_->Shared(), settings = session_->Settings(),
-       plan = TRequestPlan{verb, url, std::move(sink), std::move(progress), std::move(extras)}] {
-        RunExchange(*exchange, session, settings, plan);
-      });
+  std::thread worker([exchange, session = session_->Shared(), settings = session_->Settings(),
+                      plan = TRequestPlan{verb, url, std::move(sink), std::move(progress),
+                                          std::move(extras), session_->CaBundle()}] {
+    RunExchange(*exchange, session, settings, plan);
+  });
   WaitForEnd(*exchange, session_->Settings().stallSeconds, url);
   bool cancelled = false;
   THttpResult result;

@@ -34,6 +34,27 @@ void SetTimeLimits(HINTERNET request, unsigned stallSeconds, const std::string& 
            "cannot set the response time limit for " + url);
 }
 
+// With a CA file, WinHTTP is told to let an unknown authority pass (it still checks the host
+// name and the dates), and the chain is then checked against the file's authorities alone.
+void TrustOnlyTheCaFile(HINTERNET request, const std::string& url) {
+  SetDword(request, WINHTTP_OPTION_SECURITY_FLAGS, SECURITY_FLAG_IGNORE_UNKNOWN_CA,
+           "cannot set the certificate checks for " + url);
+}
+
+// Checked once the connection stands and again after any redirect, before any byte of the
+// response counts. The request itself (its URL and cookies) has gone out by then.
+void CheckServer(HINTERNET request, const TCaBundle& bundle, const std::string& url) {
+  PCCERT_CONTEXT server = nullptr;
+  DWORD size = sizeof server;
+  if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size))
+    ThrowLastError("no server certificate for " + url);
+  const TCertContext owned(server);
+  const std::string refusal = bundle.Refusal(server);
+  if (!refusal.empty())
+    throw TWin32Error("untrusted certificate for " + url + ": " + refusal,
+                      ERROR_WINHTTP_SECURE_INVALID_CA);
+}
+
 // Redirects only where asked, and then never from https to http.
 void SetRedirects(HINTERNET request, bool follow, const std::string& url) {
   if (!follow) {
@@ -165,13 +186,17 @@ void Exchange(TExchange& x, HINTERNET session, const THttpSettings& settings,
   if (!request) return;
   SetRedirects(request, settings.followRedirects, plan.url);
   SetTimeLimits(request, settings.stallSeconds, plan.url);
+  const TCaBundle* bundle = url.secure ? plan.caBundle.get() : nullptr;
+  if (bundle) TrustOnlyTheCaFile(request, plan.url);
   const std::string what = VerbName(plan.verb) + " " + plan.url;
   const std::wstring& headers = plan.extras.headers;
   if (!WinHttpSendRequest(request,
                           headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                           static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
     ThrowLastError(what);
+  if (bundle) CheckServer(request, *bundle, plan.url);
   if (!WinHttpReceiveResponse(request, nullptr)) ThrowLastError(what);
+  if (bundle) CheckServer(request, *bundle, plan.url);
   const THttpResponse response = ReadResponse(request);
   {
     const std::lock_guard lock(x.mutex);

@@ -30,6 +30,7 @@ struct TRequestPlan {
   TBodySink sink;
   TProgress progress;
   TRequestExtras extras;
+  std::shared_ptr<const TCaBundle> caBundle;  // null: the system's store
 };
 
 // Runs the whole exchange and records its result in `exchange`; never throws.

@@ -22,7 +22,8 @@ std::wstring ProxyHostAndPort(const std::string& proxy) {
   return Utf8ToUtf16(hostPort);
 }
 
-// The current user's proxy, as Internet Options set it; the strings are the caller's to free.
+// The current user's proxy as Internet Options set it, when a fixed one is set; otherwise
+// WinHTTP's default proxy setting (under Wine, http_proxy). WPAD and PAC files are not read.
 TProxyChoice SystemProxy() {
   TProxyChoice choice;
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
@@ -61,6 +62,8 @@ TWinHttpSession::TWinHttpSession(THttpSettings settings) : settings_(std::move(s
                   proxy.bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : proxy.bypass.c_str(), 0));
   if (!*handle_) ThrowLastError("cannot open a WinHTTP session");
   SetTimeLimits(handle_->Get(), settings_.stallSeconds);
+  if (!settings_.caFile.empty())
+    caBundle_ = std::make_shared<const TCaBundle>(TCaBundle::Load(settings_.caFile));
 }
 
 }  // namespace win32

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/win32/CaBundle.h"
 #include "platform/win32/WinHttpHandle.h"
 
 namespace win32 {
@@ -19,21 +20,27 @@ struct THttpSettings {
   unsigned stallSeconds = 0;
   // Bodies arrive at most this fast (0: no cap).
   unsigned long long maxBytesPerSecond = 0;
+  // The absolute path of a PEM bundle whose authorities alone are trusted for https; empty:
+  // the system's store.
+  std::string caFile;
 };
 
 // The session handle, shared by its requests (a cancelled request may end after its caller).
 class TWinHttpSession {
  public:
-  // Throws TWin32Error when WinHTTP cannot open a session.
+  // Throws TWin32Error when WinHTTP cannot open a session or the CA file cannot be read.
   explicit TWinHttpSession(THttpSettings settings);
 
   HINTERNET Get() const { return handle_->Get(); }
   const THttpSettings& Settings() const { return settings_; }
   std::shared_ptr<TWinHttpHandle> Shared() const { return handle_; }
+  // The CA file's authorities, or null for the system's store.
+  std::shared_ptr<const TCaBundle> CaBundle() const { return caBundle_; }
 
  private:
   THttpSettings settings_;
   std::shared_ptr<TWinHttpHandle> handle_;
+  std::shared_ptr<const TCaBundle> caBundle_;
 };
 
 }  // namespace win32

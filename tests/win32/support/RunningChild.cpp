@@ -40,7 +40,7 @@ bool TRunningChild::End() {
   if (!process_.Get()) return true;
   TerminateProcess(process_.Get(), 0);
   const bool ended = WaitForSingleObject(process_.Get(), 10000) == WAIT_OBJECT_0;
-  // Wine lets go of the program's image only with the last handle on the process.
+  // Nothing of the child is held once it has ended.
   process_ = TProcessHandle();
   thread_ = TProcessHandle();
   return ended;

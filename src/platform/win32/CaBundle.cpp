@@ -1,0 +1,98 @@
+// Loading a PEM bundle into a store in memory, and checking a server's chain against it.
+#include "platform/win32/CaBundle.h"
+
+#include <string_view>
+#include <vector>
+
+#include "platform/win32/FileHandle.h"
+#include "platform/win32/Paths.h"
+#include "platform/win32/SystemError.h"
+
+namespace win32 {
+
+namespace {
+
+constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
+constexpr DWORD kMaxBundle = 4 * 1024 * 1024;
+
+std::string ReadBundle(const std::string& path) {
+  const TFileHandle file(CreateFileW(AbsoluteWidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) ThrowLastError("cannot open the CA file " + path);
+  std::string text(kMaxBundle, '\0');
+  DWORD read = 0;
+  if (!ReadFile(file.Get(), text.data(), kMaxBundle, &read, nullptr))
+    ThrowLastError("cannot read the CA file " + path);
+  text.resize(read);
+  return text;
+}
+
+std::vector<BYTE> DecodeBlock(std::string_view block, const std::string& path) {
+  DWORD size = 0;
+  const auto length = static_cast<DWORD>(block.size());
+  if (!CryptStringToBinaryA(block.data(), length, CRYPT_STRING_BASE64HEADER, nullptr, &size,
+                            nullptr, nullptr))
+    ThrowLastError("a certificate of the CA file " + path + " is not base64");
+  std::vector<BYTE> der(size);
+  if (!CryptStringToBinaryA(block.data(), length, CRYPT_STRING_BASE64HEADER, der.data(), &size,
+                            nullptr, nullptr))
+    ThrowLastError("a certificate of the CA file " + path + " is not base64");
+  der.resize(size);
+  return der;
+}
+
+// Adds each BEGIN/END CERTIFICATE block; other PEM blocks and text between them are skipped.
+int AddCertificates(HCERTSTORE store, std::string_view text, const std::string& path) {
+  int added = 0;
+  for (std::size_t begin = text.find(kBegin); begin != std::string_view::npos;
+       begin = text.find(kBegin, begin + kBegin.size())) {
+    const std::size_t end = text.find(kEnd, begin);
+    if (end == std::string_view::npos) break;
+    const std::vector<BYTE> der = DecodeBlock(text.substr(begin, end + kEnd.size() - begin), path);
+    if (!CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(),
+                                          static_cast<DWORD>(der.size()),
+                                          CERT_STORE_ADD_REPLACE_EXISTING, nullptr))
+      ThrowLastError("a certificate of the CA file " + path + " cannot be read");
+    ++added;
+  }
+  return added;
+}
+
+}  // namespace
+
+TCaBundle TCaBundle::Load(const std::string& path) {
+  TCertStore store(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
+  if (!store.Get()) ThrowLastError("cannot make a certificate store for " + path);
+  if (AddCertificates(store.Get(), ReadBundle(path), path) == 0)
+    throw TWin32Error("the CA file " + path + " holds no certificate", CRYPT_E_NOT_FOUND);
+  return TCaBundle(std::move(store));
+}
+
+std::string TCaBundle::Refusal(PCCERT_CONTEXT server) const {
+  CERT_CHAIN_PARA parameters{};
+  parameters.cbSize = sizeof parameters;
+  char serverAuth[] = szOID_PKIX_KP_SERVER_AUTH;
+  char* usages[] = {serverAuth};
+  parameters.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+  parameters.RequestedUsage.Usage.cUsageIdentifier = 1;
+  parameters.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+  PCCERT_CHAIN_CONTEXT built = nullptr;
+  if (!CertGetCertificateChain(nullptr, server, nullptr, store_.Get(), &parameters, 0, nullptr,
+                               &built))
+    return "no certificate chain could be built: " + SystemErrorText(GetLastError());
+  const TCertChain chain(built);
+  // The bundle's authorities are not the system's, so their root counts as untrusted; that
+  // alone is forgiven, and only when the root is one of them.
+  const DWORD errors = chain.Get()->TrustStatus.dwErrorStatus & ~CERT_TRUST_IS_UNTRUSTED_ROOT;
+  if (errors != CERT_TRUST_NO_ERROR)
+    return "the certificate chain is not valid (trust error " + std::to_string(errors) + ")";
+  const CERT_SIMPLE_CHAIN* simple = chain.Get()->rgpChain[0];
+  const PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
+  const TCertContext found(CertFindCertificateInStore(store_.Get(), X509_ASN_ENCODING, 0,
+                                                      CERT_FIND_EXISTING, root, nullptr));
+  if (!found.Get()) return "the certificate was not issued by an authority of the CA file";
+  return {};
+}
+
+}  // namespace win32
