@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/ConfigPath.h"
 #include "core/IniFile.h"
 #include "engine/RunFiles.h"
 
@@ -17,7 +18,5 @@ void TRunLog::Line(const std::string& text) const {
 }
 
 std::string LogFilePath(const std::string& configFile, const std::string& appPath) {
-  const std::string name = ReadIniString(configFile, "UPDATE", "LOGFILE");
-  if (name.empty() || name.front() == '/') return name;
-  return appPath + name;
+  return ConfigPath(ReadIniString(configFile, "UPDATE", "LOGFILE"), appPath);
 }

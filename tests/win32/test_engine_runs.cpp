@@ -29,6 +29,20 @@ std::string Port() {
   return *port;
 }
 
+std::string TlsPort() {
+  const auto port = win32_test::ReadWholeFile(Utf8ToUtf16(LOOPBACK_TLS_PORT_FILE));
+  if (!port || port->empty()) throw std::runtime_error("the https server has not started");
+  return *port;
+}
+
+// A test fixture's path as a vendor on Windows would write it.
+std::string TlsFixture(const std::string& name) {
+  std::string path = TLS_FIXTURES_DIR "/" + name;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
 // A recorder that also hands each progress report to the test, which may cancel there.
 class TProgressObserver : public TRecordingObserver {
  public:
@@ -55,6 +69,10 @@ class EngineRun : public ::testing::Test {
   std::string Url(const std::string& route, const std::string& name) const {
     return "http://127.0.0.1:" + Port() + "/" + route + "/" + siteName_ + "/" + name;
   }
+  // The same server behind TLS, under the name its certificate holds.
+  std::string SecureUrl(const std::string& route, const std::string& name) const {
+    return "https://localhost:" + TlsPort() + "/" + route + "/" + siteName_ + "/" + name;
+  }
   void Serve(const std::string& name, const std::string& content) {
     ASSERT_TRUE(win32_test::WriteWholeFile(site_ + L"\\" + Utf8ToUtf16(name), content));
   }
@@ -68,8 +86,12 @@ class EngineRun : public ::testing::Test {
     return GetFileAttributesW(app_.Wide(name).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   std::string ConfigText(const std::string& version) const {
-    return "[UPDATE]\r\nLISTADDRESS=" + Url("site", "list.ini") +
-           "\r\nLOGFILE=update.log\r\n[INFO]\r\nVERSION=" + version + "\r\n";
+    return ConfigText(version, Url("site", "list.ini"), "");
+  }
+  static std::string ConfigText(const std::string& version, const std::string& list,
+                                const std::string& lines) {
+    return "[UPDATE]\r\nLISTADDRESS=" + list + "\r\nLOGFILE=update.log\r\n" + lines +
+           "[INFO]\r\nVERSION=" + version + "\r\n";
   }
   // The installed release 1.0, and a list of release 2.0 with these URLs.
   void Release(const std::vector<std::string>& urls) {
@@ -286,5 +308,50 @@ TEST_F(EngineRun, ConfigIniIsSwappedLast) {
   EXPECT_GT(config, log.rfind("replaced a.txt")) << log;
   EXPECT_GT(config, log.rfind("replaced b.txt")) << log;
 }
+
+struct THttpsCase {
+  const char* name;
+  std::string caFile;  // as Config.ini gives it
+  TRunOutcome outcome;
+};
+
+class OverHttps : public EngineRun, public ::testing::WithParamInterface<THttpsCase> {};
+
+// With a CAFILE, its authorities alone are trusted: the test authority's certificate passes
+// whether the file is named from the program's directory or by a full Windows path, and
+// another authority, a file that is missing or one that holds no certificate finds no list.
+TEST_P(OverHttps, TheCaFileAloneDecidesWhomToTrust) {
+  const THttpsCase c = GetParam();
+  ASSERT_TRUE(CreateDirectoryW(app_.Wide("certs").c_str(), nullptr));
+  ASSERT_TRUE(CopyFileW(Utf8ToUtf16(TlsFixture("ca.pem")).c_str(),
+                        app_.Wide("certs\\ca.pem").c_str(), TRUE));
+  Install("a.txt", "old a");
+  Serve("a.txt", "new a over https");
+  const std::string list = SecureUrl("site", "list.ini");
+  const std::string caLine = "CAFILE=" + c.caFile + "\r\n";
+  Install("Config.ini", ConfigText("1.0", list, caLine));
+  Serve("list.ini", "[INFO]\r\nVERSION=2.0\r\n[UPDATEFILE]\r\nFILE1=" + SecureUrl("site", "a.txt") +
+                        "\r\nVERSION1=2.0\r\n");
+  TRecordingObserver observer;
+  EXPECT_EQ(Run(observer), c.outcome);
+  if (c.outcome == TRunOutcome::Updated) {
+    EXPECT_TRUE(Said(observer, "升级成功"));
+    EXPECT_EQ(Installed("a.txt"), "new a over https");
+  } else {
+    EXPECT_TRUE(Said(observer, "没有发现下载列表,升级失败"));
+    EXPECT_EQ(Installed("a.txt"), "old a");
+    EXPECT_EQ(Installed("Config.ini"), ConfigText("1.0", list, caLine));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineRun, OverHttps,
+    ::testing::Values(
+        THttpsCase{"RelativeToTheProgram", "certs\\ca.pem", TRunOutcome::Updated},
+        THttpsCase{"FullPath", TlsFixture("ca.pem"), TRunOutcome::Updated},
+        THttpsCase{"AnotherAuthority", TlsFixture("other-ca.pem"), TRunOutcome::Failed},
+        THttpsCase{"Missing", TlsFixture("missing.pem"), TRunOutcome::Failed},
+        THttpsCase{"NoCertificateInIt", TlsFixture("server.key"), TRunOutcome::Failed}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
