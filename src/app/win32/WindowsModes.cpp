@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/win32/Console.h"
+#include "app/win32/Elevation.h"
 #include "app/win32/Relaunch.h"
 #include "cli/ConsoleModes.h"
 #include "cli/ExitCode.h"
@@ -44,7 +45,9 @@ int RunRollback() {
   return RollBackOnConsole(WindowsPlatform().files);
 }
 
-int RunWindowed(const TCommandLine& cl) {
+int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy) {
+  if (ElevateIfNeeded(args, elevatedCopy, WindowsElevation(AppPath)) == TElevation::Started)
+    return ExitUpToDate;
   WatchHost(cl);
   const int code = RunWin32Window(WindowsPlatform(), cl);
   Relaunch(cl, code);

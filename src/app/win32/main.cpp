@@ -4,9 +4,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "app/win32/Arguments.h"
 #include "app/win32/Console.h"
+#include "app/win32/Elevation.h"
 #include "app/win32/WindowsModes.h"
 #include "cli/CommandLine.h"
 #include "core/GlobalFunction.h"
@@ -21,7 +24,9 @@ bool ConsoleMode(TRunMode mode) {
 }
 
 int Run() {
-  const TCommandLine cl = ParseCommandLine(Utf8Arguments());
+  std::vector<std::string> args = Utf8Arguments();
+  const bool elevatedCopy = TakeElevatedMarker(args);
+  const TCommandLine cl = ParseCommandLine(args);
   if (!cl.Error.empty() || ConsoleMode(cl.Mode)) UseParentConsole();
   if (!cl.Error.empty()) {
     std::fprintf(stderr, "%s: %s\n\n%s", kProgram, cl.Error.c_str(), Usage(kProgram).c_str());
@@ -38,7 +43,7 @@ int Run() {
   SetAppPath(ProgramDirectory());
   if (cl.Mode == TRunMode::Rollback) return RunRollback();
   if (cl.Mode == TRunMode::Check || cl.Mode == TRunMode::Quiet) return RunWindowless(cl);
-  return RunWindowed(cl);
+  return RunWindowed(cl, args, elevatedCopy);
 }
 
 }  // namespace

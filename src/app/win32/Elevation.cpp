@@ -1,0 +1,92 @@
+// The elevation decision, and the Windows calls behind it.
+#include "app/win32/Elevation.h"
+
+#include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "app/win32/Relaunch.h"
+#include "platform/win32/FileHandle.h"
+#include "platform/win32/Paths.h"
+#include "platform/win32/Utf16.h"
+
+namespace {
+
+// The elevated copy's arguments: the marker, then --start where the options (the arguments
+// before any "--") lack it, then the rest.
+std::vector<std::string> ForElevatedCopy(const std::vector<std::string>& args) {
+  std::vector<std::string> copy{kElevatedMarker};
+  const auto optionsEnd = std::find(args.begin(), args.end(), "--");
+  if (std::find(args.begin(), optionsEnd, "--start") == optionsEnd) copy.push_back("--start");
+  copy.insert(copy.end(), args.begin(), args.end());
+  return copy;
+}
+
+// A new file that vanishes when closed: only a refusal of access counts as not writable, so
+// that no other fault (a full disk, a name taken) asks for rights that would not help.
+bool DirectoryWritable(const std::wstring& dir) {
+  const std::wstring probe = dir + L"\\.updater-write-probe-" +
+                             std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(GetTickCount64());
+  const TFileHandle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                     nullptr));
+  return file || GetLastError() != ERROR_ACCESS_DENIED;
+}
+
+bool Elevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  const TFileHandle owned(token);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+         elevation.TokenIsElevated != 0;
+}
+
+unsigned long StartElevated(const std::vector<std::string>& args, const std::wstring& dir) {
+  std::wstring program(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+    if (n == 0) return GetLastError();
+    if (n < program.size()) {
+      program.resize(n);
+      break;
+    }
+    program.resize(program.size() * 2);
+  }
+  const std::wstring parameters = QuoteCommandLine(args);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"runas";
+  info.lpFile = program.c_str();
+  info.lpParameters = parameters.c_str();
+  info.lpDirectory = dir.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  return ShellExecuteExW(&info) ? 0 : GetLastError();
+}
+
+}  // namespace
+
+bool TakeElevatedMarker(std::vector<std::string>& args) {
+  if (args.empty() || args.front() != kElevatedMarker) return false;
+  args.erase(args.begin());
+  return true;
+}
+
+TElevation ElevateIfNeeded(const std::vector<std::string>& args, bool asked,
+                           const TElevationSystem& system) {
+  if (asked || system.directoryWritable() || system.elevated()) return TElevation::NotNeeded;
+  const unsigned long error = system.startElevated(ForElevatedCopy(args));
+  if (error == 0) return TElevation::Started;
+  return error == ERROR_CANCELLED ? TElevation::Declined : TElevation::Failed;
+}
+
+TElevationSystem WindowsElevation(const std::string& dir) {
+  const std::wstring wide = AbsoluteWidePath(dir);
+  return {[wide] { return DirectoryWritable(wide); }, [] { return Elevated(); },
+          [wide](const std::vector<std::string>& args) { return StartElevated(args, wide); }};
+}
