@@ -17,6 +17,7 @@
 #include "engine/UpdateRun.h"
 #include "platform/LinuxPlatform.h"
 #include "platform/posix/Files.h"
+#include "support/AppEntries.h"
 #include "support/RecordingObserver.h"
 #include "support/ScopedAppPath.h"
 #include "support/TempDir.h"
@@ -73,15 +74,7 @@ class RunTest : public ::testing::Test {
     timer->start();
   }
 
-  // The names in the application directory, without Config.ini, the saved list and the lock.
-  static std::set<std::string> Names() {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(AppPath)) {
-      const std::string name = e.path().filename().string();
-      if (name != "Config.ini" && name != "list.ini" && name != kLockFileName) names.insert(name);
-    }
-    return names;
-  }
+  static std::set<std::string> Names() { return AppEntryNames(); }
 
   TempDir app;
   ScopedAppPath appPath{app.path()};

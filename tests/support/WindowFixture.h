@@ -18,6 +18,7 @@
 #include "platform/LinuxPlatform.h"
 #include "platform/posix/Files.h"
 #include "platform/qt/Dialogs.h"
+#include "support/AppEntries.h"
 #include "support/ScopedAppPath.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -83,15 +84,7 @@ class WindowTest : public ::testing::Test {
   }
   std::string ButtonText() const { return Text(form->btnUpdate->text()); }
 
-  // The names in the application directory, without Config.ini, the saved list and the lock.
-  static std::set<std::string> Names() {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(AppPath)) {
-      const std::string name = e.path().filename().string();
-      if (name != "Config.ini" && name != "list.ini" && name != kLockFileName) names.insert(name);
-    }
-    return names;
-  }
+  static std::set<std::string> Names() { return AppEntryNames(); }
 
   TempDir app;
   ScopedAppPath appPath{app.path()};

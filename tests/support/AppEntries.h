@@ -1,0 +1,22 @@
+#pragma once
+// What a run left in the application directory, for the tests of whole runs.
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "core/GlobalFunction.h"
+#include "platform/posix/Files.h"
+
+namespace test_support {
+
+// The names in the application directory, without Config.ini, the saved list and the lock.
+inline std::set<std::string> AppEntryNames() {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(AppPath)) {
+    const std::string name = e.path().filename().string();
+    if (name != "Config.ini" && name != "list.ini" && name != kLockFileName) names.insert(name);
+  }
+  return names;
+}
+
+}  // namespace test_support
