@@ -9,8 +9,11 @@ trust_root=$2 tls=$3
 root=$(cd "$(dirname "$0")/../.." && pwd)
 E2E_DIR=$root/tests/e2e
 . "$E2E_DIR/lib.sh"
-# Its own prefix: the other tests rely on a store without the test authority.
+# A prefix of its own, made anew each time (Wine keeps a root it was given): the other tests
+# rely on a store without the test authority.
 prefix_home=$build/https-tests
+[ ! -d "$prefix_home/wineprefix" ] || WINEPREFIX="$prefix_home/wineprefix" wineserver -k 2>/dev/null || true
+rm -rf "$prefix_home"
 mkdir -p "$prefix_home"
 wine_run() { "$root/scripts/wine-run" "$prefix_home" "$@"; }
 
@@ -18,6 +21,7 @@ work=$(mktemp -d "$build/e2e-https.XXXXXX")
 app=$work/app
 site=$work/site
 mkdir -p "$app" "$site"
+ca="Z:${tls//\//\\}\\ca.pem"
 cleanup() {
   python3 "$root/tests/win32/loopback_server.py" stop "$work/pid" || true
   [ -n "${KEEP_E2E:-}" ] || rm -rf "$work"
@@ -42,7 +46,7 @@ wine_run "$app/updater.exe" --quiet --yes >"$work/out" 2>"$work/err" || got=$?
 grep -q '没有发现下载列表' "$work/err" || fail "with an unknown authority it said: $(cat "$work/err")"
 [ "$(cat "$app/a.txt")" = "old a" ] || fail "a.txt changed over an untrusted connection"
 
-wine_run "$trust_root" "Z:${tls//\//\\}\\ca.pem" || fail "the test authority could not be trusted"
+wine_run "$trust_root" "$ca" || fail "the test authority could not be trusted"
 got=0
 wine_run "$app/updater.exe" --quiet --yes >"$work/out" 2>"$work/err" || got=$?
 [ "$got" = 3 ] || fail "with the authority trusted: exited $got, not 3; $(cat "$work/err")"
