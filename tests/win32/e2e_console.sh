@@ -5,9 +5,7 @@
 # e2e_console.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-root=$(cd "$(dirname "$0")/../.." && pwd)
-E2E_DIR=$root/tests/e2e
-. "$E2E_DIR/lib.sh"
+. "$(dirname "$0")/e2e_lib.sh"
 wine_run() { "$root/scripts/wine-run" "$build" "$@"; }
 
 work=$(mktemp -d "$build/e2e.XXXXXX")
@@ -19,7 +17,6 @@ cleanup() {
   [ -n "${KEEP_E2E:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 start_server "$served" "$work"
 base="http://127.0.0.1:$PORT"

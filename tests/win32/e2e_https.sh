@@ -6,9 +6,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 trust_root=$2 tls=$3
-root=$(cd "$(dirname "$0")/../.." && pwd)
-E2E_DIR=$root/tests/e2e
-. "$E2E_DIR/lib.sh"
+. "$(dirname "$0")/e2e_lib.sh"
 # A prefix of its own, made anew each time (Wine keeps a root it was given): the other tests
 # rely on a store without the test authority.
 prefix_home=$build/https-tests
@@ -27,7 +25,6 @@ cleanup() {
   [ -n "${KEEP_E2E:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 python3 "$root/tests/win32/loopback_server.py" start "$work/port" "$work/pid" "$site" \
   "$work/tls-port" "$tls/server.pem" "$tls/server.key" || fail "the loopback server did not start"

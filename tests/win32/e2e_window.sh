@@ -5,9 +5,7 @@
 # e2e_window.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-root=$(cd "$(dirname "$0")/../.." && pwd)
-E2E_DIR=$root/tests/e2e
-. "$E2E_DIR/lib.sh"
+. "$(dirname "$0")/e2e_lib.sh"
 display=$root/tests/win32/display.sh
 prefix=$build/window-e2e
 mkdir -p "$prefix"
