@@ -270,11 +270,18 @@ TEST_P(NameWindowsCannotHold, IsRefusedAndTheRestInstalled) {
   const std::string log = Installed("update.log");
   EXPECT_NE(log.find("refused " + Url("site", bad)), std::string::npos) << log;
   EXPECT_EQ(log.find("HEAD " + Url("site", bad)), std::string::npos) << log;
+  EXPECT_EQ(GetFileAttributesW((app_.Dir() + L"\\..\\victim.txt").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(L"C:\\victim.txt"), INVALID_FILE_ATTRIBUTES);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameWindowsCannotHold,
                          ::testing::Values("CON", "nul.txt", "COM1.log", "Aux.dll", "b.txt.",
-                                           "a.txt.bak", "PROGRA~1.EXE", ".UPDATER.LOCK"),
+                                           "a.txt.bak", "PROGRA~1.EXE", ".UPDATER.LOCK",
+                                           // names that would leave the directory or the file
+                                           "..", ".", "..\\..\\victim.txt", "C:\\victim.txt",
+                                           "c:victim.txt", "sub\\a.txt", "a.txt:stream",
+                                           "a.txt::$DATA"),
                          [](const auto& info) {
                            std::string name;
                            for (const char c : std::string(info.param))
