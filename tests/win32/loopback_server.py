@@ -12,14 +12,17 @@ import http.server
 import os
 import signal
 import ssl
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
 
 LIFETIME = 600  # seconds: no server outlives a forgotten test run for long
 SILENCE = 20    # seconds a silent or stalling answer waits; every test waits less
-SITE = None     # the directory /site/ and /slow/ serve
+SITE = None     # the directory /site/, /slow/ and /signed/ serve
+SIGNER = os.environ.get("LOOPBACK_SIGNER_KEY")  # minisign's key for /signed/NAME.minisig
 
 
 def payload(size):
@@ -81,7 +84,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(0.05)
 
+    def signature(self, relative):
+        """minisign's signature of a file under SITE, made now with the signer key, or None."""
+        body = self.site_file(relative)
+        if body is None or not SIGNER:
+            return None
+        with tempfile.TemporaryDirectory() as work:
+            signed = os.path.join(work, "signed")
+            with open(signed, "wb") as f:
+                f.write(body)
+            subprocess.run(["minisign", "-S", "-s", SIGNER, "-m", signed, "-t", "test release"],
+                           check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           timeout=10)
+            with open(signed + ".minisig", "rb") as f:
+                return f.read()
+
     def route(self, head):
+        if self.path.startswith("/signed/"):
+            relative = self.path[len("/signed/"):].partition("?")[0]
+            if relative.endswith(".minisig"):
+                body = self.signature(relative[:-len(".minisig")])
+            else:
+                body = self.site_file(relative)
+            if body is None:
+                return self.answer(404, b"not here", head=head)
+            return self.answer(200, body, head=head)
         for prefix in ("/site/", "/slow/"):
             if self.path.startswith(prefix):
                 body = self.site_file(self.path[len(prefix):].partition("?")[0])

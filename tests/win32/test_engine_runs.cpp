@@ -361,4 +361,53 @@ INSTANTIATE_TEST_SUITE_P(
         THttpsCase{"NoCertificateInIt", TlsFixture("server.key"), TRunOutcome::Failed}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The public key line of a key pair that the host's minisign made.
+std::string PublicKey(const std::string& pair) {
+  const auto text = win32_test::ReadWholeFile(Utf8ToUtf16(MINISIGN_FIXTURES_DIR "/" + pair));
+  if (!text) throw std::runtime_error("no key " + pair);
+  const std::size_t line = text->find('\n');
+  return text->substr(line + 1, text->find_first_of("\r\n", line + 1) - line - 1);
+}
+
+struct TSignedCase {
+  const char* name;
+  const char* key;    // whose public key Config.ini holds
+  const char* route;  // "signed": the server signs the list with the signer's key
+  TRunOutcome outcome;
+};
+
+class SignedList : public EngineRun, public ::testing::WithParamInterface<TSignedCase> {};
+
+// With PUBLICKEY the list counts only with the vendor's signature beside it, made by the
+// host's minisign and checked by libgcrypt: another key's, or none, installs nothing.
+TEST_P(SignedList, InstallsOnlyWhatTheVendorSigned) {
+  const TSignedCase c = GetParam();
+  Install("a.txt", "old a");
+  Serve("a.txt", "new a, signed for");
+  const std::string list = Url(c.route, "list.ini");
+  const std::string key = "PUBLICKEY=" + PublicKey(c.key) + "\r\n";
+  Install("Config.ini", ConfigText("1.0", list, key));
+  // A signed list binds each file by its size and hash.
+  const std::string content = "new a, signed for";
+  Serve("list.ini", "[INFO]\r\nVERSION=2.0\r\n[UPDATEFILE]\r\nFILE1=" + Url("site", "a.txt") +
+                        "\r\nVERSION1=2.0\r\nSIZE1=" + std::to_string(content.size()) +
+                        "\r\nSHA2561=" + Sha256Of(content) + "\r\n");
+  TRecordingObserver observer;
+  EXPECT_EQ(Run(observer), c.outcome);
+  if (c.outcome == TRunOutcome::Updated) {
+    EXPECT_EQ(Installed("a.txt"), "new a, signed for");
+  } else {
+    EXPECT_TRUE(Said(observer, "下载列表签名无效,升级失败"));
+    EXPECT_EQ(Installed("a.txt"), "old a");
+    EXPECT_EQ(Installed("Config.ini"), ConfigText("1.0", list, key));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineRun, SignedList,
+    ::testing::Values(TSignedCase{"ByTheVendor", "signer.pub", "signed", TRunOutcome::Updated},
+                      TSignedCase{"ByAnotherKey", "other.pub", "signed", TRunOutcome::Failed},
+                      TSignedCase{"NotSigned", "signer.pub", "site", TRunOutcome::Failed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
