@@ -484,6 +484,41 @@ TEST_F(MainWindowTest, ProgressReachesBarsAndLabels) {
   }
 }
 
+// A name the window's font cannot draw shows in the system's message font, at the window's
+// text height; the next name it can draw goes back to the window's font.
+TEST_F(MainWindowTest, ANameTheFontLacksShowsInTheSystemsMessageFont) {
+  if (window_->FontFamily() != kEmbeddedFontFamily)
+    GTEST_SKIP() << "宋体 is installed: the embedded subset is not in use";
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0,
+                                         GetDpiForWindow(window_->Handle())));
+  const std::wstring messageFace = metrics.lfMessageFont.lfFaceName;
+  const struct {
+    const char* name;
+    const wchar_t* shown;
+    bool fallback;
+  } cases[] = {
+      {"程序.exe", L"程序.exe", false},
+      {"ファイル.dll", L"ファイル.dll", true},
+      {"\xF0\x9F\x93\x81.dat", L"\U0001F4C1.dat", true},  // beyond the basic plane
+      {"升级.dll", L"升级.dll", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HWND label = Control(lbCurrentDownloadFileName);
+    TProgressView view;
+    view.FileName = c.name;
+    window_->Observer().Progress(view, false);
+    ASSERT_EQ(TextOf(label), c.shown);
+    const LOGFONTW font = FontOf(label);
+    EXPECT_EQ(std::wstring(font.lfFaceName), c.fallback ? messageFace : window_->FontFamily());
+    EXPECT_EQ(font.lfHeight, -S(12));
+    const RECT place = PlaceOf(label);
+    EXPECT_EQ(place.right - place.left, TextExtent(label, c.shown).cx);
+  }
+}
+
 TEST_F(MainWindowTest, ListAddressShowsInItsLabel) {
   window_->Observer().ListAddress("http://127.0.0.1:8080/更新/list.ini");
   EXPECT_EQ(TextOf(Control(lbFileAddress)), L"http://127.0.0.1:8080/更新/list.ini");

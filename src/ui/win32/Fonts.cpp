@@ -2,6 +2,7 @@
 #include "ui/win32/Fonts.h"
 
 #include <cwchar>
+#include <vector>
 
 #include "platform/win32/SystemError.h"
 #include "resources/windows/ResourceIds.h"
@@ -59,4 +60,28 @@ TFont TWindowFonts::Make(int height, bool titleStyle) const {
   font.lfQuality = CLEARTYPE_QUALITY;
   wcsncpy(font.lfFaceName, family_.c_str(), LF_FACESIZE - 1);
   return TFont(CreateFontIndirectW(&font));
+}
+
+TFont TWindowFonts::MakeFallback(int height, UINT dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi))
+    return TFont(nullptr);
+  LOGFONTW font = metrics.lfMessageFont;
+  font.lfHeight = -height;
+  font.lfQuality = CLEARTYPE_QUALITY;
+  return TFont(CreateFontIndirectW(&font));
+}
+
+bool FontCovers(HFONT font, const std::wstring& text) {
+  if (text.empty()) return true;
+  const TWindowDc screen(nullptr);
+  const TSelected selected(screen.Get(), font);
+  std::vector<WORD> glyphs(text.size());
+  if (GetGlyphIndicesW(screen.Get(), text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                       GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
+    return true;  // nothing better is known
+  for (const WORD glyph : glyphs)
+    if (glyph == 0xFFFF) return false;
+  return true;
 }

@@ -17,6 +17,9 @@ class TWindowFonts {
   const std::wstring& Family() const { return family_; }
   // A font of the family whose characters are `height` pixels high.
   TFont Make(int height, bool titleStyle) const;
+  // The system's message font at that height, for text the family cannot draw: Windows links
+  // it to fonts for every script it has.
+  static TFont MakeFallback(int height, UINT dpi);
 
  private:
   TMemoryFont embedded_;
@@ -25,3 +28,5 @@ class TWindowFonts {
 
 // True when the system (or this process) has a font family of this name.
 bool FontFamilyInstalled(const wchar_t* family);
+// True when `font` has a glyph for every character of `text`.
+bool FontCovers(HFONT font, const std::wstring& text);

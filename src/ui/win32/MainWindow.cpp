@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "cli/ExitCode.h"
 #include "core/ApplicationTitle.h"
@@ -173,18 +174,22 @@ void TMainWindow::Layout(UINT dpi) {
   TFont text = fonts_.Make(Scaled(kTextHeight), false);
   TFont title = fonts_.Make(Scaled(kTitleHeight), true);
   if (!text || !title) ThrowLastError("cannot make the window's fonts");
+  // Kept until the controls hold the new fonts.
+  TFont oldText = std::exchange(textFont_, std::move(text));
+  TFont oldTitle = std::exchange(titleFont_, std::move(title));
+  TFont oldFallback =
+      std::exchange(fallbackFont_, TWindowFonts::MakeFallback(Scaled(kTextHeight), dpi_));
   for (const TFormControl& control : kFormControls) {
     const HWND child = Control(control.Id);
     const RECT& at = control.Place;
     SetWindowPos(child, nullptr, Scaled(at.left), Scaled(at.top), Scaled(at.right - at.left),
                  Scaled(at.bottom - at.top), SWP_NOZORDER | SWP_NOACTIVATE);
-    const HFONT font = control.Kind == TControlKind::Title ? title.Get() : text.Get();
+    const HFONT font = control.Kind == TControlKind::Title   ? titleFont_.Get()
+                       : control.Kind == TControlKind::Label ? LabelFont(child)
+                                                             : textFont_.Get();
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (control.Kind == TControlKind::Title || control.Kind == TControlKind::Label) FitLabel(child);
   }
-  // The controls hold the new fonts now; the old ones may go.
-  textFont_ = std::move(text);
-  titleFont_ = std::move(title);
   ApplyPictures(dpi_);
   InvalidateRect(window_, nullptr, TRUE);
 }
@@ -234,9 +239,19 @@ void TMainWindow::FitLabel(HWND label) {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+HFONT TMainWindow::LabelFont(HWND label) const {
+  const int length = GetWindowTextLengthW(label);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(label, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(length));
+  if (!fallbackFont_ || FontCovers(textFont_.Get(), text)) return textFont_.Get();
+  return fallbackFont_.Get();
+}
+
 void TMainWindow::SetLabel(TControlId id, const std::wstring& text) {
   const HWND label = Control(id);
   SetWindowTextW(label, text.c_str());
+  SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(LabelFont(label)), TRUE);
   FitLabel(label);
 }
 

@@ -57,6 +57,8 @@ class TMainWindow : private TRunObserver {
   // Sets a label's text and makes it as wide as the text, as the form's labels are.
   void SetLabel(TControlId id, const std::wstring& text);
   void FitLabel(HWND label);
+  // The window's text font, or the fallback where it lacks a character of the label's text.
+  HFONT LabelFont(HWND label) const;
   int Scaled(int pixels) const;
   void StopUpdate();
 
@@ -74,6 +76,7 @@ class TMainWindow : private TRunObserver {
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   TFont textFont_;
   TFont titleFont_;
+  TFont fallbackFont_;
   TBitmap image1_;
   TImageList updatePicture_;
   TImageList closePicture_;
