@@ -19,6 +19,8 @@ TEST(ConfigPath, RootedNamesStandAndOthersComeFromTheApplication) {
       {"logs/update.log", "APP/logs/update.log"},
       {"../shared/ca.pem", "APP/../shared/ca.pem"},
       {"/var/log/update.log", "/var/log/update.log"},
+      // Bytes that are not UTF-8 (a name in a code page) are a name like any other.
+      {"\xc9\xfd\xbc\xb6.log", "APP/\xc9\xfd\xbc\xb6.log"},
 #ifdef _WIN32
       {"C:\\ProgramData\\vendor\\ca.pem", "C:\\ProgramData\\vendor\\ca.pem"},
       {"d:/logs/update.log", "d:/logs/update.log"},

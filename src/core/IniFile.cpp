@@ -1,8 +1,11 @@
 #include "core/IniFile.h"
 
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string_view>
 
 #include "core/Ascii.h"
@@ -11,6 +14,18 @@
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+TIniTextDecoder decoder = nullptr;
+
+// The file's text to read lines from: the file itself, or all of it decoded.
+std::unique_ptr<std::istream> OpenText(const std::string& path) {
+  auto file = std::make_unique<std::ifstream>(Utf8Path(path), std::ios::binary);
+  if (!*file || !decoder) return file;
+  const std::string bytes((std::istreambuf_iterator<char>(*file)),
+                          std::istreambuf_iterator<char>());
+  std::optional<std::string> text = decoder(bytes);
+  return std::make_unique<std::istringstream>(text ? std::move(*text) : bytes);
+}
 
 std::string_view Unquote(std::string_view value) {
   const bool quoted = value.size() >= 2 && value.front() == value.back() &&
@@ -58,9 +73,9 @@ std::optional<std::string> FindValue(std::istream& in, std::string_view section,
 
 std::optional<std::string> FindValue(const std::string& path, std::string_view section,
                                      std::string_view key) {
-  std::ifstream in(Utf8Path(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  return FindValue(in, section, key);
+  const std::unique_ptr<std::istream> in = OpenText(path);
+  if (!*in) return std::nullopt;
+  return FindValue(*in, section, key);
 }
 
 std::string Folded(std::string_view name) {
@@ -85,8 +100,13 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
   return FindValue(path_, section, key).value_or(defaultValue);
 }
 
+void SetIniTextDecoder(TIniTextDecoder d) {
+  decoder = d;
+}
+
 TMemIniFile::TMemIniFile(const std::string& path) {
-  std::ifstream in(Utf8Path(path), std::ios::binary);
+  const std::unique_ptr<std::istream> text = OpenText(path);
+  std::istream& in = *text;
   std::set<std::string> seen;  // only the first section of a name counts, as in FindValue
   std::optional<std::string> section;
   std::string buffer;

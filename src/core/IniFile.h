@@ -3,8 +3,17 @@
 // names match without regard to ASCII case, the first section and the first key of a name win,
 // a missing file, section or key reads as the empty text, and every read opens the file anew.
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+
+// How the bytes of an INI file become the UTF-8 text that is read; nullopt where they cannot.
+using TIniTextDecoder = std::optional<std::string> (*)(std::string_view bytes);
+// Set once, before any file is read. Without one, or where it gives nothing, the bytes are
+// read as they are. The Windows program sets one that also reads marked UTF-16 and the
+// system's ANSI code page, as a vendor's Notepad writes them.
+void SetIniTextDecoder(TIniTextDecoder decoder);
 
 std::string ReadIniString(const std::string& path, const std::string& section,
                           const std::string& key);

@@ -1,6 +1,7 @@
 // The Windows bindings, one of each for the whole program.
 #include "platform/WindowsPlatform.h"
 
+#include "platform/win32/IniText.h"
 #include "platform/win32/Win32EventPump.h"
 #include "platform/win32/Win32HttpClients.h"
 #include "platform/win32/Win32RunFiles.h"
@@ -12,6 +13,7 @@ TWin32System& WindowsSystem() {
 }
 
 TRunPlatform WindowsPlatform() {
+  UseWindowsIniText();  // Config.ini and lists as Windows editors write them
   static TWin32HttpClients http;
   static TWin32RunFiles files;
   static TWin32EventPump events;

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/IniFile.h"
 #include "platform/win32/IniText.h"
 #include "platform/win32/SystemError.h"
 #include "platform/win32/Utf16.h"
+#include "support/Files.h"
+#include "support/WinTempDir.h"
 
 namespace {
 
@@ -90,6 +93,44 @@ TEST(AnsiCodePage, FollowsTheLocale) {
     EXPECT_EQ(decoded, "N=自动升级");
   } else {
     EXPECT_NE(decoded, "N=自动升级");
+  }
+}
+
+std::string Utf16Bytes(const std::wstring& text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const wchar_t c : text) {
+    const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+// Config.ini and lists as Windows editors save them, read through the program's INI reader:
+// every value comes out as UTF-8, and text no encoding fits is read as it is.
+TEST(IniFiles, AreReadInTheEncodingTheirWriterChose) {
+  UseWindowsIniText();
+  const std::wstring text = L"[UPDATE]\r\nLOGFILE=升级日志.log\r\n[INFO]\r\nVERSION=2.0\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string logFile;
+  } cases[] = {
+      {"UTF-8", Utf16ToUtf8(text), "升级日志.log"},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + Utf16ToUtf8(text), "升级日志.log"},
+      {"UTF-16 LE with a mark", Utf16Bytes(text, false), "升级日志.log"},
+      {"UTF-16 BE with a mark", Utf16Bytes(text, true), "升级日志.log"},
+      {"UTF-16 cut short: as it is", Utf16Bytes(text, false) + "x", ""},
+  };
+  const win32_test::TWinTempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(win32_test::WriteWholeFile(dir.Wide("Config.ini"), c.bytes));
+    const std::string path = dir.Path("Config.ini");
+    EXPECT_EQ(ReadIniString(path, "UPDATE", "LOGFILE"), c.logFile);
+    EXPECT_EQ(TMemIniFile(path).ReadString("UPDATE", "LOGFILE"), c.logFile);
+    if (!c.logFile.empty()) {
+      EXPECT_EQ(ReadIniString(path, "INFO", "VERSION"), "2.0");
+    }
   }
 }
 

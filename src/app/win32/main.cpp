@@ -13,6 +13,7 @@
 #include "app/win32/WindowsModes.h"
 #include "cli/CommandLine.h"
 #include "core/GlobalFunction.h"
+#include "platform/win32/IniText.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ bool ConsoleMode(TRunMode mode) {
 }
 
 int Run() {
+  UseWindowsIniText();
   std::vector<std::string> args = Utf8Arguments();
   const bool elevatedCopy = TakeElevatedMarker(args);
   const TCommandLine cl = ParseCommandLine(args);

@@ -1,6 +1,7 @@
 // Decoding of INI texts: the choice is pure code, the conversions are the system's.
 #include "platform/win32/IniText.h"
 
+#include "core/IniFile.h"
 #include "core/TextEncoding.h"
 #include "platform/win32/SystemError.h"
 #include "platform/win32/Utf16.h"
@@ -38,4 +39,20 @@ std::string IniTextToUtf8(std::string_view bytes, UINT ansiCodePage) {
 
 std::string IniTextToUtf8(std::string_view bytes) {
   return IniTextToUtf8(bytes, GetACP());
+}
+
+namespace {
+
+std::optional<std::string> DecodeOrNothing(std::string_view bytes) {
+  try {
+    return IniTextToUtf8(bytes);
+  } catch (const TWin32Error&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void UseWindowsIniText() {
+  SetIniTextDecoder(&DecodeOrNothing);
 }

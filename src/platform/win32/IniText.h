@@ -2,6 +2,7 @@
 // The text of Config.ini or an update list as UTF-8, whatever encoding its writer chose.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,3 +11,5 @@
 std::string IniTextToUtf8(std::string_view bytes, UINT ansiCodePage);
 // The same with the system's ANSI code page (GetACP).
 std::string IniTextToUtf8(std::string_view bytes);
+// Makes every INI file the program reads decoded so; bytes that cannot be are read as they are.
+void UseWindowsIniText();
