@@ -197,6 +197,20 @@ TEST_F(EngineRun, CancelDuringASlowTransferStopsAtOnce) {
   EXPECT_EQ(Installed("Config.ini"), ConfigText("1.0"));
 }
 
+// A run stopped part-way keeps the previous copies as NAME.del; the next run keeps its own in
+// their place and asks nothing, as on Linux.
+TEST_F(EngineRun, CopiesAStoppedRunKeptMakeWayForTheNextRuns) {
+  Install("a.txt", "new a, from the stopped run");
+  Install("a.txt.del", "old a, kept by the stopped run");
+  Serve("a.txt", "new a");
+  Release({Url("site", "a.txt"), Url("site", "Config.ini")});
+  TRecordingObserver observer;
+  EXPECT_EQ(Run(observer), TRunOutcome::Updated);
+  for (const auto& said : observer.said) EXPECT_NE(said.Kind, TObservedKind::YesNo) << said.Text;
+  EXPECT_EQ(Installed("a.txt"), "new a");
+  EXPECT_FALSE(Present("a.txt.del"));
+}
+
 TEST_F(EngineRun, RefusedNameIsSkippedAndTheRestInstalled) {
   Install("a.txt", "old a");
   Serve("a.txt", "new a");
