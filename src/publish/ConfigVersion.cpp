@@ -94,7 +94,8 @@ std::string WithIniValue(std::string_view ini, std::string_view section, std::st
   }
   if (!headerEnd) {
     if (!out.empty() && !out.ends_with('\n')) out += eol;
-    out += "[" + std::string(section) + "]" + eol + entry;
+    // Appended piece by piece: "[" + std::string(...) trips GCC 12's -Wrestrict at -O3.
+    out.append("[").append(section).append("]").append(eol).append(entry);
   }
   return out;
 }

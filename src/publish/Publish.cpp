@@ -95,7 +95,10 @@ std::string KeyLine(const std::string& value) {
 
 std::string JoinedKeys(const std::vector<std::string>& values) {
   std::string joined;
-  for (const std::string& value : values) joined += (joined.empty() ? "" : ",") + KeyLine(value);
+  for (const std::string& value : values) {
+    if (!joined.empty()) joined += ',';
+    joined += KeyLine(value);
+  }
   return joined;
 }
 
