@@ -1,5 +1,6 @@
 #include "core/IniFile.h"
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -15,15 +16,16 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-TIniTextDecoder decoder = nullptr;
+std::atomic<TIniTextDecoder> decoder{nullptr};  // set by the platform, read by any thread
 
 // The file's text to read lines from: the file itself, or all of it decoded.
 std::unique_ptr<std::istream> OpenText(const std::string& path) {
   auto file = std::make_unique<std::ifstream>(Utf8Path(path), std::ios::binary);
-  if (!*file || !decoder) return file;
+  const TIniTextDecoder decode = decoder.load();
+  if (!*file || !decode) return file;
   const std::string bytes((std::istreambuf_iterator<char>(*file)),
                           std::istreambuf_iterator<char>());
-  std::optional<std::string> text = decoder(bytes);
+  std::optional<std::string> text = decode(bytes);
   return std::make_unique<std::istringstream>(text ? std::move(*text) : bytes);
 }
 
