@@ -5,55 +5,22 @@
 // After windows.h, which it needs.
 #include <wincrypt.h>
 
-#include <utility>
+#include "platform/win32/OwnedHandle.h"
 
 namespace win32 {
 
-class TCertStore {
- public:
-  explicit TCertStore(HCERTSTORE store) : store_(store) {}
-  ~TCertStore() {
-    if (store_) CertCloseStore(store_, 0);
-  }
-  TCertStore(TCertStore&& other) noexcept : store_(std::exchange(other.store_, nullptr)) {}
-  TCertStore& operator=(TCertStore&&) = delete;
-  TCertStore(const TCertStore&) = delete;
-  TCertStore& operator=(const TCertStore&) = delete;
+inline void CloseCertStore(HCERTSTORE store) {
+  CertCloseStore(store, 0);
+}
+inline void FreeCertContext(PCCERT_CONTEXT context) {
+  CertFreeCertificateContext(context);
+}
+inline void FreeCertChain(PCCERT_CHAIN_CONTEXT chain) {
+  CertFreeCertificateChain(chain);
+}
 
-  HCERTSTORE Get() const { return store_; }
-
- private:
-  HCERTSTORE store_;
-};
-
-class TCertContext {
- public:
-  explicit TCertContext(PCCERT_CONTEXT context) : context_(context) {}
-  ~TCertContext() {
-    if (context_) CertFreeCertificateContext(context_);
-  }
-  TCertContext(const TCertContext&) = delete;
-  TCertContext& operator=(const TCertContext&) = delete;
-
-  PCCERT_CONTEXT Get() const { return context_; }
-
- private:
-  PCCERT_CONTEXT context_;
-};
-
-class TCertChain {
- public:
-  explicit TCertChain(PCCERT_CHAIN_CONTEXT chain) : chain_(chain) {}
-  ~TCertChain() {
-    if (chain_) CertFreeCertificateChain(chain_);
-  }
-  TCertChain(const TCertChain&) = delete;
-  TCertChain& operator=(const TCertChain&) = delete;
-
-  PCCERT_CHAIN_CONTEXT Get() const { return chain_; }
-
- private:
-  PCCERT_CHAIN_CONTEXT chain_;
-};
+using TCertStore = TOwnedHandle<HCERTSTORE, CloseCertStore>;
+using TCertContext = TOwnedHandle<PCCERT_CONTEXT, FreeCertContext>;
+using TCertChain = TOwnedHandle<PCCERT_CHAIN_CONTEXT, FreeCertChain>;
 
 }  // namespace win32

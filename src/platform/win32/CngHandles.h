@@ -4,48 +4,18 @@
 // After windows.h, which it needs.
 #include <bcrypt.h>
 
-#include <utility>
+#include "platform/win32/OwnedHandle.h"
 
 namespace win32 {
 
-class TAlgorithmHandle {
- public:
-  explicit TAlgorithmHandle(BCRYPT_ALG_HANDLE handle) : handle_(handle) {}
-  ~TAlgorithmHandle() {
-    if (handle_) BCryptCloseAlgorithmProvider(handle_, 0);
-  }
-  TAlgorithmHandle(const TAlgorithmHandle&) = delete;
-  TAlgorithmHandle& operator=(const TAlgorithmHandle&) = delete;
+inline void CloseAlgorithm(BCRYPT_ALG_HANDLE handle) {
+  BCryptCloseAlgorithmProvider(handle, 0);
+}
+inline void DestroyHash(BCRYPT_HASH_HANDLE handle) {
+  BCryptDestroyHash(handle);
+}
 
-  BCRYPT_ALG_HANDLE Get() const { return handle_; }
-
- private:
-  BCRYPT_ALG_HANDLE handle_;
-};
-
-class THashHandle {
- public:
-  THashHandle() = default;
-  explicit THashHandle(BCRYPT_HASH_HANDLE handle) : handle_(handle) {}
-  ~THashHandle() { Destroy(); }
-  THashHandle(THashHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  THashHandle& operator=(THashHandle&& other) noexcept {
-    if (this != &other) {
-      Destroy();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  THashHandle(const THashHandle&) = delete;
-  THashHandle& operator=(const THashHandle&) = delete;
-
-  BCRYPT_HASH_HANDLE Get() const { return handle_; }
-
- private:
-  void Destroy() {
-    if (handle_) BCryptDestroyHash(std::exchange(handle_, nullptr));
-  }
-  BCRYPT_HASH_HANDLE handle_ = nullptr;
-};
+using TAlgorithmHandle = TOwnedHandle<BCRYPT_ALG_HANDLE, CloseAlgorithm>;
+using THashHandle = TOwnedHandle<BCRYPT_HASH_HANDLE, DestroyHash>;
 
 }  // namespace win32

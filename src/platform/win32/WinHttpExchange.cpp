@@ -173,7 +173,7 @@ HINTERNET OpenRequest(TExchange& x, HINTERNET connection, const TWinHttpUrl& url
   if (!request) ThrowLastError("cannot open " + VerbName(plan.verb) + " " + plan.url);
   const std::lock_guard lock(x.mutex);
   x.request = TWinHttpHandle(request);
-  if (x.cancelled) x.request.Close();
+  if (x.cancelled) x.request.Reset();
   return x.cancelled ? nullptr : request;
 }
 
@@ -210,7 +210,7 @@ void Exchange(TExchange& x, HINTERNET session, const THttpSettings& settings,
 
 void Finish(TExchange& x, THttpOutcome outcome, std::string error) {
   const std::lock_guard lock(x.mutex);
-  x.request.Close();
+  x.request.Reset();
   x.result.outcome = outcome;
   x.result.error = std::move(error);
   x.finished = true;
@@ -233,7 +233,7 @@ void AbandonExchange(TExchange& exchange, std::string error) {
   const std::lock_guard lock(exchange.mutex);
   if (exchange.finished) return;
   exchange.cancelled = true;
-  exchange.request.Close();
+  exchange.request.Reset();
   exchange.result.outcome = THttpOutcome::Failed;
   exchange.result.error = std::move(error);
   exchange.changed.notify_all();
@@ -243,7 +243,7 @@ void CancelExchange(TExchange& exchange) {
   const std::lock_guard lock(exchange.mutex);
   if (exchange.finished) return;
   exchange.cancelled = true;
-  exchange.request.Close();
+  exchange.request.Reset();
   exchange.changed.notify_all();
 }
 

@@ -6,33 +6,10 @@
 
 #include <utility>
 
+#include "platform/win32/OwnedHandle.h"
+
 template <typename Handle, auto Free>
-class TOwned {
- public:
-  TOwned() = default;
-  explicit TOwned(Handle handle) : handle_(handle) {}
-  ~TOwned() { Reset(); }
-  TOwned(TOwned&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  TOwned& operator=(TOwned&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  TOwned(const TOwned&) = delete;
-  TOwned& operator=(const TOwned&) = delete;
-
-  Handle Get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  void Reset() {
-    if (handle_) Free(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  Handle handle_ = nullptr;
-};
+using TOwned = win32::TOwnedHandle<Handle, Free>;
 
 inline void FreeGdiObject(HGDIOBJ object) {
   DeleteObject(object);
