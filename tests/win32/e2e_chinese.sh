@@ -9,18 +9,8 @@ build=$(cd "$1" && pwd)
 . "$(dirname "$0")/e2e_lib.sh"
 wine_run() { "$root/scripts/wine-run" "$build" "$@"; }
 
-work=$(mktemp -d "$build/e2e-chinese.XXXXXX")
-app=$work/应用程序
-served=$work/served
-mkdir -p "$app" "$served/资源"
-cleanup() {
-  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null || true
-  [ -n "${KEEP_E2E:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_server "$served" "$work"
-base="http://127.0.0.1:$PORT"
+served_app e2e-chinese 应用程序
+mkdir -p "$served/资源"
 cp "$build/updater.exe" "$app/自动升级.exe"
 printf '[UPDATE]\r\nLISTADDRESS=%s/列表.ini\r\nLOGFILE=升级日志.log\r\n[INFO]\r\nVERSION=1.0\r\n' "$base" |
   iconv -f UTF-8 -t GBK >"$app/Config.ini"

@@ -8,18 +8,7 @@ build=$(cd "$1" && pwd)
 . "$(dirname "$0")/e2e_lib.sh"
 wine_run() { "$root/scripts/wine-run" "$build" "$@"; }
 
-work=$(mktemp -d "$build/e2e.XXXXXX")
-app=$work/app
-served=$work/served
-mkdir -p "$app" "$served"
-cleanup() {
-  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null || true
-  [ -n "${KEEP_E2E:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_server "$served" "$work"
-base="http://127.0.0.1:$PORT"
+served_app e2e app
 
 cp "$build/updater.exe" "$app/updater.exe"
 printf '[UPDATE]\nLISTADDRESS=%s/list.ini\nLOGFILE=update.log\n[INFO]\nVERSION=1.0\n' "$base" \

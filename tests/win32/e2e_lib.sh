@@ -4,3 +4,21 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 E2E_DIR=$root/tests/e2e
 . "$E2E_DIR/lib.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+served_app_cleanup() {
+  if [ -n "${SERVER_PID:-}" ]; then kill "$SERVER_PID" 2>/dev/null || true; fi
+  if [ -z "${KEEP_E2E:-}" ]; then rm -rf "$work"; fi
+}
+
+# served_app NAME APP: a fresh directory under the build tree ($work) holding the application
+# directory APP ($app) and the served one ($served), the loopback server over $served ($base),
+# both gone at exit unless KEEP_E2E is set. Needs $build.
+served_app() {
+  work=$(mktemp -d "$build/$1.XXXXXX")
+  app=$work/$2
+  served=$work/served
+  mkdir -p "$app" "$served"
+  trap served_app_cleanup EXIT
+  start_server "$served" "$work"
+  base="http://127.0.0.1:$PORT"
+}
