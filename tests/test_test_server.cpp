@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/TestServer.h"
+#include "support/UniqueFd.h"
 
 namespace {
 

@@ -1,20 +1,9 @@
 #include "support/TestServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
-#include <stdexcept>
 #include <string_view>
 
 namespace test_support {
@@ -39,10 +28,6 @@ std::string trim(std::string_view s) {
   while (!s.empty() && ws(s.front())) s.remove_prefix(1);
   while (!s.empty() && ws(s.back())) s.remove_suffix(1);
   return std::string(s);
-}
-
-[[noreturn]] void fail(const char* what) {
-  throw std::runtime_error(std::string("TestServer: ") + what + ": " + std::strerror(errno));
 }
 
 // Parses the request line and headers of raw; false when malformed.
@@ -90,21 +75,16 @@ std::string chunkEncode(const std::string& body) {
 
 }  // namespace
 
-void UniqueFd::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
-
 std::string RecordedRequest::header(const std::string& name) const {
   for (const auto& [n, v] : headers)
     if (iequals(n, name)) return v;
   return {};
 }
 
-// One accepted client. The fd stays open until the thread is joined, so a shutdown() from
-// reset()/stop() can never hit a recycled descriptor number.
+// One accepted client. The socket stays open until the thread is joined, so a shutdown from
+// reset()/stop() can never hit a recycled handle.
 struct TestServer::Connection {
-  UniqueFd fd;
+  Socket socket;
   int id = 0;
   const std::atomic<bool>* serverStopping = nullptr;
   std::atomic<bool> closeRequested{false};
@@ -115,10 +95,10 @@ struct TestServer::Connection {
     if (thread.joinable()) thread.join();
   }
 
-  // Wakes the thread out of any poll at once; it also notices the flag within one slice.
+  // Wakes the thread out of any wait at once; it also notices the flag within one slice.
   void requestClose() {
     closeRequested = true;
-    ::shutdown(fd.get(), SHUT_RDWR);
+    socket.ShutdownBoth();
   }
 
   bool halted() const { return closeRequested || *serverStopping; }
@@ -126,18 +106,16 @@ struct TestServer::Connection {
   // Appends whatever arrives next; false on EOF, error or halt.
   bool readMore(std::string& buf) {
     while (!halted()) {
-      pollfd p{fd.get(), POLLIN, 0};
-      const int n = ::poll(&p, 1, kSliceMs);
-      if (n < 0 && errno != EINTR) return false;
-      if (n <= 0) continue;
+      const Socket::Wait w = socket.WaitReadable(kSliceMs);
+      if (w == Socket::Wait::Failed) return false;
+      if (w == Socket::Wait::Timeout) continue;
       char tmp[4096];
-      const ssize_t got = ::recv(fd.get(), tmp, sizeof tmp, MSG_DONTWAIT);
+      const long got = socket.Receive(tmp, sizeof tmp);
       if (got > 0) {
         buf.append(tmp, static_cast<std::size_t>(got));
         return true;
       }
-      if (got == 0) return false;
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (got != Socket::kWouldBlock) return false;
     }
     return false;
   }
@@ -146,24 +124,19 @@ struct TestServer::Connection {
   bool sendAll(std::string_view data) {
     while (!data.empty()) {
       if (halted()) return false;
-      pollfd p{fd.get(), POLLOUT, 0};
-      const int n = ::poll(&p, 1, kSliceMs);
-      if (n < 0 && errno != EINTR) return false;
-      if (n <= 0) continue;
-      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
-      // MSG_NOSIGNAL: a client that hung up must not kill the test process with SIGPIPE.
-      const ssize_t sent = ::send(fd.get(), data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (sent > 0) {
+      const Socket::Wait w = socket.WaitWritable(kSliceMs);
+      if (w == Socket::Wait::Failed) return false;
+      if (w == Socket::Wait::Timeout) continue;
+      const long sent = socket.Send(data.data(), data.size());
+      if (sent > 0)
         data.remove_prefix(static_cast<std::size_t>(sent));
-      } else if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      else if (sent == Socket::kFailed)
         return false;
-      }
     }
     return true;
   }
 
   // Waits ms (forever when negative); false as soon as the client hangs up or we halt.
-  // POLLRDHUP rather than POLLIN so bytes the client sends meanwhile don't spin the loop.
   bool pause(int ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!halted()) {
@@ -174,10 +147,7 @@ struct TestServer::Connection {
         if (left.count() <= 0) return true;
         slice = static_cast<int>(std::min<long long>(slice, left.count()));
       }
-      pollfd p{fd.get(), POLLRDHUP, 0};
-      const int n = ::poll(&p, 1, slice);
-      if (n < 0 && errno != EINTR) return false;
-      if (n > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) return false;
+      if (socket.PeerGone(slice)) return false;
     }
     return false;
   }
@@ -192,41 +162,18 @@ TestServer::~TestServer() {
 void TestServer::start() {
   if (acceptThread_.joinable()) return;
   stopping_ = false;
-
-  UniqueFd sock(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!sock) fail("socket");
-  const int one = 1;
-  if (::setsockopt(sock.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
-    fail("SO_REUSEADDR");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) fail("bind");
-  if (::listen(sock.get(), SOMAXCONN) != 0) fail("listen");
-  socklen_t len = sizeof addr;
-  if (::getsockname(sock.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) fail("getsockname");
-
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe2");
-  wakeRead_.reset(pipeFds[0]);
-  wakeWrite_.reset(pipeFds[1]);
-  listenFd_ = std::move(sock);
-  port_ = ntohs(addr.sin_port);
+  uint16_t port = 0;
+  listener_ = Socket::ListenLoopback(port);
+  port_ = port;
   acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
+// The accept loop waits one slice at a time, so it sees the flag within one.
 void TestServer::stop() {
   stopping_ = true;
-  if (wakeWrite_) {
-    const char x = 'x';
-    [[maybe_unused]] const ssize_t ignored = ::write(wakeWrite_.get(), &x, 1);
-  }
   if (acceptThread_.joinable()) acceptThread_.join();
   takeConnections().clear();  // joins every connection thread, then closes its socket
-  listenFd_.reset();
-  wakeRead_.reset();
-  wakeWrite_.reset();
+  listener_.reset();
   port_ = 0;
 }
 
@@ -331,19 +278,11 @@ void TestServer::reapFinished() {
 
 void TestServer::acceptLoop() {
   while (!stopping_) {
-    pollfd fds[2] = {{listenFd_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
-    const int n = ::poll(fds, 2, kSliceMs);
+    Socket socket = listener_.Accept(kSliceMs);
     reapFinished();
-    if (n <= 0 || fds[1].revents != 0) continue;
-    if (!(fds[0].revents & POLLIN)) continue;
-    UniqueFd fd(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!fd) continue;
-    // Small trickled pieces should leave at once rather than wait for Nagle.
-    const int one = 1;
-    ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-
+    if (!socket) continue;
     auto conn = std::make_unique<Connection>();
-    conn->fd = std::move(fd);
+    conn->socket = std::move(socket);
     conn->serverStopping = &stopping_;
     std::lock_guard lock(mu_);
     if (stopping_) break;
@@ -383,8 +322,8 @@ void TestServer::serve(Connection& c) {
     }
     if (!respond(c, req, lookup(req))) break;
   }
-  // FIN now, so close-delimited bodies end; the descriptor itself is closed when reaped.
-  ::shutdown(c.fd.get(), SHUT_WR);
+  // FIN now, so close-delimited bodies end; the socket itself is closed when reaped.
+  c.socket.ShutdownWrite();
   c.done = true;
 }
 

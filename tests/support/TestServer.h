@@ -12,32 +12,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
+#include "support/net/Socket.h"
+
 namespace test_support {
-
-// Owns one file descriptor; closes it on destruction.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(UniqueFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& o) noexcept {
-    if (this != &o) reset(std::exchange(o.fd_, -1));
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
 
 struct Response {
   int status = 200;
@@ -146,10 +125,7 @@ class TestServer {
   int accepted_ = 0;
 
   std::atomic<bool> stopping_{false};
-  UniqueFd listenFd_;
-  // Self-pipe that wakes the accept loop on stop().
-  UniqueFd wakeRead_;
-  UniqueFd wakeWrite_;
+  Socket listener_;
   std::atomic<uint16_t> port_{0};
   std::thread acceptThread_;
 };

@@ -14,6 +14,7 @@
 
 #include "support/TempDir.h"
 #include "support/TestServer.h"
+#include "support/UniqueFd.h"
 
 namespace test_support {
 
