@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/posix/FileNotes.h"
+#include "platform/posix/Files.h"
 #include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/GlobalFunction.h"
-#include "platform/posix/Files.h"
+#include "core/StateFileName.h"
 
 namespace test_support {
 

@@ -3,8 +3,6 @@
 // questions and keeps what it said, and the run talks to the loopback server.
 #include <gtest/gtest.h>
 
-#include <QObject>
-#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,12 +13,12 @@
 #include "core/GlobalFunction.h"
 #include "core/StateFileName.h"
 #include "engine/UpdateRun.h"
-#include "platform/LinuxPlatform.h"
-#include "platform/posix/Files.h"
 #include "support/AppEntries.h"
+#include "support/EventTimer.h"
 #include "support/RecordingObserver.h"
 #include "support/ScopedAppPath.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 #include "support/TestServer.h"
 
 namespace test_support {
@@ -33,9 +31,12 @@ class RunTest : public ::testing::Test {
       if (onDialog) onDialog(what);
     };
     observer.answer = [this] { return answerYes; };
-    run = std::make_unique<TUpdateRun>(LinuxPlatform(), observer);
+    run = std::make_unique<TUpdateRun>(TestPlatform(), observer);
   }
-  void TearDown() override { run.reset(); }
+  void TearDown() override {
+    run.reset();
+    timers_.clear();
+  }
 
   // Config.ini pointing at the server's list, with the given local version.
   void WriteConfig(const std::string& listTarget, const std::string& version) {
@@ -64,14 +65,12 @@ class RunTest : public ::testing::Test {
   // Runs `action` once, from inside a run, as soon as `when` holds. The check rides on a
   // timer, so it runs where the run lets events through: during a transfer.
   void During(std::function<bool()> when, std::function<void()> action) {
-    auto* timer = new QTimer(&timers_);  // owned by the fixture's timer parent
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, when, action] {
-      if (!when()) return;
-      timer->stop();
+    auto fired = std::make_shared<bool>(false);
+    timers_.push_back(std::make_unique<TEventTimer>(10, [fired, when, action] {
+      if (*fired || !when()) return;
+      *fired = true;
       action();
-    });
-    timer->start();
+    }));
   }
 
   static std::set<std::string> Names() { return AppEntryNames(); }
@@ -86,7 +85,7 @@ class RunTest : public ::testing::Test {
   bool answerYes = true;
 
  private:
-  QObject timers_;
+  std::vector<std::unique_ptr<TEventTimer>> timers_;
 };
 
 }  // namespace test_support
