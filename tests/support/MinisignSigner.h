@@ -1,26 +1,28 @@
 #pragma once
 // Makes minisign keys and signatures inside the tests, so that each field can be changed on
 // its own and signed again: the verifier must then find exactly that change.
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
-#include <array>
+#include <algorithm>
 #include <cstdint>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/SigningKey.h"
+
 namespace test_support {
 
-using Bytes = std::vector<std::uint8_t>;
-
+// Standard base64 with padding, written out here so that the program's decoder is checked
+// against an encoder of its own.
 inline std::string EncodeBase64(const Bytes& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int size = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                   static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(size));
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k) group = group << 8 | (k < n ? bytes[i + k] : 0);
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(group >> (18 - 6 * k)) & 63] : '=';
+  }
   return out;
 }
 
@@ -54,11 +56,7 @@ struct SignatureParts {
 
 class MinisignSigner {
  public:
-  MinisignSigner()
-      : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free), keyId_(8) {
-    if (!key_ || RAND_bytes(keyId_.data(), static_cast<int>(keyId_.size())) != 1)
-      throw std::runtime_error("cannot make a test key");
-  }
+  MinisignSigner() : keyId_(RandomBytes(8)) {}
 
   const Bytes& KeyId() const { return keyId_; }
   // Lets two keys share an id, as an attacker could make them do.
@@ -66,32 +64,12 @@ class MinisignSigner {
 
   // The "RW..." line.
   std::string PublicKeyLine() const {
-    Bytes raw(32);
-    std::size_t size = raw.size();
-    if (EVP_PKEY_get_raw_public_key(key_.get(), raw.data(), &size) != 1)
-      throw std::runtime_error("cannot read the test public key");
-    return EncodeBase64(Concat({BytesOf("Ed"), keyId_, raw}));
+    return EncodeBase64(Concat({BytesOf("Ed"), keyId_, key_.PublicKey()}));
   }
 
-  Bytes SignRaw(const Bytes& data) const {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                          EVP_MD_CTX_free);
-    Bytes signature(64);
-    std::size_t size = signature.size();
-    if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
-        EVP_DigestSign(context.get(), signature.data(), &size, data.data(), data.size()) != 1)
-      throw std::runtime_error("cannot sign with the test key");
-    return signature;
-  }
+  Bytes SignRaw(const Bytes& data) const { return key_.Sign(data); }
 
-  static Bytes Blake2b512(std::string_view message) {
-    Bytes digest(64);
-    unsigned int size = 0;
-    if (EVP_Digest(message.data(), message.size(), digest.data(), &size, EVP_blake2b512(),
-                   nullptr) != 1)
-      throw std::runtime_error("cannot hash with BLAKE2b-512");
-    return digest;
-  }
+  static Bytes Blake2b512(std::string_view message) { return test_support::Blake2b512(message); }
 
   // Signs the global part again, after a test changed the signature or the trusted comment.
   void Reseal(SignatureParts& parts) const {
@@ -110,7 +88,7 @@ class MinisignSigner {
   }
 
  private:
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
+  SigningKey key_;
   Bytes keyId_;
 };
 
