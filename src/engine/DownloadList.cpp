@@ -1,13 +1,14 @@
 // The update list: its download, its signature and its freshness.
 #include "core/CappedStream.h"
 #include "core/GlobalFunction.h"
+#include "engine/SavedList.h"
 #include "engine/UpdateRun.h"
 #include "engine/UpdateState.h"
 #include "trust/ListSignature.h"
 
 bool TUpdateRun::DownloadList(const std::string& address) {
   if (address.empty()) return false;
-  ListFile = AppPath + GetUrlFileName(address);
+  ListFile = SavedListFile(address, platform_.files);
   // A failure here leaves the run and is shown with path and reason.
   const std::unique_ptr<TWorkFile> file = platform_.files.Create(ListFile);
   progress_.StartList();

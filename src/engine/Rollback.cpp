@@ -8,6 +8,7 @@
 #include "core/IniFile.h"
 #include "engine/DownloadFileInfo.h"
 #include "engine/RunFiles.h"
+#include "engine/SavedList.h"
 
 TRollbackResult RollBack(TRunFiles& files, const TRunLog& log) {
   TRollbackResult result;
@@ -20,7 +21,7 @@ TRollbackResult RollBack(TRunFiles& files, const TRunLog& log) {
   log.Line("rollback started");
   std::set<std::string> done;
   const std::string address = ReadIniString(ConfigFile, "UPDATE", "LISTADDRESS");
-  const auto entries = ReadListedNames(AppPath + GetUrlFileName(address), files);
+  const auto entries = ReadListedNames(SavedListFile(address, files), files);
   for (const auto& entry : entries) {
     if (entry->LocalFile().empty() || !done.insert(entry->FileName()).second) continue;
     if (!files.Exists(entry->OldFile())) continue;
