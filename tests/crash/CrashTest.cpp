@@ -192,7 +192,8 @@ class CrashTest : public ::testing::Test {
   ChildOptions Driver(const Scene& scene, std::vector<std::string> env, const std::string& name) {
     std::filesystem::remove(OpsLog(name));
     std::string preload = CRASH_PRELOAD_FIRST;
-    preload += (preload.empty() ? "" : ":") + std::string(CRASH_SHIM_PATH);
+    if (!preload.empty()) preload += ':';
+    preload += CRASH_SHIM_PATH;
     if (noRenameat2_) env.push_back("CRASH_NO_RENAMEAT2=1");
     env.insert(env.end(), {"CRASH_DIR=" + scene.App(), "CRASH_LOG=" + OpsLog(name),
                            "LD_PRELOAD=" + preload, "QT_QPA_PLATFORM=offscreen"});
