@@ -2,8 +2,10 @@
 // signatures made by the minisign program: whatever the server sends, only the newest list the
 // vendor signed, still before its EXPIRES, installs, and only the files it names.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -15,10 +17,13 @@
 
 #include "core/ListDate.h"
 #include "core/StateFileName.h"
-#include "platform/posix/Files.h"
-#include "support/MinisignCliKey.h"
 #include "support/RunFixture.h"
+#ifdef _WIN32
+#include "support/MinisignSigner.h"
+#else
+#include "support/MinisignCliKey.h"
 #include "support/RunProgram.h"
+#endif
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
@@ -26,7 +31,7 @@
 using test_support::kBadSignature;
 using test_support::kExpiredList;
 using test_support::kSuccess;
-using test_support::MinisignCliKey;
+using test_support::PathExists;
 using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
@@ -42,6 +47,22 @@ using test_support::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef _WIN32
+// The host's minisign does not run inside Wine's processes; there the keys are made in the test
+// and sign as minisign does, over the list's BLAKE2b-512.
+class VendorKey {
+ public:
+  VendorKey(const TempDir&, const std::string&) {}
+  std::string PublicKeyLine() const { return signer_.PublicKeyLine(); }
+  std::string Sign(const std::string& list) const { return signer_.Sign(list, true).Text(); }
+
+ private:
+  test_support::MinisignSigner signer_;
+};
+#else
+using VendorKey = test_support::MinisignCliKey;
+#endif
 
 constexpr std::int64_t kDay = 86400;
 
@@ -63,11 +84,13 @@ struct ReleaseFile {
 class FreshListTest : public RunTest {
  public:
   static void SetUpTestSuite() {
+#ifndef _WIN32
     ASSERT_TRUE(test_support::HaveMinisign()) << "minisign is not installed (scripts/setup)";
+#endif
     keyDir = std::make_unique<TempDir>();
-    vendor = std::make_unique<MinisignCliKey>(*keyDir, "old");
-    next = std::make_unique<MinisignCliKey>(*keyDir, "new");
-    stranger = std::make_unique<MinisignCliKey>(*keyDir, "third");
+    vendor = std::make_unique<VendorKey>(*keyDir, "old");
+    next = std::make_unique<VendorKey>(*keyDir, "new");
+    stranger = std::make_unique<VendorKey>(*keyDir, "third");
   }
   static void TearDownTestSuite() {
     stranger.reset();
@@ -109,7 +132,7 @@ class FreshListTest : public RunTest {
     return list.Text();
   }
   // Serves `list` with the signature of `key` beside it.
-  void Serve(const std::string& list, const MinisignCliKey& key) const {
+  void Serve(const std::string& list, const VendorKey& key) const {
     Server().file("/rel/list.ini", list);
     Server().file("/rel/list.ini.minisig", key.Sign(list));
   }
@@ -139,9 +162,9 @@ class FreshListTest : public RunTest {
   std::vector<std::string> Requests() const { return Server().requestLines(); }
 
   static inline std::unique_ptr<TempDir> keyDir;
-  static inline std::unique_ptr<MinisignCliKey> vendor;    // the key the vendor had
-  static inline std::unique_ptr<MinisignCliKey> next;      // the key it moves to
-  static inline std::unique_ptr<MinisignCliKey> stranger;  // a key of nobody trusted
+  static inline std::unique_ptr<VendorKey> vendor;    // the key the vendor had
+  static inline std::unique_ptr<VendorKey> next;      // the key it moves to
+  static inline std::unique_ptr<VendorKey> stranger;  // a key of nobody trusted
   std::vector<ReleaseFile> release{{"a.bin", std::string(3000, 'a') + "release 2.0"},
                                    {"b.bin", "b of release 2.0\n"}};
   TempDir outside;
@@ -336,6 +359,7 @@ TEST_F(FreshListTest, EveryAttackOnASignedUpdateFails) {
        Installs::Nothing,
        true,
        "seen"},
+#ifndef _WIN32  // Wine makes no links
       {"a state file that is a symlink to a file outside",
        [&](FreshListTest& t) {
          WriteFile(t.outside / "target", "PUBLISHED=9999-12-31T23:59:59Z\n");
@@ -346,6 +370,7 @@ TEST_F(FreshListTest, EveryAttackOnASignedUpdateFails) {
        Installs::Release,
        false,
        "published"},
+#endif
       {"a list entry named like the state file",
        [&](FreshListTest& t) {
          t.SetState(published);
@@ -403,6 +428,8 @@ TEST_F(FreshListTest, AnUnsignedListIsTakenWhateverItsDates) {
 
 }  // namespace
 
+// The program as a child, as root and as an ordinary user: POSIX only.
+#ifndef _WIN32
 namespace {
 
 using test_support::ProgramResult;
@@ -450,7 +477,7 @@ class FreshListProgramTest : public testing::Test {
   }
 
   TempDir keys;
-  MinisignCliKey key{keys, "vendor"};
+  VendorKey key{keys, "vendor"};
   TempDir root;
   const std::string app = root / "app";
   TempDir outside;  // root's, out of an ordinary user's reach
@@ -525,3 +552,4 @@ TEST_F(FreshListProgramTest, TheStateIsRaisedButNeverWrittenThroughAsRootOrAsAUs
 }
 
 }  // namespace
+#endif  // _WIN32

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
 
-#include "platform/posix/Files.h"
 #include "support/RunFixture.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
@@ -17,6 +17,7 @@ using test_support::kNoNewVersion;
 using test_support::kSuccess;
 using test_support::Question;
 using test_support::ReadFile;
+using test_support::RemoveFile;
 using test_support::Response;
 using test_support::RunTest;
 using test_support::Server;
@@ -29,6 +30,14 @@ using test_support::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef _WIN32
+// Windows holds no name that ends in a dot or holds a control character; such entries are
+// refused like "..", before any request.
+constexpr bool kWindowsNames = true;
+#else
+constexpr bool kWindowsNames = false;
+#endif
 
 // The application directory sits next to a sibling directory and a file, all under one root
 // that only this test uses, so anything a run does outside the directory shows.
@@ -86,9 +95,10 @@ class HostileListTest : public RunTest {
         it.disable_recursion_pending();
         continue;
       }
-      const auto stamp = std::to_string(fs::last_write_time(it->path()).time_since_epoch().count());
-      seen[it->path().string()] =
-          stamp + (it->is_directory() ? "/" : ":" + ReadFile(it->path().string()));
+      std::string& entry = seen[it->path().string()];
+      entry = std::to_string(fs::last_write_time(it->path()).time_since_epoch().count());
+      entry += it->is_directory() ? "/" : ":";
+      if (!it->is_directory()) entry += ReadFile(it->path().string());
     }
     return seen;
   }
@@ -104,7 +114,9 @@ TEST_F(HostileListTest, NamesThatCouldLeaveTheDirectoryAreNeverRequested) {
       "/C:\\victim.txt",
       "/victim.txt:stream",
   };
-  for (const char* path : refused) {
+  std::vector<std::string> paths(std::begin(refused), std::end(refused));
+  if (kWindowsNames) paths.insert(paths.end(), {"/...", "/a.", "/a\rb"});
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     StartClean();
     Server().file("/ok.txt", "fine");
@@ -113,7 +125,7 @@ TEST_F(HostileListTest, NamesThatCouldLeaveTheDirectoryAreNeverRequested) {
     EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
     EXPECT_EQ(Names(), std::set<std::string>{"ok.txt"});
     EXPECT_EQ(Targets(), (std::vector<std::string>{"HEAD /ok.txt", "GET /ok.txt"}));
-    DeleteFile(dir + "ok.txt");
+    RemoveFile(dir + "ok.txt");
   }
 }
 
@@ -128,6 +140,7 @@ TEST_F(HostileListTest, EscapedNamesAreTakenLiterallyInsideTheDirectory) {
       {"/...", "..."},
   };
   for (const auto& c : cases) {
+    if (kWindowsNames && c.name == std::string("...")) continue;  // refused there, see above
     SCOPED_TRACE(c.path);
     StartClean();
     Server().file(c.path, "literal");
@@ -136,21 +149,28 @@ TEST_F(HostileListTest, EscapedNamesAreTakenLiterallyInsideTheDirectory) {
     EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
     EXPECT_EQ(Names(), std::set<std::string>{c.name});
     EXPECT_EQ(ReadFile(dir + c.name), "literal");
-    DeleteFile(dir + c.name);
+    RemoveFile(dir + c.name);
   }
 }
 
 // An empty name names the directory itself: its copy lands in ".bak" and can never take the
-// directory's place, so the user is asked like after any failed swap.
+// directory's place, so the user is asked like after any failed swap. Windows refuses the name
+// before any request.
 TEST_F(HostileListTest, AnEmptyNameNeverReplacesTheDirectory) {
   Server().file("/dir/", "not a directory");
   Server().file("/ok.txt", "fine");
   ServeFiles({"/dir/", "/ok.txt"});
   Click();
-  EXPECT_EQ(Messages(), (std::vector<std::string>{Question(""), kSuccess}));
+  if (kWindowsNames) {
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_EQ(Names(), std::set<std::string>{"ok.txt"});
+    EXPECT_EQ(Targets(), (std::vector<std::string>{"HEAD /ok.txt", "GET /ok.txt"}));
+  } else {
+    EXPECT_EQ(Messages(), (std::vector<std::string>{Question(""), kSuccess}));
+    EXPECT_EQ(Names(), (std::set<std::string>{".bak", "ok.txt"}));
+  }
   EXPECT_TRUE(fs::is_directory(dir));
   EXPECT_EQ(ReadFile(dir + "ok.txt"), "fine");
-  EXPECT_EQ(Names(), (std::set<std::string>{".bak", "ok.txt"}));
 }
 
 // A list value cannot hold a line feed, but it can hold a carriage return or a NUL byte.
@@ -160,8 +180,10 @@ TEST_F(HostileListTest, ControlCharactersInANameNeverTouchAnInstalledFile) {
     std::string path;
     std::vector<std::string> messages;
   } cases[] = {
-      // Not a valid URL: the download fails and the user is asked.
-      {"carriage return", "/a\rb", {Question("a\rb"), kSuccess}},
+      // Not a valid URL: the download fails and the user is asked; Windows refuses the name.
+      {"carriage return", "/a\rb",
+       kWindowsNames ? std::vector<std::string>{kSuccess}
+                     : std::vector<std::string>{Question("a\rb"), kSuccess}},
       // The name would end at the NUL, on the installed file itself: refused.
       {"NUL byte", std::string("/a\0b", 4), {kSuccess}},
   };
@@ -199,14 +221,19 @@ TEST_F(HostileListTest, OverlongNamesStopTheRunWithTheReason) {
     if (c.installs) {
       EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
       EXPECT_EQ(ReadFile(dir + name), "long");
-      DeleteFile(dir + name);
-      DeleteFile(dir + "ok.txt");
+      RemoveFile(dir + name);
+      RemoveFile(dir + "ok.txt");
       continue;
     }
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].Kind, TObservedKind::Error);
     EXPECT_NE(dialogs[0].Text.find(dir + name + ".bak"), std::string::npos) << dialogs[0].Text;
-    EXPECT_NE(dialogs[0].Text.find("File name too long"), std::string::npos) << dialogs[0].Text;
+    // The system's reason follows the path; only Linux's words are known here (Wine calls such
+    // a name not found, Windows too long).
+    if (!kWindowsNames) {
+      EXPECT_NE(dialogs[0].Text.find("File name too long"), std::string::npos) << dialogs[0].Text;
+    }
+    EXPECT_GT(dialogs[0].Text.size(), (dir + name + ".bak").size() + 2) << dialogs[0].Text;
     EXPECT_TRUE(run->Downloading);   // the window shows 取消
     EXPECT_TRUE(Names().empty());    // the run stopped before ok.txt
     Click();                         // only resets
@@ -293,7 +320,7 @@ TEST_F(HostileListTest, AListIsReadToItsEndUpToOneMebibyte) {
       EXPECT_EQ(Server().count("GET", "/f.bin"), 0);
       EXPECT_LE(fs::file_size(dir + "list.ini"), std::uintmax_t{1} << 20);
     }
-    DeleteFile(dir + "f.bin");
+    RemoveFile(dir + "f.bin");
   }
 }
 
@@ -353,7 +380,7 @@ TEST_F(HostileListTest, OnlyTheFirstSectionAndTheFirstKeyCount) {
     EXPECT_EQ(Targets(), c.targets);
     EXPECT_EQ(Messages(),
               c.targets.empty() ? std::vector<std::string>{} : std::vector<std::string>{kSuccess});
-    for (const char* name : {"a.txt", "b.txt"}) DeleteFile(dir + name);
+    for (const char* name : {"a.txt", "b.txt"}) RemoveFile(dir + name);
   }
 }
 

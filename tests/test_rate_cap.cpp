@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/Files.h"
 #include "support/ConnectionDropper.h"
 #include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
@@ -16,6 +15,7 @@
 using test_support::ConnectionDropper;
 using test_support::kSuccess;
 using test_support::ReadFile;
+using test_support::RemoveFile;
 using test_support::Response;
 using test_support::RunTest;
 using test_support::Server;
@@ -45,7 +45,7 @@ TEST_F(RateCapTest, CappedDownloadsArriveWhole) {
     SCOPED_TRACE(c.name);
     StartClean();
     WriteFile(app / "f.bin", "old f");
-    DeleteFile(app / "f.bin.bak");
+    RemoveFile(app / "f.bin.bak");
     if (c.leftover) WriteFile(app / "f.bin.bak", content.substr(0, c.leftover));
     Server().on("HEAD", "/f.bin", Response{.body = content});
     Server().on(

@@ -8,25 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/Files.h"
 #include "support/MinisignSigner.h"
 #include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
+#ifndef _WIN32
 #include "support/TlsFront.h"
+#endif
 #include "support/UpdateList.h"
 
 using test_support::kNoList;
 using test_support::kSuccess;
 using test_support::MinisignSigner;
+using test_support::PathExists;
 using test_support::Question;
 using test_support::ReadFile;
+using test_support::RemoveFile;
 using test_support::Response;
 using test_support::RunTest;
 using test_support::Server;
 using test_support::Sha256Hex;
-using test_support::TestCertificates;
-using test_support::TlsFront;
 using test_support::TObserved;
 using test_support::TObservedKind;
 using test_support::UpdateList;
@@ -91,8 +92,8 @@ class RedirectTest : public RunTest {
   void Fresh() {
     StartClean();
     WriteFile(app / "f.bin", "old f");
-    DeleteFile(app / "f.bin.bak");
-    DeleteFile(app / "update.log");
+    RemoveFile(app / "f.bin.bak");
+    RemoveFile(app / "update.log");
   }
 
   std::string Log() const { return ReadFile(app / "update.log"); }
@@ -145,13 +146,19 @@ TEST_F(RedirectTest, AFileIsFollowedToItsPlaceOnlyWhenItsSizeAndHashAreListed) {
       if (c.hashed) {
         EXPECT_THAT(Log(), HasSubstr("more than 5 redirects"));
       } else {
-        EXPECT_THAT(Log(), Not(HasSubstr("redirect ")));
+        // No hop was taken (a note that one was refused may follow the status).
+        EXPECT_THAT(Log(), Not(HasSubstr("redirect " + std::to_string(c.status) + " ")));
       }
     }
     // Installed, or asked about, under the name of the URL as written.
-    EXPECT_FALSE(FileExists(app / "blob"));
+    EXPECT_FALSE(PathExists(app / "blob"));
   }
 }
+
+// The TLS front is built on OpenSSL, which the Windows build lacks.
+#ifndef _WIN32
+using test_support::TestCertificates;
+using test_support::TlsFront;
 
 TEST_F(RedirectTest, NoRedirectLeadsFromHttpsToHttpOrToAnotherScheme) {
   const TestCertificates certs;
@@ -182,6 +189,7 @@ TEST_F(RedirectTest, NoRedirectLeadsFromHttpsToHttpOrToAnotherScheme) {
     EXPECT_THAT(Log(), HasSubstr(c.logged));
   }
 }
+#endif  // _WIN32
 
 TEST_F(RedirectTest, OnlyASignedListAndItsSignatureAreFollowed) {
   const MinisignSigner vendor;
@@ -199,7 +207,7 @@ TEST_F(RedirectTest, OnlyASignedListAndItsSignatureAreFollowed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
-    DeleteFile(app / "list.ini");
+    RemoveFile(app / "list.ini");
     Server().file("/cdn/f.bin", kContent);
     const std::string list = ListFor(Server().url("/cdn/f.bin"), true);
     Server().file("/store/v2.ini", list);
@@ -216,9 +224,9 @@ TEST_F(RedirectTest, OnlyASignedListAndItsSignatureAreFollowed) {
     EXPECT_EQ(ReadFile(app / "f.bin") == kContent, fetched);
     EXPECT_EQ(Server().count("GET", "/store/v2.ini"), fetched ? 1 : 0);
     // The copy of the list is named after its address as written.
-    EXPECT_FALSE(FileExists(app / "v2.ini"));
+    EXPECT_FALSE(PathExists(app / "v2.ini"));
     if (fetched) {
-      EXPECT_TRUE(FileExists(app / "list.ini"));
+      EXPECT_TRUE(PathExists(app / "list.ini"));
       EXPECT_EQ(Server().count("GET", "/store/v2.ini.minisig"), 1);
     }
     if (!c.signedList) {

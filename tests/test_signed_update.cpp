@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/Files.h"
 #include "support/MinisignSigner.h"
 #include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
+#ifndef _WIN32
 #include "support/TlsFront.h"
+#endif
 #include "support/UpdateList.h"
 #include "trust/ListSignature.h"
 
@@ -21,6 +22,7 @@ using test_support::kBadSignature;
 using test_support::kNoList;
 using test_support::kSuccess;
 using test_support::MinisignSigner;
+using test_support::PathExists;
 using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
@@ -28,8 +30,6 @@ using test_support::RunTest;
 using test_support::Server;
 using test_support::Sha256Hex;
 using test_support::SignatureParts;
-using test_support::TestCertificates;
-using test_support::TlsFront;
 using test_support::TObserved;
 using test_support::TObservedKind;
 using test_support::UpdateList;
@@ -273,7 +273,7 @@ TEST_F(SignedUpdateTest, AnEntryWithoutAValidSizeAndHashIsNeitherAskedForNorInst
          return l.erase(from, l.find("\n", l.find("SHA2562=")) + 1 - from);
        }},
       {"a size that is not a number",
-       [](std::string l) { return l.replace(l.find("SIZE2=") + 6, 0, "+"); }},
+       [](std::string l) { return l.insert(l.find("SIZE2=") + 6, 1, '+'); }},
       {"a hash one digit short", [](std::string l) { return l.erase(l.find("SHA2562=") + 8, 1); }},
   };
   for (const auto& c : cases) {
@@ -318,6 +318,12 @@ TEST_F(SignedUpdateTest, TheSignatureIsFetchedBesideTheListBeforeItsQuery) {
   const std::vector<std::string> requests = Requests();
   ASSERT_GE(requests.size(), 3u);
   EXPECT_EQ(requests[2], "GET /rel/list.ini.minisig?channel=beta");
+  // Kept under the address's last part; Windows holds no '?', so there under the part before.
+#ifdef _WIN32
+  EXPECT_EQ(ReadFile(app / "list.ini"), list);
+#else
+  EXPECT_EQ(ReadFile(app / "list.ini?channel=beta"), list);
+#endif
 }
 
 // Without a key, SIZEn and SHA256n still bind the download when a list gives them.
@@ -349,6 +355,12 @@ TEST(SignatureAddress, IsTheListsPathWithMinisigBeforeAnyQuery) {
   };
   for (const auto& c : cases) EXPECT_EQ(SignatureAddress(c.list), c.signature) << c.list;
 }
+
+// The TLS front is built on OpenSSL, which the Windows build lacks; there https is tested by the
+// Windows engine runs against the https side of the loopback server.
+#ifndef _WIN32
+using test_support::TestCertificates;
+using test_support::TlsFront;
 
 // https against the loopback server, through a TLS front with the certificate of each case.
 class HttpsUpdateTest : public SignedUpdateTest {
@@ -416,6 +428,8 @@ TEST_F(HttpsUpdateTest, AServerWhoseCaIsInCafileServesASignedRelease) {
     EXPECT_EQ(Requests().size(), 7u);  // list HEAD and GET, signature, a HEAD and a GET per file
   }
 }
+
+#endif  // _WIN32
 
 }  // namespace
 
