@@ -1,18 +1,32 @@
 #pragma once
 // Where a client's WinHTTP session comes from: WinHTTP keeps cookies per session, so clients
-// that share cookies share a session, and a session is made anew only when the settings it was
-// opened with change.
+// that share cookies share a session, one for each proxy their addresses go through, made anew
+// only when the settings they were opened with change.
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
+#include "platform/win32/ProxyChoice.h"
+#include "platform/win32/WinHttpHandle.h"
 #include "platform/win32/WinHttpSession.h"
 
 class TSessionSource {
  public:
-  // The session for `settings`, thread-safe. Throws TWin32Error when none can be opened.
-  std::shared_ptr<const win32::TWinHttpSession> For(const win32::THttpSettings& settings);
+  // The session for a request to `url` with `settings`, thread-safe. Where the user's settings
+  // name a proxy auto-config script, the script picks the proxy; the first pick may wait for
+  // the script to arrive. Throws TWin32Error when no session can be opened.
+  std::shared_ptr<const win32::TWinHttpSession> For(const win32::THttpSettings& settings,
+                                                    const std::string& url);
 
  private:
+  win32::TProxyChoice Choose(const std::string& url);
+
   std::mutex mutex_;
-  std::shared_ptr<const win32::TWinHttpSession> session_;
+  std::optional<win32::THttpSettings> settings_;
+  win32::TUserProxy user_;
+  // Fetches and keeps the script; opened at the first pick.
+  std::unique_ptr<win32::TWinHttpHandle> resolver_;
+  std::map<win32::TProxyChoice, std::shared_ptr<const win32::TWinHttpSession>> sessions_;
 };

@@ -72,13 +72,29 @@ EIdHTTPError TWin32HttpClient::Failure(const std::string& text) const {
                                                 : std::vector<std::string>{}));
 }
 
-// A session that cannot be opened, or whose CA file cannot be read, fails the request.
+// A session that cannot be opened, or whose CA file cannot be read, fails the request. The
+// pick may wait for the user's proxy script: it runs on a thread of its own while this one
+// dispatches its messages, and a cancel stops the wait at once.
 std::shared_ptr<const win32::TWinHttpSession> TWin32HttpClient::Session(const TTransfer& t) const {
-  try {
-    return sessions_->For(Settings());
-  } catch (const std::exception& e) {
-    throw Failure(t.method + t.url + ": " + e.what());
-  }
+  struct TPick {
+    TWakeEvent done;
+    std::shared_ptr<const win32::TWinHttpSession> session;
+    std::string error;
+  };
+  auto pick = std::make_shared<TPick>();
+  std::thread([pick, sessions = sessions_, settings = Settings(), url = t.url] {
+    try {
+      pick->session = sessions->For(settings, url);
+    } catch (const std::exception& e) {
+      pick->error = e.what();
+    }
+    pick->done.Set();  // the waiter reads the pick only after this
+  }).detach();
+  while (!WaitDispatching(pick->done.Get(), kLookIntervalMs))
+    if (interrupted_ || disconnect_)
+      throw Failure(t.method + t.url + ": cancelled before the server answered");
+  if (!pick->session) throw Failure(t.method + t.url + ": " + pick->error);
+  return pick->session;
 }
 
 void TWin32HttpClient::Head(const std::string& url) {

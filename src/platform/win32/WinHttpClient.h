@@ -48,8 +48,9 @@ struct TExchange;
 
 class TWinHttpClient {
  public:
+  // A session of its own, through the proxy the settings name, else the user's fixed one.
   explicit TWinHttpClient(THttpSettings settings)
-      : session_(std::make_shared<TWinHttpSession>(std::move(settings))) {}
+      : session_(std::make_shared<TWinHttpSession>(settings, FixedChoice(settings.proxy))) {}
   // Requests in a session another client uses as well: they share its cookies.
   struct TShared {
     std::shared_ptr<const TWinHttpSession> session;

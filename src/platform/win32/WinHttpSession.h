@@ -5,14 +5,15 @@
 #include <string>
 
 #include "platform/win32/CaBundle.h"
+#include "platform/win32/ProxyChoice.h"
 #include "platform/win32/WinHttpHandle.h"
 
 namespace win32 {
 
 struct THttpSettings {
   std::string userAgent = "updater";
-  // Empty: the system's settings (the current user's proxy, else WinHTTP's default, which
-  // honours http_proxy under Wine). "DIRECT": no proxy. Otherwise "http://host:port".
+  // Empty: the system's settings (the current user's script or proxy, else WinHTTP's default,
+  // which honours http_proxy under Wine). "DIRECT": no proxy. Otherwise "http://host:port".
   std::string proxy;
   // Follow at most five redirects, never from https to http; otherwise none.
   bool followRedirects = false;
@@ -28,8 +29,9 @@ struct THttpSettings {
 // The session handle, shared by its requests (a cancelled request may end after its caller).
 class TWinHttpSession {
  public:
-  // Throws TWin32Error when WinHTTP cannot open a session or the CA file cannot be read.
-  explicit TWinHttpSession(THttpSettings settings);
+  // Through `proxy`. Throws TWin32Error when WinHTTP cannot open a session or the CA file
+  // cannot be read.
+  TWinHttpSession(THttpSettings settings, const TProxyChoice& proxy);
 
   HINTERNET Get() const { return handle_->Get(); }
   const THttpSettings& Settings() const { return settings_; }
