@@ -1,26 +1,31 @@
 // Lists that carry SIZEn and SHA256n make updates incremental: an installed file that already
 // has the listed size and hash is neither queried, downloaded, swapped nor asked about.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
-#include <QTimer>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "platform/posix/FileNotes.h"
-#include "platform/posix/Files.h"
+#endif
+#include "support/EventTimer.h"
+#include "support/FileIdentity.h"
 #include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
 #include "trust/HashRecord.h"
 
+using test_support::IdentityOf;
 using test_support::kSuccess;
+using test_support::PathExists;
 using test_support::Question;
 using test_support::ReadFile;
 using test_support::Response;
@@ -34,10 +39,11 @@ using test_support::WriteFile;
 
 namespace {
 
-ino_t Inode(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
+#ifdef _WIN32
+// Windows keeps no notes with files here, and Wine makes no links.
+constexpr bool kNotesAndLinks = false;
+#else
+constexpr bool kNotesAndLinks = true;
 
 // The open file's stamp and its note `name` ("" when there is none).
 struct NotedFile {
@@ -74,6 +80,7 @@ TSha256Digest DigestOf(const std::string& bytes) {
   hash.Update(bytes.data(), bytes.size());
   return hash.Final();
 }
+#endif  // _WIN32
 
 struct IncrementalCase {
   const char* name;
@@ -82,6 +89,14 @@ struct IncrementalCase {
 };
 
 class IncrementalTest : public RunTest {};
+
+// "f<i>.dat", appended piece by piece: GCC 12 warns falsely of overlapping copies otherwise.
+std::string DataFileName(int i) {
+  std::string name = "f";
+  name += std::to_string(i);
+  name += ".dat";
+  return name;
+}
 
 TEST_F(IncrementalTest, OnlyFilesThatDifferFromTheListAreFetched) {
   const IncrementalCase cases[] = {
@@ -93,15 +108,15 @@ TEST_F(IncrementalTest, OnlyFilesThatDifferFromTheListAreFetched) {
     SCOPED_TRACE(c.name);
     StartClean();
     UpdateList list("2.0");
-    std::vector<ino_t> inodes;
+    std::vector<test_support::FileIdentity> identities;
     for (int i = 1; i <= 20; ++i) {
-      const std::string name = "f" + std::to_string(i) + ".dat";
+      const std::string name = DataFileName(i);
       const std::string installed = "content of " + name;
       std::string served = installed;
       if (c.changed.count(i))
         served = c.sameSize ? std::string(installed.size(), 'x') : served + " v2";
       WriteFile(app / name, installed);
-      inodes.push_back(Inode(app / name));
+      identities.push_back(IdentityOf(app / name));
       Server().file("/" + name, served);
       list.File(Server().url("/" + name))
           .Key("SIZE", std::to_string(served.size()))
@@ -122,9 +137,9 @@ TEST_F(IncrementalTest, OnlyFilesThatDifferFromTheListAreFetched) {
     for (const int i : c.changed) expected.push_back("GET /f" + std::to_string(i) + ".dat");
     EXPECT_EQ(fetched, expected);
     for (int i = 1; i <= 20; ++i) {
-      const std::string name = "f" + std::to_string(i) + ".dat";
-      // An unchanged file is not even swapped: it is the same inode as before.
-      EXPECT_EQ(Inode(app / name) == inodes[i - 1], !c.changed.count(i)) << name;
+      const std::string name = DataFileName(i);
+      // An unchanged file is not even swapped: it is the same file as before.
+      EXPECT_EQ(IdentityOf(app / name) == identities[i - 1], !c.changed.count(i)) << name;
       EXPECT_FALSE(PathExists(app / (name + ".bak"))) << name;
       EXPECT_FALSE(PathExists(app / (name + ".del"))) << name;
     }
@@ -146,13 +161,12 @@ TEST_F(IncrementalTest, TheWindowTakesItsEventsWhileInstalledFilesAreChecked) {
   // Between the list's entries being made and the file being found up to date, only a
   // window that takes its events can see the entry still waiting.
   bool seenWhileChecking = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (!run->FileList.empty() && run->FileList.front()->NeedUpdate()) seenWhileChecking = true;
-  });
-  poll.start(0);
-  Click();
-  poll.stop();
+  {
+    const test_support::TEventTimer poll(0, [&] {
+      if (!run->FileList.empty() && run->FileList.front()->NeedUpdate()) seenWhileChecking = true;
+    });
+    Click();
+  }
 
   EXPECT_TRUE(seenWhileChecking);
   EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
@@ -209,6 +223,9 @@ TEST_F(ResumeRunTest, ACutOffDownloadIsContinuedOnlyWhenItIsOursAndRight) {
        false, true},
   };
   for (const ResumeCase& c : cases) {
+    const bool linked =
+        c.leftover == Leftover::SymlinkToPiece || c.leftover == Leftover::SecondLinkOfPiece;
+    if (!kNotesAndLinks && (c.note != Note::None || linked)) continue;
     SCOPED_TRACE(c.name);
     StartClean();
     const test_support::TempDir elsewhere;
@@ -225,13 +242,14 @@ TEST_F(ResumeRunTest, ACutOffDownloadIsContinuedOnlyWhenItIsOursAndRight) {
         break;
       case Leftover::SymlinkToPiece:
         WriteFile(outside, served.substr(0, cut));
-        ASSERT_EQ(::symlink(outside.c_str(), bak.c_str()), 0);
+        std::filesystem::create_symlink(outside, bak);
         break;
       case Leftover::SecondLinkOfPiece:
         WriteFile(outside, served.substr(0, cut));
-        ASSERT_EQ(::link(outside.c_str(), bak.c_str()), 0);
+        std::filesystem::create_hard_link(outside, bak);
         break;
     }
+#ifndef _WIN32
     if (c.note != Note::None) {
       TFileStamp stamp = ReadNote(bak, kPartialNote).stamp;
       TSha256Digest target = DigestOf(served);
@@ -243,6 +261,7 @@ TEST_F(ResumeRunTest, ACutOffDownloadIsContinuedOnlyWhenItIsOursAndRight) {
       if (!WriteNote(bak, kPartialNote, PartialRecord(stamp, target, boot, state)))
         GTEST_SKIP() << "the file system keeps no notes";
     }
+#endif
     Response head{.body = served};
     Server().on("HEAD", "/big.dat", head);
     // Whatever the request, the answer is the case's: the server is not Range-aware.
@@ -286,12 +305,13 @@ TEST_F(ResumeRunTest, ACutOffDownloadIsContinuedOnlyWhenItIsOursAndRight) {
     if (keptPiece) {
       EXPECT_TRUE(ReadFile(bak) == served.substr(0, cut));
     }
-    if (c.leftover == Leftover::SymlinkToPiece || c.leftover == Leftover::SecondLinkOfPiece) {
+    if (linked) {
       EXPECT_TRUE(ReadFile(outside) == served.substr(0, cut));  // never written through
     }
   }
 }
 
+#ifndef _WIN32
 // A cut-off run notes where its hashing stands; the next run continues from the note and the
 // finished file carries its digest instead.
 TEST_F(ResumeRunTest, ACutOffRunNotesItsHashForTheNextRun) {
@@ -331,6 +351,7 @@ TEST_F(ResumeRunTest, ACutOffRunNotesItsHashForTheNextRun) {
   EXPECT_EQ(installed.note, DigestRecord(installed.stamp, DigestOf(served)));
   EXPECT_EQ(ReadNote(app / "big.dat", kPartialNote).note, "");
 }
+#endif  // _WIN32
 
 // A server that answers a resume with 416, or with only the first part of the rest, is asked
 // again in the same run: for the rest from where the file now ends, or for the whole file. A
