@@ -2,20 +2,23 @@
 # updater.exe under Wine with the user's Internet Options naming a proxy auto-config script, in
 # a Wine prefix of its own (the other tests rely on a prefix without one). The script sends the
 # release's file through tinyproxy and the list directly; one that cannot be fetched leaves the
-# default; PROXY= in Config.ini overrides it. Each run must update the application, and the
+# default, and so does one that never comes, after the time limit; PROXY= in Config.ini
+# overrides it. Each run must update the application, and the
 # proxy's log must show the requests it carried and no others.
-# e2e_proxy_script.sh BUILD_DIR
+# With a script that never comes, the HTTP client's own test runs in this prefix too.
+# e2e_proxy_script.sh BUILD_DIR PROXY_SCRIPT_TESTS_EXE
 set -euo pipefail
 build=$(cd "$1" && pwd)
+client_tests=$2
 . "$(dirname "$0")/e2e_lib.sh"
 unset http_proxy https_proxy  # the default, where no script answers, is then direct
 prefix_home=$build/proxy-script-tests
 mkdir -p "$prefix_home"
 wine_run() { "$root/scripts/wine-run" "$prefix_home" "$@"; }
 
-PROXY_PID=
+PROXY_PID= SILENT_PID=
 served_app e2e-proxy-script app
-trap 'served_app_cleanup; [ -z "$PROXY_PID" ] || kill "$PROXY_PID" 2>/dev/null || true' EXIT
+trap 'served_app_cleanup; kill $PROXY_PID $SILENT_PID 2>/dev/null || true' EXIT
 # Wine sends a proxy the origin's own request line when both have the same host name, so the
 # origin is named localhost and the proxy 127.0.0.1.
 origin="http://localhost:$PORT"
@@ -40,6 +43,17 @@ CONF
 PROXY_PID=$!
 wait_for "python3 -c 'import socket; socket.create_connection((\"127.0.0.1\", $proxy_port), 1)' 2>/dev/null" 10 ||
   fail "tinyproxy did not start: $(cat "$work/tinyproxy.out")"
+
+# A server that takes connections and never answers, for a script that never comes.
+python3 -c '
+import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+held = []
+while True: held.append(s.accept()[0])
+' "$work/silent.port" &
+SILENT_PID=$!
+wait_for "[ -s '$work/silent.port' ]" 10 || fail "the silent server did not start"
 
 cat >"$served/files-by-proxy.pac" <<PAC
 function FindProxyForURL(url, host) {
@@ -92,4 +106,11 @@ run_case() {
 
 run_case script "http://127.0.0.1:$PORT/files-by-proxy.pac" "" file
 run_case missing-script "http://127.0.0.1:$PORT/no-such.pac" "" nothing
+use_script "http://127.0.0.1:$(cat "$work/silent.port")/proxy.pac"
+UPDATER_TEST_URL="$origin/a.txt" wine_run "$client_tests" >"$work/client.out" 2>&1 ||
+  fail "the client's test with a silent script: $(cat "$work/client.out")"
+echo "silent script: the client's wait dispatches messages and ends at a cancel"
+start=$SECONDS
+run_case silent-script "http://127.0.0.1:$(cat "$work/silent.port")/proxy.pac" "" nothing
+[ $((SECONDS - start)) -le 60 ] || fail "silent-script: the run waited $((SECONDS - start)) s for the script"
 run_case key-over-script "http://127.0.0.1:$PORT/all-to-nowhere.pac" "PROXY=DIRECT\n" nothing

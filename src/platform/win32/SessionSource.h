@@ -16,7 +16,8 @@ class TSessionSource {
  public:
   // The session for a request to `url` with `settings`, thread-safe. Where the user's settings
   // name a proxy auto-config script, the script picks the proxy; the first pick may wait for
-  // the script to arrive. Throws TWin32Error when no session can be opened.
+  // the script, 10 s at most, after which the script is given up for these settings. Throws
+  // TWin32Error when no session can be opened.
   std::shared_ptr<const win32::TWinHttpSession> For(const win32::THttpSettings& settings,
                                                     const std::string& url);
 
@@ -27,6 +28,6 @@ class TSessionSource {
   std::optional<win32::THttpSettings> settings_;
   win32::TUserProxy user_;
   // Fetches and keeps the script; opened at the first pick.
-  std::unique_ptr<win32::TWinHttpHandle> resolver_;
+  std::shared_ptr<win32::TWinHttpHandle> resolver_;
   std::map<win32::TProxyChoice, std::shared_ptr<const win32::TWinHttpSession>> sessions_;
 };
