@@ -9,23 +9,21 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "support/ChildProcess.h"
+#include "support/RunProgram.h"
+#endif
 #include "support/ConnectionDropper.h"
 #include "support/RunFixture.h"
-#include "support/RunProgram.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::ChildOptions;
-using test_support::ChildProcess;
 using test_support::ConnectionDropper;
-using test_support::ProgramResult;
 using test_support::ReadFile;
 using test_support::Response;
-using test_support::RunProgram;
 using test_support::RunTest;
 using test_support::Server;
 using test_support::TempDir;
@@ -35,9 +33,6 @@ using test_support::UpdateList;
 using test_support::WriteFile;
 using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
-
-const std::vector<std::string> kNoDisplayNoProxy = {
-    "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "http_proxy", "all_proxy", "ALL_PROXY"};
 
 // The list is there, but its body never comes; or the list comes and a file's body stalls.
 void ServeStall(bool fileStalls) {
@@ -55,6 +50,16 @@ std::string ConfigText(const std::string& extra) {
   return "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") + "\nLOGFILE=update.log\n" + extra +
          "[INFO]\nVERSION=1.0\n";
 }
+
+// The program as a child process: POSIX only; Windows runs updater.exe in its own scripts.
+#ifndef _WIN32
+using test_support::ChildOptions;
+using test_support::ChildProcess;
+using test_support::ProgramResult;
+using test_support::RunProgram;
+
+const std::vector<std::string> kNoDisplayNoProxy = {
+    "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "http_proxy", "all_proxy", "ALL_PROXY"};
 
 TEST(UnattendedStallTest, ARunWithoutAWindowGivesUpOnASilentServer) {
   const int stallSeconds = 2;
@@ -107,6 +112,7 @@ TEST(UnattendedStallTest, NoLimitWaitsUntilTheServerGoesAway) {
   ASSERT_TRUE(run.WaitFor(std::chrono::seconds(20)));
   EXPECT_TRUE(run.ExitedWith(1)) << run.Describe();
 }
+#endif  // _WIN32
 
 class WindowStallTest : public RunTest {};
 
