@@ -22,3 +22,27 @@ served_app() {
   start_server "$served" "$work"
   base="http://127.0.0.1:$PORT"
 }
+
+# free_port: a port on 127.0.0.1 that nothing listens on now.
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# start_tinyproxy DIR: tinyproxy on 127.0.0.1, logging to DIR/tinyproxy.log; sets PROXY_PID and
+# PROXY_PORT. The caller kills it.
+start_tinyproxy() {
+  PROXY_PORT=$(free_port)
+  cat >"$1/tinyproxy.conf" <<CONF
+Port $PROXY_PORT
+Listen 127.0.0.1
+Timeout 30
+MaxClients 20
+LogLevel Info
+LogFile "$1/tinyproxy.log"
+Allow 127.0.0.1
+CONF
+  /usr/bin/tinyproxy -d -c "$1/tinyproxy.conf" >"$1/tinyproxy.out" 2>&1 &
+  PROXY_PID=$!
+  wait_for "python3 -c 'import socket; socket.create_connection((\"127.0.0.1\", $PROXY_PORT), 1)' 2>/dev/null" 10 ||
+    fail "tinyproxy did not start: $(cat "$1/tinyproxy.out")"
+}

@@ -20,9 +20,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 
 start_server "$served" "$work"
 # Wine sends a proxy the origin's own request line when both have the same host name, so the
@@ -31,21 +28,8 @@ base="http://localhost:$PORT"
 printf 'new a through the proxy\n' >"$served/a.txt"
 printf '[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=%s/a.txt\nVERSION1=2.0\n' "$base" >"$served/list.ini"
 
-proxy_port=$(free_port)
-cat >"$work/tinyproxy.conf" <<CONF
-Port $proxy_port
-Listen 127.0.0.1
-Timeout 30
-MaxClients 20
-LogLevel Info
-LogFile "$work/tinyproxy.log"
-Allow 127.0.0.1
-CONF
-/usr/bin/tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.out" 2>&1 &
-PROXY_PID=$!
-wait_for "python3 -c 'import socket; socket.create_connection((\"127.0.0.1\", $proxy_port), 1)' 2>/dev/null" 10 ||
-  fail "tinyproxy did not start: $(cat "$work/tinyproxy.out")"
-proxy="http://127.0.0.1:$proxy_port"
+start_tinyproxy "$work"
+proxy="http://127.0.0.1:$PROXY_PORT"
 dead="http://127.0.0.1:$(free_port)"
 
 # run_case NAME HTTP_PROXY PROXY_KEY_LINE CARRIED: a fresh application at 1.0, one update run.

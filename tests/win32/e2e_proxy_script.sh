@@ -25,24 +25,8 @@ origin="http://localhost:$PORT"
 printf 'new a through the script'"'"'s proxy\n' >"$served/a.txt"
 printf '[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=%s/a.txt\nVERSION1=2.0\n' "$origin" >"$served/list.ini"
 
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-proxy_port=$(free_port)
+start_tinyproxy "$work"
 dead_port=$(free_port)
-cat >"$work/tinyproxy.conf" <<CONF
-Port $proxy_port
-Listen 127.0.0.1
-Timeout 30
-MaxClients 20
-LogLevel Info
-LogFile "$work/tinyproxy.log"
-Allow 127.0.0.1
-CONF
-/usr/bin/tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.out" 2>&1 &
-PROXY_PID=$!
-wait_for "python3 -c 'import socket; socket.create_connection((\"127.0.0.1\", $proxy_port), 1)' 2>/dev/null" 10 ||
-  fail "tinyproxy did not start: $(cat "$work/tinyproxy.out")"
 
 # A server that takes connections and never answers, for a script that never comes.
 python3 -c '
@@ -57,7 +41,7 @@ wait_for "[ -s '$work/silent.port' ]" 10 || fail "the silent server did not star
 
 cat >"$served/files-by-proxy.pac" <<PAC
 function FindProxyForURL(url, host) {
-  if (shExpMatch(url, "*/a.txt")) return "PROXY 127.0.0.1:$proxy_port";
+  if (shExpMatch(url, "*/a.txt")) return "PROXY 127.0.0.1:$PROXY_PORT";
   return "DIRECT";
 }
 PAC
