@@ -3,21 +3,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/win32/GcryptSexp.h"
 #include "support/SigningKey.h"
 
 namespace test_support {
 
 namespace {
-
-// Owns one S-expression.
-struct Sexp {
-  gcry_sexp_t s = nullptr;
-  Sexp() = default;
-  explicit Sexp(gcry_sexp_t from) : s(from) {}
-  ~Sexp() { gcry_sexp_release(s); }
-  Sexp(const Sexp&) = delete;
-  Sexp& operator=(const Sexp&) = delete;
-};
 
 void Check(gcry_error_t error, const char* what) {
   if (error) throw std::runtime_error(std::string(what) + ": " + gcry_strerror(error));
@@ -35,9 +26,10 @@ void Initialise() {
 
 // The bytes of `token`'s value inside `from`, which must be `size` long.
 Bytes Field(gcry_sexp_t from, const char* token, std::size_t size) {
-  const Sexp found(gcry_sexp_find_token(from, token, 0));
+  win32::TGcryptSexp found;
+  *found.Out() = gcry_sexp_find_token(from, token, 0);
   std::size_t length = 0;
-  const char* data = found.s ? gcry_sexp_nth_data(found.s, 1, &length) : nullptr;
+  const char* data = found.Get() ? gcry_sexp_nth_data(found.Get(), 1, &length) : nullptr;
   if (!data || length != size) throw std::runtime_error(std::string("no ") + token + " in the key");
   return Bytes(data, data + length);
 }
@@ -45,36 +37,37 @@ Bytes Field(gcry_sexp_t from, const char* token, std::size_t size) {
 }  // namespace
 
 struct SigningKey::TImpl {
-  Sexp pair;
+  win32::TGcryptSexp pair;
 };
 
 SigningKey::SigningKey() : impl_(std::make_unique<TImpl>()) {
   Initialise();
-  Sexp params;
-  Check(gcry_sexp_build(&params.s, nullptr, "(genkey (ecc (curve Ed25519) (flags eddsa)))"),
+  win32::TGcryptSexp params;
+  Check(gcry_sexp_build(params.Out(), nullptr, "(genkey (ecc (curve Ed25519) (flags eddsa)))"),
         "key parameters");
-  Check(gcry_pk_genkey(&impl_->pair.s, params.s), "cannot make a test key");
+  Check(gcry_pk_genkey(impl_->pair.Out(), params.Get()), "cannot make a test key");
 }
 SigningKey::~SigningKey() = default;
 SigningKey::SigningKey(SigningKey&&) noexcept = default;
 SigningKey& SigningKey::operator=(SigningKey&&) noexcept = default;
 
 Bytes SigningKey::PublicKey() const {
-  const Sexp pub(gcry_sexp_find_token(impl_->pair.s, "public-key", 0));
-  if (!pub.s) throw std::runtime_error("no public key");
-  return Field(pub.s, "q", 32);
+  win32::TGcryptSexp pub;
+  *pub.Out() = gcry_sexp_find_token(impl_->pair.Get(), "public-key", 0);
+  if (!pub.Get()) throw std::runtime_error("no public key");
+  return Field(pub.Get(), "q", 32);
 }
 
 Bytes SigningKey::Sign(const Bytes& message) const {
-  const Sexp secret(gcry_sexp_find_token(impl_->pair.s, "private-key", 0));
-  if (!secret.s) throw std::runtime_error("no private key");
-  Sexp data, signature;
-  Check(gcry_sexp_build(&data.s, nullptr, "(data (flags eddsa) (hash-algo sha512) (value %b))",
+  win32::TGcryptSexp secret, data, signature;
+  *secret.Out() = gcry_sexp_find_token(impl_->pair.Get(), "private-key", 0);
+  if (!secret.Get()) throw std::runtime_error("no private key");
+  Check(gcry_sexp_build(data.Out(), nullptr, "(data (flags eddsa) (hash-algo sha512) (value %b))",
                         static_cast<int>(message.size()), message.data()),
         "message");
-  Check(gcry_pk_sign(&signature.s, data.s, secret.s), "cannot sign with the test key");
-  Bytes out = Field(signature.s, "r", 32);
-  const Bytes s = Field(signature.s, "s", 32);
+  Check(gcry_pk_sign(signature.Out(), data.Get(), secret.Get()), "cannot sign with the test key");
+  Bytes out = Field(signature.Get(), "r", 32);
+  const Bytes s = Field(signature.Get(), "s", 32);
   out.insert(out.end(), s.begin(), s.end());
   return out;
 }
