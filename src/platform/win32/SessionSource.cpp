@@ -57,20 +57,39 @@ TScriptAnswer PickInTime(std::shared_ptr<win32::TWinHttpHandle> resolver,
 std::shared_ptr<const win32::TWinHttpSession> TSessionSource::For(
     const win32::THttpSettings& settings, const std::string& url) {
   const std::lock_guard lock(mutex_);
-  if (!settings_ || !Same(*settings_, settings)) {
-    settings_ = settings;
-    user_ = settings.proxy.empty() ? win32::ReadUserProxy() : win32::TUserProxy{};
-    sessions_.clear();
-  }
-  const win32::TProxyChoice choice = Choose(url);
+  Refresh(settings);
+  return SessionThrough(Choose(url));
+}
+
+std::shared_ptr<const win32::TWinHttpSession> TSessionSource::WithoutScript(
+    const win32::THttpSettings& settings) {
+  const std::lock_guard lock(mutex_);
+  Refresh(settings);
+  if (AsksScript()) return nullptr;
+  return SessionThrough(win32::KeyChoice(settings_->proxy, user_));
+}
+
+void TSessionSource::Refresh(const win32::THttpSettings& settings) {
+  if (settings_ && Same(*settings_, settings)) return;
+  settings_ = settings;
+  user_ = settings.proxy.empty() ? win32::ReadUserProxy() : win32::TUserProxy{};
+  sessions_.clear();
+}
+
+bool TSessionSource::AsksScript() const {
+  return settings_->proxy.empty() && !user_.script.empty();
+}
+
+std::shared_ptr<const win32::TWinHttpSession> TSessionSource::SessionThrough(
+    const win32::TProxyChoice& choice) {
   std::shared_ptr<const win32::TWinHttpSession>& session = sessions_[choice];
-  if (!session) session = std::make_shared<const win32::TWinHttpSession>(settings, choice);
+  if (!session) session = std::make_shared<const win32::TWinHttpSession>(*settings_, choice);
   return session;
 }
 
 win32::TProxyChoice TSessionSource::Choose(const std::string& url) {
   const win32::TProxyChoice fixed = win32::KeyChoice(settings_->proxy, user_);
-  if (!settings_->proxy.empty() || user_.script.empty()) return fixed;
+  if (!AsksScript()) return fixed;
   if (!resolver_) resolver_ = OpenResolver(settings_->userAgent);
   const TScriptAnswer answer = PickInTime(resolver_, user_.script, url);
   if (!answer.inTime) user_.script.clear();  // silent once, not asked again

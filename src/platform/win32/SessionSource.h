@@ -21,8 +21,15 @@ class TSessionSource {
   std::shared_ptr<const win32::TWinHttpSession> For(const win32::THttpSettings& settings,
                                                     const std::string& url);
 
+  // The same, at once, where no script is to be asked; null where one is.
+  std::shared_ptr<const win32::TWinHttpSession> WithoutScript(const win32::THttpSettings& settings);
+
  private:
+  // Takes new settings, and the user's proxy settings with them.
+  void Refresh(const win32::THttpSettings& settings);
+  bool AsksScript() const;
   win32::TProxyChoice Choose(const std::string& url);
+  std::shared_ptr<const win32::TWinHttpSession> SessionThrough(const win32::TProxyChoice& choice);
 
   std::mutex mutex_;
   std::optional<win32::THttpSettings> settings_;

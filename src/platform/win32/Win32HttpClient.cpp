@@ -72,10 +72,20 @@ EIdHTTPError TWin32HttpClient::Failure(const std::string& text) const {
                                                 : std::vector<std::string>{}));
 }
 
-// A session that cannot be opened, or whose CA file cannot be read, fails the request. The
-// pick may wait for the user's proxy script: it runs on a thread of its own while this one
-// dispatches its messages, and a cancel stops the wait at once.
+// A session that cannot be opened, or whose CA file cannot be read, fails the request.
 std::shared_ptr<const win32::TWinHttpSession> TWin32HttpClient::Session(const TTransfer& t) const {
+  try {
+    if (auto ready = sessions_->WithoutScript(Settings())) return ready;
+  } catch (const std::exception& e) {
+    throw Failure(t.method + t.url + ": " + e.what());
+  }
+  return SessionPickedByScript(t);
+}
+
+// The user's proxy script may keep its pick waiting: it is made on a thread of its own while
+// this one dispatches its messages, and a cancel stops the wait at once.
+std::shared_ptr<const win32::TWinHttpSession> TWin32HttpClient::SessionPickedByScript(
+    const TTransfer& t) const {
   struct TPick {
     TWakeEvent done;
     std::shared_ptr<const win32::TWinHttpSession> session;

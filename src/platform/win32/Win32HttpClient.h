@@ -32,6 +32,7 @@ class TWin32HttpClient : public THttpClient {
   void Deliver(TTransfer& t, TStream* stream);
   win32::THttpSettings Settings() const;
   std::shared_ptr<const win32::TWinHttpSession> Session(const TTransfer& t) const;
+  std::shared_ptr<const win32::TWinHttpSession> SessionPickedByScript(const TTransfer& t) const;
   win32::TRequestExtras Extras(const std::shared_ptr<TBodyQueue>& queue) const;
   EIdHTTPError Failure(const std::string& text) const;
 
