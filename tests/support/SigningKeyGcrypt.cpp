@@ -1,3 +1,6 @@
+#include <windows.h>
+// After windows.h, which bcrypt.h builds on.
+#include <bcrypt.h>
 #include <gcrypt.h>
 
 #include <stdexcept>
@@ -34,38 +37,48 @@ Bytes Field(gcry_sexp_t from, const char* token, std::size_t size) {
   return Bytes(data, data + length);
 }
 
+// Owns a context of libgcrypt's.
+struct TContext {
+  gcry_ctx_t ctx = nullptr;
+  ~TContext() { gcry_ctx_release(ctx); }
+};
+
 }  // namespace
 
+// The key comes from the system's random source and is never made by libgcrypt's own generator:
+// that generator gathers entropy by asking Windows for every process's handles, and Wine 8's
+// server dies answering that while another process of the prefix is still starting.
 struct SigningKey::TImpl {
-  win32::TGcryptSexp pair;
+  win32::TGcryptSexp secret;
 };
 
 SigningKey::SigningKey() : impl_(std::make_unique<TImpl>()) {
   Initialise();
-  win32::TGcryptSexp params;
-  Check(gcry_sexp_build(params.Out(), nullptr, "(genkey (ecc (curve Ed25519) (flags eddsa)))"),
-        "key parameters");
-  Check(gcry_pk_genkey(impl_->pair.Out(), params.Get()), "cannot make a test key");
+  const Bytes seed = RandomBytes(32);
+  Check(gcry_sexp_build(impl_->secret.Out(), nullptr,
+                        "(private-key (ecc (curve Ed25519) (flags eddsa) (d %b)))",
+                        static_cast<int>(seed.size()), seed.data()),
+        "cannot make a test key");
 }
 SigningKey::~SigningKey() = default;
 SigningKey::SigningKey(SigningKey&&) noexcept = default;
 SigningKey& SigningKey::operator=(SigningKey&&) noexcept = default;
 
 Bytes SigningKey::PublicKey() const {
+  TContext curve;
+  Check(gcry_mpi_ec_new(&curve.ctx, impl_->secret.Get(), nullptr), "cannot read the test key");
   win32::TGcryptSexp pub;
-  *pub.Out() = gcry_sexp_find_token(impl_->pair.Get(), "public-key", 0);
-  if (!pub.Get()) throw std::runtime_error("no public key");
+  Check(gcry_pubkey_get_sexp(pub.Out(), GCRY_PK_GET_PUBKEY, curve.ctx), "no public key");
   return Field(pub.Get(), "q", 32);
 }
 
 Bytes SigningKey::Sign(const Bytes& message) const {
-  win32::TGcryptSexp secret, data, signature;
-  *secret.Out() = gcry_sexp_find_token(impl_->pair.Get(), "private-key", 0);
-  if (!secret.Get()) throw std::runtime_error("no private key");
+  win32::TGcryptSexp data, signature;
   Check(gcry_sexp_build(data.Out(), nullptr, "(data (flags eddsa) (hash-algo sha512) (value %b))",
                         static_cast<int>(message.size()), message.data()),
         "message");
-  Check(gcry_pk_sign(signature.Out(), data.Get(), secret.Get()), "cannot sign with the test key");
+  Check(gcry_pk_sign(signature.Out(), data.Get(), impl_->secret.Get()),
+        "cannot sign with the test key");
   Bytes out = Field(signature.Get(), "r", 32);
   const Bytes s = Field(signature.Get(), "s", 32);
   out.insert(out.end(), s.begin(), s.end());
@@ -80,9 +93,11 @@ Bytes Blake2b512(std::string_view message) {
 }
 
 Bytes RandomBytes(std::size_t count) {
-  Initialise();
   Bytes bytes(count);
-  gcry_randomize(bytes.data(), bytes.size(), GCRY_STRONG_RANDOM);
+  const NTSTATUS status = BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (!BCRYPT_SUCCESS(status))
+    throw std::runtime_error("BCryptGenRandom failed: " + std::to_string(status));
   return bytes;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/win32/Crypto.h"
 #include "platform/win32/Sha256.h"
 #include "platform/win32/Utf16.h"
+#include "support/EntropyGatherings.h"
 #include "support/Files.h"
 
 namespace {
@@ -205,6 +206,15 @@ TEST(Ed25519, RefusesEveryChangeToKeyMessageOrSignature) {
   std::string changedComment = SignedComment(f);
   changedComment.back() ^= 1;
   EXPECT_FALSE(Ed25519Verifies(f.key, f.globalSignature, changedComment));
+}
+
+// A check of a signature needs no randomness, so it leaves libgcrypt's generator alone: the
+// updater must not crash the Wine server of a user's prefix (see EntropyGatherings.h).
+TEST(Ed25519, CheckingASignatureGathersNoEntropy) {
+  const TMinisignFiles f = ReadSigned("key.pub", "list.ini");
+  ASSERT_TRUE(Ed25519Verifies(f.key, f.signature, Blake2b512(f.message)));
+  ASSERT_TRUE(Ed25519Verifies(f.key, f.globalSignature, SignedComment(f)));
+  EXPECT_EQ(win32_test::EntropyGatherings(), 0u);
 }
 
 }  // namespace
