@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/RunObserver.h"
+#include "support/TestTrace.h"
 
 namespace test_support {
 
@@ -28,7 +29,10 @@ class TRecordingObserver : public TRunObserver {
   std::function<bool()> answer;                  // when set, answers instead of answerYes
   std::function<void(const TObserved&)> onSaid;  // runs before a question is answered
 
-  void Started() override { ++starts; }
+  void Started() override {
+    ++starts;
+    Trace("run: started");
+  }
   void ListAddress(const std::string& a) override { address = a; }
   void Message(const std::string& text, const std::string& reason) override {
     Record({TObservedKind::Message, {}, text, reason});
@@ -37,9 +41,18 @@ class TRecordingObserver : public TRunObserver {
     Record({TObservedKind::YesNo, caption, text, {}});
     return answer ? answer() : answerYes;
   }
-  void Progress(const TProgressView& view, bool) override { views.push_back(view); }
+  void Progress(const TProgressView& view, bool) override {
+    if (views.empty() || views.back().FileName != view.FileName || views.back().Note != view.Note)
+      Trace("run: at " + (view.FileName.empty() ? std::string("the list") : view.FileName) +
+            (view.Note.empty() ? "" : ", " + view.Note));
+    views.push_back(view);
+  }
   void Error(const std::string& text) override { Record({TObservedKind::Error, {}, text, {}}); }
-  void Ended(TRunOutcome outcome, bool, const std::string&) override { ended.push_back(outcome); }
+  void Ended(TRunOutcome outcome, bool, const std::string& reason) override {
+    Trace(std::string("run: ended ") + OutcomeName(outcome) +
+          (reason.empty() ? "" : ": " + reason));
+    ended.push_back(outcome);
+  }
 
   // The file name a label would show now: the last one a report named.
   std::string LastFileName() const {
@@ -52,6 +65,8 @@ class TRecordingObserver : public TRunObserver {
 
  private:
   void Record(const TObserved& what) {
+    static const char* const kKinds[] = {"says", "asks", "fails"};
+    Trace(std::string("run: ") + kKinds[static_cast<int>(what.Kind)] + " " + what.Text);
     said.push_back(what);
     if (onSaid) onSaid(what);
   }

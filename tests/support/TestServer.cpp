@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "support/TestTrace.h"
+
 namespace test_support {
 
 namespace {
@@ -316,6 +318,9 @@ void TestServer::serve(Connection& c) {
       std::lock_guard lock(mu_);
       requests_.push_back(req);
     }
+    Trace("server: " +
+          (wellFormed ? req.method + " " + req.target : std::string("a malformed request")) +
+          " on connection " + std::to_string(c.id));
     if (!wellFormed) {
       c.sendAll("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
       break;
