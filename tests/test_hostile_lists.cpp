@@ -342,6 +342,43 @@ TEST_F(HostileListTest, BinaryGarbageIsAListWithoutAVersion) {
   EXPECT_TRUE(Targets().empty());
 }
 
+// A 204 or 205 carries no body by its status, whatever lengths came before or with it: the
+// list arrived whole and empty, which names no newer version.
+TEST_F(HostileListTest, AListServedWithoutContentHasNoNewerVersion) {
+  const std::string announced = UpdateList("2.0").Text();  // what the HEAD's length counts
+  const struct {
+    const char* what;
+    Response head;
+    Response get;
+  } cases[] = {
+      {"204 after a HEAD that announced the list", Response{.body = announced},
+       Response{.status = 204, .reason = "No Content", .contentLength = false}},
+      {"204 to both", Response{.status = 204, .reason = "No Content", .contentLength = false},
+       Response{.status = 204, .reason = "No Content", .contentLength = false}},
+      // Unlike a 204, a 205 without a length would run until the connection closes.
+      {"205 after a HEAD that announced the list", Response{.body = announced},
+       Response{.status = 205, .reason = "Reset Content"}},
+      {"204 with a length it cannot have", Response{.body = announced},
+       Response{.status = 204,
+                .reason = "No Content",
+                .headers = {{"Content-Length", std::to_string(announced.size())}},
+                .contentLength = false}},
+      {"an empty 200 after a HEAD of no bytes", Response{}, Response{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartClean();
+    Server().on("HEAD", "/list.ini", c.head);
+    Server().on("GET", "/list.ini", c.get);
+    WriteConfig();
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kNoNewVersion});
+    EXPECT_EQ(ReadFile(dir + "list.ini"), "");
+    EXPECT_TRUE(Targets().empty());
+    EXPECT_EQ(run->Outcome(), TRunOutcome::UpToDate);
+  }
+}
+
 TEST_F(HostileListTest, SectionsAmidBinaryGarbageAreStillFound) {
   Server().file("/f.bin", "new f");
   const std::string list = Garbage(64 * 1024, 7) + "\n" +

@@ -1,6 +1,7 @@
 // The update list: its download, its signature and its freshness.
 #include "core/CappedStream.h"
 #include "core/GlobalFunction.h"
+#include "core/WholeDownload.h"
 #include "engine/SavedList.h"
 #include "engine/UpdateRun.h"
 #include "engine/UpdateState.h"
@@ -20,8 +21,11 @@ bool TUpdateRun::DownloadList(const std::string& address) {
     Log.Line("GET " + address + ": " + IdHTTP->Response.ResponseText + ", " +
              std::to_string(file->Written()) + " bytes");
     // A list cut short reads as a release without its last entries. After a cancel the check
-    // goes on with what arrived; the run stops at the first file.
-    const std::string cut = ListCutShort(file->Written(), IdHTTP->Response.ContentLength);
+    // goes on with what arrived; the run stops at the first file. A list without content
+    // arrived whole, empty: it names no newer version.
+    const std::string cut = CarriesNoBody(IdHTTP->Response.ResponseCode)
+                                ? std::string()
+                                : ListCutShort(file->Written(), IdHTTP->Response.ContentLength);
     if (!cut.empty() && Downloading) throw EIdHTTPError("GET " + address + ": " + cut);
   } catch (const std::exception& e) {
     lastError_ = e.what();
