@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/OrdinaryUser.h"
 #include "support/RunProgram.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
@@ -75,6 +76,14 @@ class CommandLineRunTest : public ::testing::Test {
   ProgramResult Run(std::vector<std::string> args) {
     args.insert(args.begin(), app / "updater");
     return RunProgram(args, app.path(), kNoDisplay);
+  }
+  // As Run; as an ordinary user, whose the application's directory must be.
+  ProgramResult RunAs(bool asUser, std::vector<std::string> args) {
+    args.insert(args.begin(), app / "updater");
+    if (asUser) args = test_support::AsOrdinaryUser(args);
+    std::vector<std::string> env = kNoDisplay;
+    env.push_back("HOME=" + app.path());
+    return RunProgram(args, app.path(), env);
   }
 
   std::size_t Requests(const std::string& method) const {
@@ -284,6 +293,85 @@ TEST_F(CommandLineRunTest, TheLogTellsWhatHappenedToEachFile) {
            std::string("run ended: partly updated"),
        })
     EXPECT_THAT(log, ContainsRegex(stamp + line)) << log;
+}
+
+// Credentials in the list's address and in its entries' are sent, but no line of the log
+// shows them: not the run's first line, nor its requests, sizes, errors and questions.
+TEST_F(CommandLineRunTest, TheLogShowsNoCredentialsOfTheListOrItsFiles) {
+  const auto withUser = [](const std::string& url, const std::string& user) {
+    return "http://" + user + "@" + url.substr(std::string("http://").size());
+  };
+  Server().on("*", "/list.ini",
+              Response{.body = UpdateList("2.0")
+                                   .File(withUser(Server().url("/a.txt"), "fileuser:s3cr3t"))
+                                   .File(withUser(Server().url("/missing.txt"), "fileuser:s3cr3t"))
+                                   .Text()});
+  Server().file("/a.txt", "new a");
+  WriteFile(app / "Config.ini",
+            "[UPDATE]\nLISTADDRESS=" + withUser(Server().url("/list.ini"), "listuser:s3cr3t") +
+                "\nLOGFILE=update.log\n[INFO]\nVERSION=1.0\n");
+  const ProgramResult r = Run({"--quiet", "--yes"});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_EQ(ReadFile(app / "a.txt"), "new a");
+  // The credentials went out with the requests.
+  EXPECT_THAT(Server().requests().front().header("Authorization"), HasSubstr("Basic "));
+  const std::string log = ReadFile(app / "update.log");
+  const auto hidden = [&](const std::string& path) { return withUser(Server().url(path), "***"); };
+  for (const std::string& line : {
+           "run started, list " + hidden("/list.ini"),
+           "HEAD " + hidden("/list.ini") + ": HTTP/1.1 200 OK",
+           "GET " + hidden("/list.ini") + ": HTTP/1.1 200 OK",
+           "HEAD " + hidden("/a.txt") + ": HTTP/1.1 200 OK, size 5",
+           "HEAD " + hidden("/missing.txt") + ": HTTP/1.1 404 Not Found",
+           "GET " + hidden("/a.txt") + ": HTTP/1.1 200 OK",
+       })
+    EXPECT_THAT(log, HasSubstr(line));
+  for (const char* secret : {"s3cr3t", "listuser", "fileuser"}) {
+    EXPECT_THAT(log, Not(HasSubstr(secret))) << log;
+    EXPECT_THAT(r.err, Not(HasSubstr(secret))) << r.err;
+  }
+}
+
+// The log names the installation's servers and files: a new one is its user's alone, and one
+// of another user's at its name (writable by all, planted there) is never written, as root or
+// as an ordinary user; the run goes on and says so once.
+TEST_F(CommandLineRunTest, TheLogIsItsUsersAloneAsRootOrAsAUser) {
+  for (const bool asUser : {false, true}) {
+    for (const bool planted : {false, true}) {
+      SCOPED_TRACE(std::string(planted ? "another user's log" : "no log yet") +
+                   (asUser ? ", as an ordinary user" : ", as root"));
+      Server().reset();
+      WriteFile(app / "a.txt", "old a");
+      WriteFile(app / "b.txt", "old b");
+      fs::remove(app / "update.log");
+      Serve("2.0");
+      Config("LOGFILE=update.log\n");
+      if (asUser) test_support::GiveToOrdinaryUser(app.path());
+      const uid_t other = asUser ? 0 : test_support::kNobody;
+      if (planted) {
+        WriteFile(app / "update.log", "planted\n");
+        ASSERT_EQ(::chmod((app / "update.log").c_str(), 0666), 0);
+        ASSERT_EQ(::chown((app / "update.log").c_str(), other, other), 0);
+      }
+      const mode_t umask = ::umask(022);  // the child's: a log made with 0644 would show
+      const ProgramResult r = RunAs(asUser, {"--quiet"});
+      ::umask(umask);
+      EXPECT_EQ(r.exitCode, 3) << r.err;
+      EXPECT_EQ(ReadFile(app / "b.txt"), "new b");
+      struct stat st {};
+      ASSERT_EQ(::stat((app / "update.log").c_str(), &st), 0);
+      if (planted) {
+        EXPECT_EQ(ReadFile(app / "update.log"), "planted\n");
+        EXPECT_EQ(st.st_uid, other);
+        EXPECT_THAT(r.err, HasSubstr("log file \"" + (app / "update.log") +
+                                     "\" not written: belongs to another user"));
+      } else {
+        EXPECT_THAT(ReadFile(app / "update.log"), HasSubstr("run ended: updated"));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_uid, asUser ? test_support::kNobody : 0);
+      }
+    }
+  }
 }
 
 }  // namespace

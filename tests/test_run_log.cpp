@@ -23,6 +23,7 @@ using test_support::TempDir;
 using test_support::WriteFile;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using ::testing::Not;
 
 // Whatever a FIFO's reader finds in it, without waiting.
 std::string Drain(int fd) {
@@ -76,6 +77,85 @@ TEST(RunLogTest, AFullLogMovesAsideAndStartsAnew) {
   EXPECT_LE(old, std::uintmax_t(kRunLogLimit));
   EXPECT_GT(old, std::uintmax_t(kRunLogLimit) - 2000);
   EXPECT_FALSE(std::filesystem::exists(dir / "u.log.1.1"));
+}
+
+// A line may quote any URL of the run: the list's, a file's, one in a server's error. None of
+// them shows its "user:password@".
+TEST(RunLogTest, NoLineShowsTheCredentialsOfAUrl) {
+  TempDir dir;
+  TPosixRunFiles files;
+  TRunLog log(files);
+  log.SetPath(dir / "u.log");
+  const struct {
+    const char* line;
+    const char* written;
+  } cases[] = {
+      {"HEAD http://user:secret@h/list.ini: HTTP/1.1 200 OK",
+       "HEAD http://***@h/list.ini: HTTP/1.1 200 OK"},
+      {"GET https://user:secret@h:8080/a.txt: HTTP/1.1 200 OK, 5 bytes",
+       "GET https://***@h:8080/a.txt: HTTP/1.1 200 OK, 5 bytes"},
+      {"refused http://secret@h/..", "refused http://***@h/.."},
+      {"redirect 302 http://u:secret@a/x -> http://v:secret@b/y",
+       "redirect 302 http://***@a/x -> http://***@b/y"},
+      {"GET http://h/a@b.txt: HTTP/1.1 200 OK", "GET http://h/a@b.txt: HTTP/1.1 200 OK"},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    log.Line(c.line);
+    expected += std::string(c.written) + "\n";
+  }
+  std::string text = ReadFile(dir / "u.log");
+  std::string lines;  // without the time stamps
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines += text.substr(at + 24, end + 1 - (at + 24));
+    at = end + 1;
+  }
+  EXPECT_EQ(lines, expected);
+  EXPECT_THAT(text, Not(HasSubstr("secret")));
+}
+
+// The lines name the installation's servers and files: a new log, and the one that starts
+// after the old moved aside, are the user's alone, whatever the umask allows.
+TEST(RunLogTest, ANewLogIsReadableByItsUserAlone) {
+  TempDir dir;
+  TPosixRunFiles files;
+  TRunLog log(files);
+  log.SetPath(dir / "u.log");
+  const mode_t umask = ::umask(022);
+  log.Line("first");
+  const auto mode = [&](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(dir / "u.log"), 0600u);
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 1100; ++i) log.Line(line);  // past the limit: the log moves aside
+  ::umask(umask);
+  ASSERT_TRUE(std::filesystem::exists(dir / "u.log.1"));
+  EXPECT_EQ(mode(dir / "u.log"), 0600u);
+}
+
+// Another user's file at the log's name (one writable by all, planted where the log goes) would
+// hand that user every line: it is left alone, as the lock file of another user is, and
+// standard error says why.
+TEST(RunLogTest, ALogOfAnotherUsersIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the file to another user";
+  TempDir dir;
+  const std::string path = dir / "u.log";
+  WriteFile(path, "planted\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  TPosixRunFiles files;
+  TRunLog log(files);
+  log.SetPath(path);
+  ::testing::internal::CaptureStderr();
+  log.Line("GET http://h/a.txt: HTTP/1.1 200 OK");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadFile(path), "planted\n");
+  EXPECT_THAT(said, HasSubstr(path));
+  EXPECT_THAT(said, HasSubstr("belongs to another user"));
 }
 
 TEST(RunLogTest, ALinkAtTheLogsNameIsNotFollowed) {

@@ -1,6 +1,7 @@
 // The update list: its download, its signature and its freshness.
 #include "core/CappedStream.h"
 #include "core/GlobalFunction.h"
+#include "core/HideCredentials.h"
 #include "core/WholeDownload.h"
 #include "engine/SavedList.h"
 #include "engine/UpdateRun.h"
@@ -26,7 +27,8 @@ bool TUpdateRun::DownloadList(const std::string& address) {
     const std::string cut = CarriesNoBody(IdHTTP->Response.ResponseCode)
                                 ? std::string()
                                 : ListCutShort(file->Written(), IdHTTP->Response.ContentLength);
-    if (!cut.empty() && Downloading) throw EIdHTTPError("GET " + address + ": " + cut);
+    if (!cut.empty() && Downloading)
+      throw EIdHTTPError(HideCredentials("GET " + address + ": " + cut));
   } catch (const std::exception& e) {
     lastError_ = e.what();
     Log.Line(lastError_);

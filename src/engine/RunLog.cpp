@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "core/ConfigPath.h"
+#include "core/HideCredentials.h"
 #include "core/IniFile.h"
 #include "engine/RunFiles.h"
 
 void TRunLog::Line(const std::string& text) const {
   if (path_.empty()) return;
-  std::string line = text;
+  // Whatever step wrote it, a URL's "user:password@" never reaches the file.
+  std::string line = HideCredentials(text);
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';  // one event, one line, whatever a server sent
   const std::string why = files_.AppendLog(path_, line, kRunLogLimit);

@@ -223,6 +223,35 @@ TEST_F(EngineRun, RefusedNameIsSkippedAndTheRestInstalled) {
   EXPECT_FALSE(Present("y.txt"));
 }
 
+// Credentials in the list's address and in its entries' never reach a line of the log: not the
+// run's first line, nor the requests, sizes, errors and questions of its files.
+TEST_F(EngineRun, TheLogShowsNoCredentialsOfTheListOrItsFiles) {
+  const auto withUser = [](const std::string& url, const std::string& user) {
+    return "http://" + user + "@" + url.substr(std::string("http://").size());
+  };
+  Install("a.txt", "old a");
+  Serve("a.txt", "new a");
+  Install("Config.ini",
+          ConfigText("1.0", withUser(Url("site", "list.ini"), "listuser:s3cr3t"), ""));
+  Serve("list.ini", "[INFO]\r\nVERSION=2.0\r\n[UPDATEFILE]\r\nFILE1=" +
+                        withUser(Url("site", "a.txt"), "fileuser:s3cr3t") + "\r\nFILE2=" +
+                        withUser(Url("site", "missing.txt"), "fileuser:s3cr3t") + "\r\n");
+  TRecordingObserver observer;
+  EXPECT_EQ(Run(observer), TRunOutcome::PartlyUpdated);
+  EXPECT_EQ(Installed("a.txt"), "new a");
+  const std::string log = Installed("update.log");
+  for (const std::string& line : {
+           "run started, list " + withUser(Url("site", "list.ini"), "***"),
+           "HEAD " + withUser(Url("site", "list.ini"), "***") + ": ",
+           "HEAD " + withUser(Url("site", "a.txt"), "***") + ": ",
+           "GET " + withUser(Url("site", "a.txt"), "***") + ": ",
+           "HEAD " + withUser(Url("site", "missing.txt"), "***") + ": ",
+       })
+    EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+  for (const char* secret : {"s3cr3t", "listuser", "fileuser"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
+}
+
 std::string Sha256Of(const std::string& bytes) {
   TSha256 hash;
   hash.Update(bytes.data(), bytes.size());
