@@ -2,16 +2,19 @@
 // output against the loopback server, with no display at all where no window is wanted.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/ChildProcess.h"
 #include "support/OrdinaryUser.h"
+#include "support/ProcessAtPid.h"
 #include "support/RunProgram.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
@@ -219,6 +222,39 @@ TEST_F(CommandLineRunTest, WaitHoldsTheSwapsUntilTheHostHasEnded) {
   EXPECT_GE(ChangeTime(app / "b.txt"), ChangeTime(ended));
   EXPECT_THAT(ReadFile(app / "update.log"),
               HasSubstr("waiting for process " + std::to_string(host.Pid())));
+}
+
+// The host ends and the system gives its id to a long-lived process at once (here before the
+// updater looks again, which is stopped meanwhile): that process is not the host, and the
+// swaps do not wait for it.
+TEST_F(CommandLineRunTest, WaitIsNotHeldByAProcessGivenTheHostsIdAfterItEnded) {
+  Serve("2.0");
+  Config("LOGFILE=update.log\n");
+  auto host = std::make_unique<test_support::ChildProcess>(
+      test_support::ChildOptions{{"/bin/sleep", "60"}, {}, "/", app / "host.out"});
+  const pid_t pid = host->Pid();
+  test_support::ChildProcess updater({{app / "updater", "--quiet", "--wait", std::to_string(pid)},
+                                      kNoDisplay,
+                                      app.path(),
+                                      app / "updater.out"});
+  // It has begun its run, so it has looked at the host.
+  ASSERT_TRUE(updater.WaitUntil([&] { return !ReadFile(app / "update.log").empty(); },
+                                std::chrono::seconds(30)))
+      << ReadFile(app / "updater.out");
+  ASSERT_EQ(::kill(updater.Pid(), SIGSTOP), 0);
+  host->Kill();
+  ASSERT_TRUE(host->WaitFor(std::chrono::seconds(10)));  // reaped: the id is free
+  host.reset();
+  const test_support::ProcessAtPid later(pid);
+  ::kill(updater.Pid(), SIGCONT);
+  if (!later.Started()) GTEST_SKIP() << "cannot give a process a chosen id: " << later.Why();
+  const bool ended = updater.WaitFor(std::chrono::seconds(20));
+  EXPECT_TRUE(ended) << "the updater waits for process " << pid
+                     << ", which is not the host: " << ReadFile(app / "update.log");
+  EXPECT_TRUE(later.Running());
+  if (!ended) return;  // its holder kills it
+  EXPECT_TRUE(updater.ExitedWith(3)) << updater.Describe() << ": " << ReadFile(app / "updater.out");
+  EXPECT_EQ(ReadFile(app / "b.txt"), "new b");
 }
 
 // A file found up to date while the host still ran is checked again once it has ended: a host

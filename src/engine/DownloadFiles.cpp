@@ -53,16 +53,20 @@ bool TUpdateRun::FetchChangedAfterWait(TDownloads& downloads) {
   return ok;
 }
 
+void TUpdateRun::SetWaitPid(int64_t pid) {
+  waitPid_ = pid;
+  host_ = pid > 0 ? platform_.processes.Watch(pid) : nullptr;
+}
+
 // The application asked to be waited for: nothing is swapped in while it still runs, and a
 // cancel or close still works meanwhile. What it wrote until it ended is checked after.
 bool TUpdateRun::WaitForHost(TDownloads& downloads) {
-  if (waitPid_ <= 0) return Downloading;
-  if (platform_.processes.ProcessRunning(waitPid_)) {
+  if (!host_) return Downloading;
+  if (host_->Running()) {
     Log.Line("waiting for process " + std::to_string(waitPid_) + " to end");
     note_ = "等待程序退出";
     ShowProgress(true);
-    while (Downloading && platform_.processes.ProcessRunning(waitPid_))
-      platform_.events.WaitForEvents(kHostPollMs);
+    while (Downloading && host_->Running()) platform_.events.WaitForEvents(kHostPollMs);
     note_.clear();
     ShowProgress(true);
   }

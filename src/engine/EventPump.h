@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class TClock {
  public:
@@ -25,11 +26,21 @@ class TEventPump {
   virtual void RunThreadsBeside(std::size_t threads, const std::function<void()>& work) = 0;
 };
 
+// One process as it was when watched: a process that the system later gives its id is
+// another one.
+class TWatchedProcess {
+ public:
+  virtual ~TWatchedProcess() = default;
+  // True while that process has not ended.
+  virtual bool Running() = 0;
+};
+
 class TProcessWatch {
  public:
   virtual ~TProcessWatch() = default;
-  // True while process `pid` exists and has not ended.
-  virtual bool ProcessRunning(int64_t pid) = 0;
+  // Process `pid` as it is now. One that does not exist now has ended, whatever process may
+  // take its id later.
+  virtual std::unique_ptr<TWatchedProcess> Watch(int64_t pid) = 0;
 };
 
 // Runs work(i) for every i below `count`, on up to `threads` threads at once, beside the

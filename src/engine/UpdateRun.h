@@ -63,8 +63,9 @@ class TUpdateRun {
   void SetCheckOnly(bool on) { checkOnly_ = on; }
   // Nobody is there to cancel: a request that receives nothing for a while fails.
   void SetUnattended(bool on) { unattended_ = on; }
-  // No file is swapped in before process `pid` (the application) has ended; 0 for none.
-  void SetWaitPid(int64_t pid) { waitPid_ = pid; }
+  // No file is swapped in before process `pid` (the application) has ended; 0 for none. The
+  // process is watched from now on, so that one given its id after it ended is not waited for.
+  void SetWaitPid(int64_t pid);
   TRunOutcome Outcome() const { return outcome_; }
 
   // Runs DoUpdate unless a run is under way or still cancelling; an error that leaves it
@@ -146,6 +147,7 @@ class TUpdateRun {
   bool checkOnly_ = false;
   bool unattended_ = false;
   int64_t waitPid_ = 0;
+  std::unique_ptr<TWatchedProcess> host_;  // the process waitPid_ named when it was set
   TRunOutcome outcome_ = TRunOutcome::None;
   bool partial_ = false;     // an entry of this run's list was left out
   int64_t listLength_ = -1;  // the list's length as its HEAD announced it; -1 for none

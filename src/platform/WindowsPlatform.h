@@ -7,5 +7,5 @@ class TWin32System;
 
 // The one set of bindings, alive for the whole program.
 TRunPlatform WindowsPlatform();
-// The clock and process watch of that set, which --wait opens its handle with.
+// The clock and process watch of that set.
 TWin32System& WindowsSystem();

@@ -22,18 +22,17 @@ TEST(Win32System, AWatchedProcessIsRunningUntilItEnds) {
   win32_test::TRunningChild child(ChildExe());
   ASSERT_TRUE(child.Running());
   TWin32System system;
-  ASSERT_TRUE(system.Watch(child.Pid()));
-  EXPECT_TRUE(system.ProcessRunning(child.Pid()));
+  const auto watched = system.Watch(child.Pid());
+  EXPECT_TRUE(watched->Running());
   ASSERT_TRUE(child.End());
   // The handle opened before the end still answers for that process, whatever reuses its id.
-  EXPECT_FALSE(system.ProcessRunning(child.Pid()));
+  EXPECT_FALSE(watched->Running());
 }
 
 TEST(Win32System, NoSuchProcessIsNotRunning) {
   TWin32System system;
   for (const int64_t pid : {int64_t{0}, int64_t{-1}, int64_t{0x1'0000'0000}, int64_t{0x7FFFFFF0}})
-    EXPECT_FALSE(system.ProcessRunning(pid)) << pid;
-  EXPECT_FALSE(system.Watch(0x7FFFFFF0));
+    EXPECT_FALSE(system.Watch(pid)->Running()) << pid;
 }
 
 TEST(Win32System, TicksFollowTheClock) {

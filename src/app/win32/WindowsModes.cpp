@@ -10,7 +10,6 @@
 #include "cli/ExitCode.h"
 #include "core/GlobalFunction.h"
 #include "platform/WindowsPlatform.h"
-#include "platform/win32/Win32System.h"
 #if __has_include("ui/win32/MainWindow.h")
 #include "ui/win32/MainWindow.h"
 #else
@@ -26,16 +25,9 @@ void Relaunch(const TCommandLine& cl, int code) {
   if (!error.empty()) std::fprintf(stderr, "cannot relaunch %s\n", error.c_str());
 }
 
-// The handle on the application's process is opened now, before it could end and its id be
-// given to another process.
-void WatchHost(const TCommandLine& cl) {
-  if (cl.WaitPid != 0) WindowsSystem().Watch(cl.WaitPid);
-}
-
 }  // namespace
 
 int RunWindowless(const TCommandLine& cl) {
-  WatchHost(cl);
   const int code = ExitCode(RunOnConsole(WindowsPlatform(), cl, ErrorIsConsole()));
   Relaunch(cl, code);
   return code;
@@ -48,7 +40,6 @@ int RunRollback() {
 int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy) {
   if (ElevateIfNeeded(args, elevatedCopy, WindowsElevation(AppPath)) == TElevation::Started)
     return ExitUpToDate;
-  WatchHost(cl);
   const int code = RunWin32Window(WindowsPlatform(), cl);
   Relaunch(cl, code);
   return code;

@@ -5,5 +5,5 @@
 class TPosixSystem : public TClock, public TProcessWatch {
  public:
   uint32_t Ticks() override;
-  bool ProcessRunning(int64_t pid) override;
+  std::unique_ptr<TWatchedProcess> Watch(int64_t pid) override;
 };

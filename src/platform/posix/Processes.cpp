@@ -1,26 +1,33 @@
 #include "platform/posix/Processes.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 extern char** environ;
 
-bool ProcessRunning(int64_t pid) {
-  if (pid <= 0) return false;
-  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
-  // The state is the first field after the name, which is in parentheses and may hold blanks.
+std::optional<uint64_t> ProcessStartTime(int64_t pid) {
+  if (pid <= 0) return std::nullopt;
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the name, which is in parentheses and may hold blanks and parentheses:
+  // the state first, the start time twentieth.
   const std::size_t close = text.rfind(')');
-  if (close == std::string::npos || close + 2 >= text.size()) return true;
-  const char state = text[close + 2];
-  return state != 'Z' && state != 'X';
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(close + 1));
+  std::string state;
+  fields >> state;
+  if (state.empty() || state == "Z" || state == "X") return std::nullopt;
+  std::string skipped;
+  for (int i = 0; i < 18; ++i) fields >> skipped;
+  uint64_t started = 0;
+  if (!(fields >> started)) return std::nullopt;
+  return started;
 }
 
 std::string StartDetached(const std::vector<std::string>& argv) {

@@ -1,11 +1,13 @@
 #pragma once
-// Other processes: whether the host application still runs, and starting it again.
+// Other processes: when one started, and starting the host application again.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-// True while the process exists and has not ended (a zombie has ended).
-bool ProcessRunning(int64_t pid);
+// When process `pid` started, in clock ticks since boot; none when no such process exists or
+// it has ended (a zombie has ended). A later process of the same id starts later.
+std::optional<uint64_t> ProcessStartTime(int64_t pid);
 // Starts `argv` (looked up on PATH) in a session of its own, with standard input from
 // /dev/null, and does not wait for it. Returns an empty text, or why it could not start.
 std::string StartDetached(const std::vector<std::string>& argv);

@@ -1,7 +1,24 @@
 // Ticks and process handles.
 #include "platform/win32/Win32System.h"
 
+#include "platform/win32/OwnedHandle.h"
+
 namespace {
+
+void CloseProcess(HANDLE process) {
+  CloseHandle(process);
+}
+
+class TWatchedHandle : public TWatchedProcess {
+ public:
+  explicit TWatchedHandle(HANDLE process) : process_(process) {}
+  bool Running() override {
+    return process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT;
+  }
+
+ private:
+  win32::TOwnedHandle<HANDLE, CloseProcess> process_;
+};
 
 HANDLE OpenForWaiting(int64_t pid) {
   if (pid <= 0 || pid > 0xFFFFFFFFLL) return nullptr;
@@ -9,34 +26,8 @@ HANDLE OpenForWaiting(int64_t pid) {
                      static_cast<DWORD>(pid));
 }
 
-bool Running(HANDLE process) {
-  return WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-}
-
 }  // namespace
 
-TWin32System::~TWin32System() {
-  for (const auto& [pid, handle] : watched_) CloseHandle(handle);
-}
-
-bool TWin32System::Watch(int64_t pid) {
-  const std::lock_guard lock(mutex_);
-  if (watched_.count(pid)) return true;
-  const HANDLE process = OpenForWaiting(pid);
-  if (!process) return false;
-  watched_[pid] = process;
-  return true;
-}
-
-bool TWin32System::ProcessRunning(int64_t pid) {
-  {
-    const std::lock_guard lock(mutex_);
-    if (const auto found = watched_.find(pid); found != watched_.end())
-      return Running(found->second);
-  }
-  const HANDLE process = OpenForWaiting(pid);
-  if (!process) return false;
-  const bool running = Running(process);
-  CloseHandle(process);
-  return running;
+std::unique_ptr<TWatchedProcess> TWin32System::Watch(int64_t pid) {
+  return std::make_unique<TWatchedHandle>(OpenForWaiting(pid));
 }

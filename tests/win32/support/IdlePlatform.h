@@ -42,7 +42,7 @@ class TIdlePlatform : public THttpClients,
   void WaitForEvents(int) override { Refuse(); }
   void RunThreadsBeside(std::size_t, const std::function<void()>&) override { Refuse(); }
   uint32_t Ticks() override { return GetTickCount(); }
-  bool ProcessRunning(int64_t) override { Refuse(); }
+  std::unique_ptr<TWatchedProcess> Watch(int64_t) override { Refuse(); }
 
  private:
   // Stopping a client with no request under way is all a window without a run may do.
