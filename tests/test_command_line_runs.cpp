@@ -311,6 +311,49 @@ TEST_F(CommandLineRunTest, RelaunchStartsTheHostAfterASuccessfulUpdate) {
   EXPECT_EQ(ReadFile(mark), "again\n");
 }
 
+// The host is started again from the application's directory, whatever the caller's: a
+// relative command is the application's (never one the caller's directory holds), a bare name
+// is found on PATH as a shell finds it, and either runs in the application's directory.
+TEST_F(CommandLineRunTest, RelaunchRunsFromTheApplicationsDirectory) {
+  TempDir caller;
+  const std::string mark = caller / "mark";
+  fs::create_directory(app / "bin");
+  fs::create_directory(caller / "bin");
+  for (const std::string& dir : {app.path(), caller.path()}) {
+    const std::string whose = dir == app.path() ? "app" : "caller";
+    for (const char* name : {"myapp", "bin/tool"}) {
+      WriteFile(dir + name, "#!/bin/sh\necho \"" + whose + " $(pwd)\" > \"$MARK\"\n");
+      ASSERT_EQ(::chmod((dir + name).c_str(), 0755), 0);
+    }
+  }
+  const std::string appDir = fs::path(app.path()).parent_path();  // as pwd says it
+  const struct {
+    std::vector<std::string> command;
+    std::string ran;
+  } cases[] = {
+      {{"./myapp"}, "app " + appDir},
+      {{"bin/tool"}, "app " + appDir},
+      {{"sh", "-c", "echo \"sh $(pwd)\" > \"$MARK\""}, "sh " + appDir},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command.front());
+    Server().reset();
+    WriteFile(app / "b.txt", "old b");
+    fs::remove(mark);
+    Serve("2.0");
+    Config();
+    std::vector<std::string> args{app / "updater", "--quiet", "--relaunch", "--"};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    std::vector<std::string> env = kNoDisplay;
+    env.push_back("MARK=" + mark);
+    const ProgramResult r = RunProgram(args, caller.path(), env);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    for (int i = 0; i < 500 && ReadFile(mark).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ReadFile(mark), c.ran + "\n");
+  }
+}
+
 TEST_F(CommandLineRunTest, TheLogTellsWhatHappenedToEachFile) {
   Serve("2.0", true);
   Config("LOGFILE=update.log\n");

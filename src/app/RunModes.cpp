@@ -19,7 +19,7 @@ namespace {
 void Relaunch(const TCommandLine& cl, TRunOutcome outcome) {
   const bool updated = outcome == TRunOutcome::Updated || outcome == TRunOutcome::PartlyUpdated;
   if (!updated || cl.Relaunch.empty()) return;
-  const std::string error = StartDetached(cl.Relaunch);
+  const std::string error = StartDetached(cl.Relaunch, AppPath);
   if (!error.empty()) std::fprintf(stderr, "cannot relaunch %s\n", error.c_str());
 }
 

@@ -64,4 +64,20 @@ expect_exit 0 wine_run "$app/updater.exe" --check
 grep -qx 'up to date' "$work/out" || fail "--check afterwards said: $(cat "$work/out")"
 expect_exit 0 wine_run "$app/updater.exe" --quiet
 [ ! -e "$app/updater.exe.del" ] || fail "the old program is still there after a second run"
-echo "updated under Wine: exit codes 2, 3 (relaunched), 0, 0"
+# A relative command is the application's: started from another directory, the updater runs
+# the application's tools\updater.exe, not the caller's copy. Each copy asks the server for a
+# list of its own, which tells them apart.
+caller=$work/caller
+for dir in "$app" "$caller"; do
+  mkdir -p "$dir/tools"
+  cp "$build/updater.exe" "$dir/tools/updater.exe"
+  printf '[UPDATE]\nLISTADDRESS=%s/%s-tools.ini\n[INFO]\nVERSION=1.0\n' "$base" \
+    "$(basename "$dir")" >"$dir/tools/Config.ini"
+done
+printf 'a for 3.0\n' >"$served/a.txt"
+printf '[INFO]\nVERSION=3.0\n[UPDATEFILE]\nFILE1=%s/a.txt\n' "$base" >"$served/list.ini"
+(cd "$caller" && expect_exit 3 wine_run "$app/updater.exe" --quiet --relaunch -- 'tools\updater.exe' --check)
+wait_for "grep -q 'HEAD /app-tools.ini' '$work/requests.log'" 20 ||
+  fail "the application's tools\\updater.exe was not started: $(cat "$work/requests.log")"
+! grep -q 'caller-tools.ini' "$work/requests.log" || fail "the caller's tools\\updater.exe ran"
+echo "updated under Wine: exit codes 2, 3 (relaunched), 0, 0, 3 (the application's command)"

@@ -30,6 +30,19 @@ void AppendQuoted(std::wstring& line, const std::wstring& arg) {
   line += L'"';
 }
 
+// A relative path is the application's own: CreateProcessW would take it from the caller's
+// current directory. Bare names keep the system's search, which starts in this program's
+// directory, the application's.
+std::vector<std::string> FromApplicationDirectory(std::vector<std::string> args,
+                                                  const std::string& dir) {
+  std::string& command = args.front();
+  const bool separated = command.find_first_of("\\/") != std::string::npos;
+  const bool rooted = command.starts_with('\\') || command.starts_with('/') ||
+                      (command.size() >= 2 && command[1] == ':');
+  if (separated && !rooted) command = dir + command;
+  return args;
+}
+
 }  // namespace
 
 std::wstring QuoteCommandLine(const std::vector<std::string>& args) {
@@ -42,8 +55,9 @@ std::wstring QuoteCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string StartDetached(const std::vector<std::string>& args, const std::string& dir) {
+  if (args.empty()) return "no command";
   try {
-    std::wstring line = QuoteCommandLine(args);
+    std::wstring line = QuoteCommandLine(FromApplicationDirectory(args, dir));
     const std::wstring where = AbsoluteWidePath(dir);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -30,8 +30,12 @@ std::optional<uint64_t> ProcessStartTime(int64_t pid) {
   return started;
 }
 
-std::string StartDetached(const std::vector<std::string>& argv) {
+std::string StartDetached(const std::vector<std::string>& argv, const std::string& dir) {
   if (argv.empty()) return "no command";
+  // A relative path is the application's own, never one the caller's directory holds.
+  const std::string& command = argv[0];
+  const bool relative = command.find('/') != std::string::npos && !command.starts_with('/');
+  const std::string program = relative ? dir + command : command;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -40,10 +44,11 @@ std::string StartDetached(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  const int err = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  const int err = posix_spawnp(&pid, program.c_str(), &actions, &attr, args.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  return err == 0 ? std::string() : argv[0] + ": " + std::strerror(err);
+  return err == 0 ? std::string() : program + ": " + std::strerror(err);
 }

@@ -8,6 +8,8 @@
 // When process `pid` started, in clock ticks since boot; none when no such process exists or
 // it has ended (a zombie has ended). A later process of the same id starts later.
 std::optional<uint64_t> ProcessStartTime(int64_t pid);
-// Starts `argv` (looked up on PATH) in a session of its own, with standard input from
-// /dev/null, and does not wait for it. Returns an empty text, or why it could not start.
-std::string StartDetached(const std::vector<std::string>& argv);
+// Starts `argv` in a session of its own, in directory `dir` (which ends with '/'), with
+// standard input from /dev/null, and does not wait for it. A command with a '/' that is not
+// absolute is taken from `dir`; a bare name is looked up on PATH, as a shell does. Returns an
+// empty text, or why it could not start.
+std::string StartDetached(const std::vector<std::string>& argv, const std::string& dir);
