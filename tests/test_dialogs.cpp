@@ -68,10 +68,10 @@ const std::string kError = "cannot create \"/x/list.ini\": Permission denied";
 bool Show(Box box, QWidget* owner) {
   switch (box) {
     case Box::Message:
-      ShowMessage(kSuccess);
+      ShowMessage(owner, kSuccess);
       return false;
     case Box::Exception:
-      ShowException(kError);
+      ShowException(owner, kError);
       return false;
     case Box::Question:
       return AskYesNo(owner, Question("a.dll"), "错误");
@@ -104,9 +104,9 @@ TEST(Dialogs, ShowTheirCaptionTextIconAndChineseButtons) {
     EXPECT_EQ(answer.seen.text, c.text);
     EXPECT_EQ(answer.seen.icon, c.icon);
     EXPECT_EQ(answer.seen.buttons, c.buttons);
-    if (c.box == Box::Question) {  // a question sits on its owner and defaults to going on
+    EXPECT_EQ(answer.seen.parent, &owner);  // every box sits on its owner
+    if (c.box == Box::Question) {           // a question defaults to going on
       EXPECT_EQ(answer.seen.defaultButton, "是");
-      EXPECT_EQ(answer.seen.parent, &owner);
     }
   }
 }

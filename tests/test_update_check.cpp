@@ -1,6 +1,9 @@
 // A run up to the version check: finding the list, fetching it, and the verdict.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "platform/posix/Files.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
@@ -8,6 +11,7 @@
 
 using test_support::kNoList;
 using test_support::kNoNewVersion;
+using test_support::kSuccess;
 using test_support::ReadFile;
 using test_support::Response;
 using test_support::Server;
@@ -123,6 +127,50 @@ TEST_F(UpdateCheckTest, AListFileThatCannotBeCreatedIsShownAndLeavesTheButtonToR
   EXPECT_FALSE(form->Run().Downloading);
   EXPECT_EQ(Server().requests().size(), sent);
   EXPECT_EQ(dialogs.size(), 1u);
+}
+
+// Every box of a run is owned by the window, as its question is: the list that is missing, no
+// newer version, success, and an error that left the run.
+TEST_F(UpdateCheckTest, EveryBoxOfARunIsOwnedByTheWindow) {
+  const struct {
+    const char* what;
+    std::function<void()> serve;
+    TDialogKind kind;
+    std::string text;
+  } cases[] = {
+      {"no list", [] {}, TDialogKind::Message, kNoList},
+      {"no newer version",
+       [] { Server().on("*", "/list.ini", Response{.body = UpdateList("1.0").Text()}); },
+       TDialogKind::Message, kNoNewVersion},
+      {"success",
+       [] {
+         Server().file("/f.bin", "new f");
+         Server().on("*", "/list.ini",
+                     Response{.body = UpdateList("2.0").File(Server().url("/f.bin")).Text()});
+       },
+       TDialogKind::Message, kSuccess},
+      {"an error that left the run",
+       [this] {
+         Server().on("*", "/list.ini", Response{.body = UpdateList("2.0").Text()});
+         std::filesystem::remove(app / "list.ini");
+         std::filesystem::create_directory(app / "list.ini");  // the list cannot be saved
+       },
+       TDialogKind::Error, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartClean();
+    if (form->Run().Downloading) Click();  // an error leaves the run to be reset
+    c.serve();
+    WriteConfig("/list.ini", "1.0");
+    Click();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Kind, c.kind);
+    if (!c.text.empty()) {
+      EXPECT_EQ(dialogs[0].Text, c.text);
+    }
+    EXPECT_EQ(dialogs[0].Owner, form.get());
+  }
 }
 
 }  // namespace

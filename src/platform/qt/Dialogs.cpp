@@ -46,14 +46,14 @@ void SetDialogFunction(TDialogFunction fn) {
   DialogFunction() = std::move(fn);
 }
 
-void ShowMessage(const std::string& text) {
-  Show({TDialogKind::Message, ApplicationName(), text, nullptr});
+void ShowMessage(QWidget* owner, const std::string& text) {
+  Show({TDialogKind::Message, ApplicationName(), text, owner});
 }
 
 bool AskYesNo(QWidget* owner, const std::string& text, const std::string& caption) {
   return Show({TDialogKind::YesNo, caption, text, owner}) == TDialogResult::Yes;
 }
 
-void ShowException(const std::string& text) {
-  Show({TDialogKind::Error, ApplicationName(), text, nullptr});
+void ShowException(QWidget* owner, const std::string& text) {
+  Show({TDialogKind::Error, ApplicationName(), text, owner});
 }

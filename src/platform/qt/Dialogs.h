@@ -26,9 +26,10 @@ using TDialogFunction = std::function<TDialogResult(const TDialogRequest&)>;
 // Replaces the function that shows boxes; an empty function restores the real dialogs.
 void SetDialogFunction(TDialogFunction fn);
 
-// A modal message with the application name (QCoreApplication::applicationName) as caption.
-void ShowMessage(const std::string& text);
+// A modal message owned by `owner`, with the application name
+// (QCoreApplication::applicationName) as caption.
+void ShowMessage(QWidget* owner, const std::string& text);
 // A modal Yes/No question owned by `owner`; true for Yes.
 bool AskYesNo(QWidget* owner, const std::string& text, const std::string& caption);
-// The default display of an error that left a handler.
-void ShowException(const std::string& text);
+// The default display of an error that left a handler, owned by `owner`.
+void ShowException(QWidget* owner, const std::string& text);

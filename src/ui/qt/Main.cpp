@@ -120,7 +120,7 @@ void TfrmMain::ListAddress(const std::string& address) {
 }
 
 void TfrmMain::Message(const std::string& text, const std::string&) {
-  ShowMessage(text);
+  ShowMessage(this, text);
 }
 
 bool TfrmMain::Ask(const std::string& text, const std::string& caption) {
@@ -128,7 +128,7 @@ bool TfrmMain::Ask(const std::string& text, const std::string& caption) {
 }
 
 void TfrmMain::Error(const std::string& text) {
-  ShowException(text);
+  ShowException(this, text);
 }
 
 // A run that ends well closes the window; any other end leaves it open for another try.
