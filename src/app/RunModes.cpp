@@ -30,7 +30,7 @@ int RunStarted(const TCommandLine& cl) {
   QTimer::singleShot(0, &form, &TfrmMain::btnUpdateClick);
   QApplication::exec();
   Relaunch(cl, form.Run().Outcome());
-  return ExitCode(form.Run().Outcome());
+  return WindowExitCode(form.Run().Outcome());
 }
 
 }  // namespace
@@ -45,7 +45,8 @@ int RunWindowed(const TCommandLine& cl) {
   if (cl.Mode == TRunMode::Start) return RunStarted(cl);
   TfrmMain frmMain(LinuxPlatform());
   frmMain.show();
-  return QApplication::exec();
+  QApplication::exec();
+  return WindowExitCode(frmMain.Run().Outcome());  // the same codes as every other mode
 }
 
 int RunRollback() {

@@ -21,3 +21,7 @@ int ExitCode(TRunOutcome outcome) {
   }
   return ExitFailed;
 }
+
+int WindowExitCode(TRunOutcome lastOutcome) {
+  return lastOutcome == TRunOutcome::None ? ExitUpToDate : ExitCode(lastOutcome);
+}

@@ -45,6 +45,28 @@ click_update() {
   xdotool mousemove --window "$1" 376 340 click 1
 }
 
+# click_close WID: clicks the "关闭" button.
+click_close() {
+  xdotool mousemove --window "$1" 496 340 click 1
+}
+
+# answer_dialog PID MAIN KEY LIMIT: waits up to LIMIT seconds for a dialog of PID (a window
+# other than the main one), presses KEY on it and prints its title; fails when none came.
+answer_dialog() {
+  local pid=$1 main=$2 key=$3 limit=$4 i w
+  for ((i = 0; i < limit * 5; i++)); do
+    for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '.' 2>/dev/null); do
+      [ "$w" = "$main" ] && continue
+      echo "dialog: $(xdotool getwindowname "$w")"
+      xdotool windowfocus --sync "$w" key "$key" 2>/dev/null || true
+      sleep 0.3
+      return 0
+    done
+    sleep 0.2
+  done
+  return 1
+}
+
 # answer_dialogs PID MAIN LIMIT: presses Enter on every dialog of PID (windows other than the
 # main one) until PID exits or LIMIT seconds pass. Prints each dialog's title.
 answer_dialogs() {

@@ -58,7 +58,7 @@ echo "$dialogs"
 status=0
 wait "$UPDATER_PID" || status=$?
 UPDATER_PID=
-[ "$status" -eq 0 ] || fail "exit status $status"
+[ "$status" -eq 3 ] || fail "exit status $status, not 3 (updated)"
 [ "$(printf '%s\n' "$dialogs" | grep -c '^dialog: 自动升级$')" -ge 1 ] || fail "no message was shown"
 
 cmp -s "$served/a.txt" "$app/a.txt" || fail "a.txt was not replaced"
@@ -84,4 +84,69 @@ code=0
 [ "$code" -eq 3 ] || fail "--quiet exited $code: $(cat "$work/quiet.err")"
 grep -q '升级成功' "$work/quiet.err" || fail "--quiet did not report success"
 cmp -s "$served/a.txt" "$app/a.txt" || fail "--quiet did not replace a.txt"
-echo "end-to-end: 2 passed, 0 failed"
+# The window exits with its last run's outcome, as every other mode does: 0 when closed before
+# any run, 1 failed, 4 stopped at a question answered 否 or cancelled, 5 partly updated.
+head -c 2000000 /dev/urandom >"$served/big.bin"
+printf '[INFO]\nVERSION=9.0\n[UPDATEFILE]\nFILE1=%s/missing.bin\nFILE2=%s/a.txt\n' "$base" \
+  "$base" >"$served/list-missing.ini"
+printf '[INFO]\nVERSION=9.0\n[UPDATEFILE]\nFILE1=%s/big.bin\n' "$base" >"$served/list-big.ini"
+
+# window SCENARIO LIST [CONFIG LINE]: a fresh application at 1.0 in $wapp whose list is LIST,
+# its window open ($UPDATER_PID, $main).
+window() {
+  wapp=$work/$1
+  mkdir -p "$wapp"
+  cp "$UPDATER" "$wapp/updater"
+  printf 'old a\n' >"$wapp/a.txt"
+  printf '[UPDATE]\nLISTADDRESS=%s/%s\n%s\n[INFO]\nVERSION=1.0\n' "$base" "$2" "${3:-}" \
+    >"$wapp/Config.ini"
+  (cd /tmp && "$wapp/updater") &
+  UPDATER_PID=$!
+  wait_for '[ -n "$(main_window $UPDATER_PID)" ]' 20 || fail "$1: the window did not appear"
+  main=$(main_window "$UPDATER_PID")
+  sleep 0.5
+}
+# window_exit SCENARIO WANT: the window ends within 30 s with exit code WANT.
+window_exit() {
+  wait_for "! kill -0 $UPDATER_PID 2>/dev/null" 30 || fail "$1: the window did not end"
+  local status=0
+  wait "$UPDATER_PID" || status=$?
+  UPDATER_PID=
+  [ "$status" -eq "$2" ] || fail "$1: exit status $status, not $2"
+}
+
+window idle list.ini
+click_close "$main"
+window_exit idle 0
+
+window failed none.ini
+click_update "$main"
+answer_dialog "$UPDATER_PID" "$main" Return 20 >/dev/null || fail "failed: no message was shown"
+click_close "$main"
+window_exit failed 1
+
+window refused list-missing.ini
+click_update "$main"
+answer_dialog "$UPDATER_PID" "$main" Escape 20 >/dev/null || fail "refused: no question was shown"
+sleep 0.5
+click_close "$main"
+window_exit refused 4
+[ "$(cat "$wapp/a.txt")" = "old a" ] || fail "refused: a.txt was replaced after 否"
+
+window partly list-missing.ini
+click_update "$main"
+answer_dialogs "$UPDATER_PID" "$main" 30 >/dev/null || fail "partly: the window did not end"
+window_exit partly 5
+cmp -s "$served/a.txt" "$wapp/a.txt" || fail "partly: a.txt was not replaced after 是"
+
+window cancelled list-big.ini MAXRATE=20  # 20 KB/s: big.bin would take 100 s
+click_update "$main"
+wait_for "grep -q '^GET /big.bin' '$SERVER_LOG'" 20 || fail "cancelled: big.bin was never asked for"
+sleep 1
+click_update "$main"  # 升级 has become 取消
+sleep 0.5
+click_close "$main"
+window_exit cancelled 4
+[ ! -e "$wapp/big.bin" ] || fail "cancelled: a part of big.bin was installed"
+echo "window exit codes: 0 idle, 1 failed, 3 updated, 4 refused, 5 partly, 4 cancelled"
+echo "end-to-end: 3 passed, 0 failed"

@@ -6,12 +6,15 @@
 #   refuse  a file the server does not have, listed first: its question answered 否 (the N
 #           key); nothing is replaced, and the window, closed with 关闭, ends with 4;
 #   cancel  a click on 取消 during a slow transfer (MAXRATE): nothing is replaced, and the
-#           window, closed with 关闭, ends with 4.
-# e2e_window.sh BUILD_DIR [SCENARIO...]   (all three by default)
+#           window, closed with 关闭, ends with 4;
+#   partly  the file the server does not have, its question answered 是 (Enter): the rest is
+#           installed, and the window closes itself after "升级成功" with 5;
+#   idle    关闭 before any run: 0.
+# e2e_window.sh BUILD_DIR [SCENARIO...]   (all five by default)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
-scenarios=${*:-update refuse cancel}
+scenarios=${*:-update refuse cancel partly idle}
 . "$(dirname "$0")/e2e_lib.sh"
 display=$root/tests/win32/display.sh
 prefix=$build/window-e2e
@@ -69,7 +72,7 @@ set_up() {
   printf '[UPDATE]\nLISTADDRESS=%s/%s/served/list.ini\nLOGFILE=update.log\n[INFO]\nVERSION=2.0\n' \
     "$base" "$1" >"$served/Config.ini"
   local first=a.txt last=""
-  if [ "$1" = refuse ]; then
+  if [ "$1" = refuse ] || [ "$1" = partly ]; then
     first=missing.bin
     last="FILE5=$base/$1/served/a.txt"$'\n'"VERSION5=2.0"
   fi
@@ -204,6 +207,24 @@ for scenario in $scenarios; do
       expect_untouched
       [ ! -e "$app/data.bin" ] || fail "a part of data.bin was installed"
       echo "cancel: 取消 during the transfer, nothing replaced, exit code 4"
+      ;;
+    partly)
+      click_button
+      dialogs=$(answer Return 60)
+      [ -s "$run/exit" ] || fail "the window did not close within 60 s of the click"
+      code=$(cat "$run/exit")
+      WINDOW_PID=
+      [ "$code" = 5 ] || fail "exit code $code, not 5 (partly updated)"
+      [ "$dialogs" -ge 2 ] || fail "$dialogs message(s), not the question and 升级成功"
+      cmp "$app/a.txt" "$served/a.txt" || fail "a.txt is not the new one"
+      grep -q 'VERSION=1.0' "$app/Config.ini" || fail "the version was recorded"
+      echo "partly: the question answered 是, the rest installed, exit code 5"
+      ;;
+    idle)
+      code=$(close_and_wait)
+      [ "$code" = 0 ] || fail "exit code $code, not 0 (closed before any run)"
+      expect_untouched
+      echo "idle: 关闭 before any run, exit code 0"
       ;;
     *) fail "no scenario $scenario" ;;
   esac

@@ -362,5 +362,5 @@ int RunWin32Window(TRunPlatform platform, const TCommandLine& cl) {
   window->Show();
   if (cl.Mode == TRunMode::Start) PostMessageW(window->Handle(), kStartRun, 0, 0);
   window->MessageLoop();
-  return ExitCode(window->Run().Outcome());
+  return WindowExitCode(window->Run().Outcome());
 }
