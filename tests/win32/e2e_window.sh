@@ -156,6 +156,16 @@ close_and_wait() {
   cat "$run/exit"
 }
 
+# closed_by_itself CODE MEANING: Enter on every message until the window closes by itself
+# (60 s at most) with exit code CODE; $dialogs holds how many messages there were.
+closed_by_itself() {
+  dialogs=$(answer Return 60)
+  [ -s "$run/exit" ] || fail "the window did not close within 60 s of the click"
+  code=$(cat "$run/exit")
+  WINDOW_PID=
+  [ "$code" = "$1" ] || fail "exit code $code, not $1 ($2)"
+}
+
 expect_untouched() {
   [ "$(cat "$app/a.txt")" = "old a" ] || fail "a.txt was replaced"
   grep -q 'VERSION=1.0' "$app/Config.ini" || fail "Config.ini was replaced"
@@ -170,11 +180,7 @@ for scenario in $scenarios; do
   case $scenario in
     update)
       click_button
-      dialogs=$(answer Return 60)
-      [ -s "$run/exit" ] || fail "the window did not close within 60 s of the click"
-      code=$(cat "$run/exit")
-      WINDOW_PID=
-      [ "$code" = 3 ] || fail "exit code $code, not 3 (updated)"
+      closed_by_itself 3 updated
       [ "$dialogs" -ge 1 ] || fail "no message was shown"
       grep -q '升级成功' "$app/update.log" || fail "the log has no 升级成功: $(cat "$app/update.log")"
       for f in a.txt 说明.txt data.bin Config.ini; do
@@ -210,11 +216,7 @@ for scenario in $scenarios; do
       ;;
     partly)
       click_button
-      dialogs=$(answer Return 60)
-      [ -s "$run/exit" ] || fail "the window did not close within 60 s of the click"
-      code=$(cat "$run/exit")
-      WINDOW_PID=
-      [ "$code" = 5 ] || fail "exit code $code, not 5 (partly updated)"
+      closed_by_itself 5 "partly updated"
       [ "$dialogs" -ge 2 ] || fail "$dialogs message(s), not the question and 升级成功"
       cmp "$app/a.txt" "$served/a.txt" || fail "a.txt is not the new one"
       grep -q 'VERSION=1.0' "$app/Config.ini" || fail "the version was recorded"
