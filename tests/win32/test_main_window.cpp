@@ -8,11 +8,13 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/IdlePlatform.h"
@@ -225,11 +227,55 @@ TEST_F(MainWindowTest, DialogFrameWithMoveAndCloseOnly) {
   EXPECT_EQ(commands, (std::set<UINT>{SC_MOVE, SC_CLOSE}));
 }
 
+// The window sets no icon of its own, which the title bar would show; its class carries the
+// program's, for the taskbar and Alt+Tab.
 TEST_F(MainWindowTest, NoIconInTheTitleBar) {
   EXPECT_EQ(SendMessageW(Main(), WM_GETICON, ICON_SMALL, 0), 0);
   EXPECT_EQ(SendMessageW(Main(), WM_GETICON, ICON_BIG, 0), 0);
-  EXPECT_EQ(GetClassLongPtrW(Main(), GCLP_HICON), 0);
-  EXPECT_EQ(GetClassLongPtrW(Main(), GCLP_HICONSM), 0);
+}
+
+// An icon's colour pixels, 32 bits each, and its width.
+std::pair<std::vector<uint32_t>, int> PixelsOf(HICON icon) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return {};
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = bitmap.bmWidth;
+  format.bmiHeader.biHeight = -bitmap.bmHeight;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels(static_cast<std::size_t>(bitmap.bmWidth) * bitmap.bmHeight);
+  HDC dc = GetDC(nullptr);
+  GetDIBits(dc, info.hbmColor, 0, bitmap.bmHeight, pixels.data(), &format, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return {pixels, bitmap.bmWidth};
+}
+
+TEST_F(MainWindowTest, TheClassCarriesTheProgramsIconLargeAndSmall) {
+  const struct {
+    int index;
+    int width, height;
+  } cases[] = {
+      {GCLP_HICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)},
+      {GCLP_HICONSM, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const auto icon = reinterpret_cast<HICON>(GetClassLongPtrW(Main(), c.index));
+    ASSERT_NE(icon, nullptr);
+    const HICON program = static_cast<HICON>(LoadImageW(
+        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, c.width, c.height, 0));
+    ASSERT_NE(program, nullptr);
+    const auto shown = PixelsOf(icon);
+    EXPECT_EQ(shown.second, c.width);
+    EXPECT_TRUE(shown == PixelsOf(program)) << "not the program's icon";
+    DestroyIcon(program);
+  }
 }
 
 TEST_F(MainWindowTest, TheProgramCarriesItsIcon) {

@@ -51,12 +51,23 @@ TControlClass ClassOf(const TFormControl& control) {
   return {WC_STATICW, 0};
 }
 
-// Once per process; a second registration fails only with "class already exists".
+// The program's icon at the size the system asks for; shared, so the system keeps it.
+HICON ProgramIcon(int widthMetric, int heightMetric) {
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_UPDATER),
+                                       IMAGE_ICON, GetSystemMetrics(widthMetric),
+                                       GetSystemMetrics(heightMetric), LR_SHARED));
+}
+
+// Once per process; a second registration fails only with "class already exists". The
+// class's icons show on the taskbar and in Alt+Tab; the dialog frame keeps them out of the
+// title bar.
 void RegisterWindowClass(WNDPROC procedure) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpszClassName = kMainWindowClass;
   windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hIcon = ProgramIcon(SM_CXICON, SM_CYICON);
+  windowClass.hIconSm = ProgramIcon(SM_CXSMICON, SM_CYSMICON);
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpfnWndProc = procedure;
