@@ -13,8 +13,21 @@ std::string ConfigFile;
 
 namespace {
 
-std::string WithTrailingSlash(std::string dir) {
-  if (dir.empty() || dir.back() != '/') dir += '/';
+#ifdef _WIN32
+// Windows takes either separator; the one added is the one it shows.
+constexpr char kSeparator = '\\';
+bool EndsWithSeparator(const std::string& dir) {
+  return dir.back() == '/' || dir.back() == '\\';
+}
+#else
+constexpr char kSeparator = '/';
+bool EndsWithSeparator(const std::string& dir) {
+  return dir.back() == '/';
+}
+#endif
+
+std::string WithTrailingSeparator(std::string dir) {
+  if (dir.empty() || !EndsWithSeparator(dir)) dir += kSeparator;
   return dir;
 }
 
@@ -47,7 +60,7 @@ void InitGlobalFunction() {
 }
 
 void SetAppPath(const std::string& dir) {
-  AppPath = WithTrailingSlash(dir);
+  AppPath = WithTrailingSeparator(dir);
   ConfigFile = AppPath + "Config.ini";
 }
 

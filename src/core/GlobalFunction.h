@@ -2,14 +2,16 @@
 // Where the updater works and the small rules it applies to names and versions.
 #include <string>
 
-// The directory of the running executable, ending with '/'. Set once at start.
+// The directory of the running executable, ending with its separator ('/'; on Windows '\',
+// as the system writes it). Set once at start.
 extern std::string AppPath;
 // AppPath followed by "Config.ini".
 extern std::string ConfigFile;
 
 // Sets AppPath and ConfigFile from the running executable's location.
 void InitGlobalFunction();
-// Points AppPath (and ConfigFile) at another directory; a trailing '/' is added when missing.
+// Points AppPath (and ConfigFile) at another directory; a trailing separator is added when
+// missing ('/'; on Windows '\', where either counts).
 // The one seam tests use to run the updater in a temporary directory.
 void SetAppPath(const std::string& dir);
 

@@ -12,5 +12,5 @@ struct TUpdateTrust {
 };
 
 // Reads PUBLICKEY and CAFILE from [UPDATE]; a relative CAFILE is taken from `appPath`, which
-// ends with '/'.
+// ends with its separator.
 TUpdateTrust ReadUpdateTrust(const std::string& configFile, const std::string& appPath);

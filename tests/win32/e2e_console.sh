@@ -43,6 +43,16 @@ expect_exit() {
   [ "$got" = "$want" ] || fail "$* exited $got, not $want; stdout: $(cat "$work/out"); stderr: $(cat "$work/err")"
 }
 
+# The paths the program shows are Windows paths: its directory ends with '\'. A list whose
+# address ends with '/' has no name, so the program's directory itself is what holds the name.
+mkdir -p "$served/dir"
+cp "$app/Config.ini" "$work/Config.ini"
+printf '[UPDATE]\nLISTADDRESS=%s/dir/\n[INFO]\nVERSION=1.0\n' "$base" >"$app/Config.ini"
+expect_exit 1 wine_run "$app/updater.exe" --quiet
+shown="Z:$(printf '%s' "$app" | tr / '\\')\\"
+grep -qF "name $shown:" "$work/err" || fail "the program's directory is not shown as $shown: $(cat "$work/err")"
+mv "$work/Config.ini" "$app/Config.ini"
+
 expect_exit 2 wine_run "$app/updater.exe" --check
 grep -qx 'update available: 2.0' "$work/out" || fail "--check said: $(cat "$work/out")"
 

@@ -30,8 +30,8 @@ std::string ProgramDirectory() {
     }
     path.resize(path.size() * 2);
   }
-  std::string utf8 = Utf16ToUtf8(path);
-  for (char& c : utf8)
-    if (c == '\\') c = '/';
-  return utf8.substr(0, utf8.rfind('/') + 1);
+  // As the system writes it, up to and including the last '\', so that every path the
+  // program shows is a Windows path.
+  const std::string utf8 = Utf16ToUtf8(path);
+  return utf8.substr(0, utf8.find_last_of("\\/") + 1);
 }

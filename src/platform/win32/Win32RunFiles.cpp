@@ -30,7 +30,7 @@ class TWin32Lock : public TRunLock {
 };
 
 std::string InDirectory(const std::string& dir, const char* name) {
-  return dir.empty() || dir.back() == '/' || dir.back() == '\\' ? dir + name : dir + "/" + name;
+  return dir.empty() || dir.back() == '/' || dir.back() == '\\' ? dir + name : dir + "\\" + name;
 }
 
 // Reads up to `limit` + 1 bytes, so a file that grew past the limit is seen to.
