@@ -2,6 +2,7 @@
 // that started it.
 #include <windows.h>
 
+#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -25,6 +26,9 @@ bool ConsoleMode(TRunMode mode) {
 }
 
 int Run() {
+  // Numbers in the user's format, as the Linux program has them through Qt: the rate reads
+  // "20,8KB/S" under a German locale. Only the numeric part: text stays UTF-8 throughout.
+  std::setlocale(LC_NUMERIC, "");
   UseWindowsIniText();
   std::vector<std::string> args = Utf8Arguments();
   const bool elevatedCopy = TakeElevatedMarker(args);
