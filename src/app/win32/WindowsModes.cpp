@@ -26,16 +26,22 @@ void Relaunch(const TCommandLine& cl, int code) {
   if (!error.empty()) std::fprintf(stderr, "cannot relaunch %s\n", error.c_str());
 }
 
-// The handle on the application's process is opened now, before it could end and its id be
-// given to another process.
-void WatchHost(const TCommandLine& cl) {
-  if (cl.WaitPid != 0) WindowsSystem().Watch(cl.WaitPid);
+int RefuseWait(const std::string& refusal) {
+  std::fprintf(stderr, "updater.exe: %s; nothing was updated\n", refusal.c_str());
+  return ExitBadUsage;
 }
 
 }  // namespace
 
+std::string UnkeptWait(const TCommandLine& cl, TWin32System& system) {
+  std::string refusal;
+  if (cl.WaitPid != 0) system.Watch(cl.WaitPid, &refusal);
+  return refusal;
+}
+
 int RunWindowless(const TCommandLine& cl) {
-  WatchHost(cl);
+  if (const std::string refusal = UnkeptWait(cl, WindowsSystem()); !refusal.empty())
+    return RefuseWait(refusal);
   const int code = ExitCode(RunOnConsole(WindowsPlatform(), cl, ErrorIsConsole()));
   Relaunch(cl, code);
   return code;
@@ -48,7 +54,10 @@ int RunRollback() {
 int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy) {
   if (ElevateIfNeeded(args, elevatedCopy, WindowsElevation(AppPath)) == TElevation::Started)
     return ExitUpToDate;
-  WatchHost(cl);
+  if (const std::string refusal = UnkeptWait(cl, WindowsSystem()); !refusal.empty()) {
+    UseParentConsole();  // as for a usage error: the host that started it reads why
+    return RefuseWait(refusal);
+  }
   const int code = RunWin32Window(WindowsPlatform(), cl);
   Relaunch(cl, code);
   return code;
