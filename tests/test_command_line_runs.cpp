@@ -299,6 +299,26 @@ TEST_F(CommandLineRunTest, AFileTheHostRewritesWhileWaitedForIsUpdatedAfterAll) 
   }
 }
 
+// A quiet run that leaves entries out ends with 5; those it refused by name were never asked
+// about, so standard error names each of them.
+TEST_F(CommandLineRunTest, AQuietRunSaysWhichNamesItRefused) {
+  Server().file("/b.txt", "new b");
+  Server().on("*", "/list.ini",
+              Response{.body = UpdateList("2.0")
+                                   .File(Server().url("/..\\victim.txt"))
+                                   .File(Server().url("/b.txt"))
+                                   .File(Server().url("/c:x.dll"))
+                                   .Text()});
+  Config();
+  const ProgramResult r = Run({"--quiet"});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_THAT(r.err, HasSubstr(kSuccess));
+  EXPECT_THAT(r.err, HasSubstr("not installed, its name is refused: ..\\victim.txt\n"));
+  EXPECT_THAT(r.err, HasSubstr("not installed, its name is refused: c:x.dll\n"));
+  EXPECT_THAT(r.err, Not(HasSubstr("refused: b.txt")));
+  EXPECT_EQ(ReadFile(app / "b.txt"), "new b");
+}
+
 TEST_F(CommandLineRunTest, RelaunchStartsTheHostAfterASuccessfulUpdate) {
   Serve("2.0");
   Config();

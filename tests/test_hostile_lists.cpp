@@ -173,6 +173,23 @@ TEST_F(HostileListTest, AnEmptyNameNeverReplacesTheDirectory) {
   EXPECT_EQ(ReadFile(dir + "ok.txt"), "fine");
 }
 
+// A fragment names a place in a document for its reader: the requests go out without it, on
+// every system, while the local name keeps the whole last part of the address.
+TEST_F(HostileListTest, AFragmentIsNeverSent) {
+  Server().file("/ok.txt", "fine");
+  Server().on("*", "/list.ini",
+              Response{.body = UpdateList("2.0").File(Server().url("/ok.txt#v2")).Text()});
+  WriteFile(dir + "Config.ini",
+            "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini#top") + "\n[INFO]\nVERSION=1.0\n");
+  Click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+  std::vector<std::string> targets;
+  for (const auto& r : Server().requests()) targets.push_back(r.method + " " + r.target);
+  EXPECT_EQ(targets, (std::vector<std::string>{"HEAD /list.ini", "GET /list.ini", "HEAD /ok.txt",
+                                               "GET /ok.txt"}));
+  EXPECT_EQ(ReadFile(dir + "ok.txt#v2"), "fine");
+}
+
 // A list value cannot hold a line feed, but it can hold a carriage return or a NUL byte.
 TEST_F(HostileListTest, ControlCharactersInANameNeverTouchAnInstalledFile) {
   const struct {

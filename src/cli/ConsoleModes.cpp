@@ -4,8 +4,26 @@
 
 #include "cli/ConsolePresenter.h"
 #include "core/GlobalFunction.h"
+#include "core/HideCredentials.h"
 #include "engine/Rollback.h"
 #include "engine/UpdateRun.h"
+
+namespace {
+
+// A run that ended with "升级成功" and exit code 5 left entries out; those whose names were
+// refused never reached a question, so only this line tells which they were.
+void SayRefusedNames(const TUpdateRun& run) {
+  if (run.Outcome() != TRunOutcome::PartlyUpdated) return;
+  for (const auto& entry : run.FileList) {
+    if (entry->Allowed()) continue;
+    const std::string name = GetUrlFileName(entry->URL());
+    std::fprintf(stderr, "not installed, its name is refused: %s\n",
+                 HideCredentials(name.empty() ? entry->URL() : name).c_str());
+  }
+  std::fflush(stderr);
+}
+
+}  // namespace
 
 TRunOutcome RunOnConsole(TRunPlatform platform, const TCommandLine& cl, bool terminal) {
   TConsolePresenter console(stderr, terminal, cl.Yes, platform.clock);
@@ -15,6 +33,7 @@ TRunOutcome RunOnConsole(TRunPlatform platform, const TCommandLine& cl, bool ter
   run.SetWaitPid(cl.WaitPid);
   if (run.Execute()) run.StopUpdate();
   const TRunOutcome outcome = run.Outcome();
+  SayRefusedNames(run);
   if (cl.Mode == TRunMode::Check && outcome == TRunOutcome::UpdateAvailable)
     std::printf("update available: %s\n", run.GetVersion(run.ListFile).c_str());
   if (cl.Mode == TRunMode::Check && outcome == TRunOutcome::UpToDate) std::printf("up to date\n");

@@ -28,3 +28,11 @@ inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 inline bool StartsWithIgnoringAsciiCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && EqualsIgnoringAsciiCase(s.substr(0, prefix.size()), prefix);
 }
+
+// The value of a hex digit of either case, or -1 for any other byte.
+inline int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}

@@ -2,30 +2,13 @@
 
 #include <string_view>
 
+#include "core/UrlParts.h"
+
 namespace {
 
 constexpr std::string_view kMask = "***";
 // Where the authority part of a URL quoted in a text ends.
 constexpr std::string_view kAuthorityEnd = "/?# \t\r\n\"'<>()";
-
-std::string PercentDecoded(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto hex = [](char c) {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 void HideUserParts(std::string& text) {
   for (std::size_t at = text.find("://"); at != std::string::npos; at = text.find("://", at)) {

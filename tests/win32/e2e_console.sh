@@ -90,4 +90,19 @@ printf '[INFO]\nVERSION=3.0\n[UPDATEFILE]\nFILE1=%s/a.txt\n' "$base" >"$served/l
 wait_for "grep -q 'HEAD /app-tools.ini' '$work/requests.log'" 20 ||
   fail "the application's tools\\updater.exe was not started: $(cat "$work/requests.log")"
 ! grep -q 'caller-tools.ini' "$work/requests.log" || fail "the caller's tools\\updater.exe ran"
-echo "updated under Wine: exit codes 2, 3 (relaunched), 0, 0, 3 (the application's command)"
+# A release with names no Windows directory holds as files of their own: the rest goes in, the
+# run ends with 5, and standard error names each refused name, which no question did.
+refusing=$work/refusing
+mkdir -p "$refusing"
+cp "$build/updater.exe" "$refusing/updater.exe"
+printf '[UPDATE]\nLISTADDRESS=%s/refusing.ini\n[INFO]\nVERSION=1.0\n' "$base" >"$refusing/Config.ini"
+printf '[INFO]\nVERSION=2.0\n[UPDATEFILE]\nFILE1=%s/a.txt\nFILE2=%s/CON\nFILE3=%s/c:x.dll\n' \
+  "$base" "$base" "$base" >"$served/refusing.ini"
+expect_exit 5 wine_run "$refusing/updater.exe" --quiet
+for name in CON c:x.dll; do
+  grep -qx "not installed, its name is refused: $name" "$work/err" ||
+    fail "the refused $name is not named: $(cat "$work/err")"
+done
+cmp "$refusing/a.txt" "$served/a.txt" || fail "a.txt beside the refused names is not the new one"
+
+echo "updated under Wine: exit codes 2, 3 (relaunched), 0, 0, 3 (the application's command), 5 (two names refused)"

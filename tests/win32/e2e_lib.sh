@@ -28,8 +28,9 @@ free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# start_tinyproxy DIR: tinyproxy on 127.0.0.1, logging to DIR/tinyproxy.log; sets PROXY_PID and
-# PROXY_PORT. The caller kills it.
+# start_tinyproxy DIR [USER PASSWORD]: tinyproxy on 127.0.0.1, logging to DIR/tinyproxy.log,
+# asking for USER and PASSWORD (basic) when given; sets PROXY_PID and PROXY_PORT. The caller
+# kills it.
 start_tinyproxy() {
   PROXY_PORT=$(free_port)
   cat >"$1/tinyproxy.conf" <<CONF
@@ -41,6 +42,7 @@ LogLevel Info
 LogFile "$1/tinyproxy.log"
 Allow 127.0.0.1
 CONF
+  if [ $# -ge 3 ]; then echo "BasicAuth $2 $3" >>"$1/tinyproxy.conf"; fi
   /usr/bin/tinyproxy -d -c "$1/tinyproxy.conf" >"$1/tinyproxy.out" 2>&1 &
   PROXY_PID=$!
   wait_for "python3 -c 'import socket; socket.create_connection((\"127.0.0.1\", $PROXY_PORT), 1)' 2>/dev/null" 10 ||

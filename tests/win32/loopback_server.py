@@ -4,10 +4,12 @@
 start: loopback_server.py start PORT_FILE PID_FILE SITE_DIR [TLS_PORT_FILE CERT KEY] --
 listens on 127.0.0.1 only, writes its port (and that of the same server behind TLS), goes
 into the background and ends itself after 600 s at the latest. Files under SITE_DIR are
-served at /site/PATH (from byte N on for "Range: bytes=N-"), and at /slow/PATH a kilobyte
-every 50 ms.
+served at /site/PATH (from byte N on for "Range: bytes=N-"), at /slow/PATH a kilobyte
+every 50 ms, and at /private/PATH only with the user and password of /auth. As a proxy, it
+carries requests for any host, and for GUARDED_HOST only with PROXY_USER's credentials.
 stop:  loopback_server.py stop PID_FILE
 """
+import base64
 import http.server
 import os
 import signal
@@ -23,6 +25,14 @@ LIFETIME = 600  # seconds: no server outlives a forgotten test run for long
 SILENCE = 20    # seconds a silent or stalling answer waits; every test waits less
 SITE = None     # the directory /site/, /slow/ and /signed/ serve
 SIGNER = os.environ.get("LOOPBACK_SIGNER_KEY")  # minisign's key for /signed/NAME.minisig
+# Basic credentials: the server's for /auth and /private/, the proxy's for GUARDED_HOST.
+SERVER_USER, SERVER_PASSWORD = "alice", "s3cret p@ss:w%rd"
+PROXY_USER, PROXY_PASSWORD = "bob", "pr0xy pw"
+GUARDED_HOST = "guarded.example.invalid"
+
+
+def basic(user, password):
+    return "Basic " + base64.b64encode(("%s:%s" % (user, password)).encode()).decode()
 
 
 def payload(size):
@@ -99,7 +109,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(signed + ".minisig", "rb") as f:
                 return f.read()
 
+    def challenge(self, status, header, head):
+        """401 or 407 with a challenge for the basic scheme; its body is never the file."""
+        return self.answer(status, b"credentials needed", [(header, 'Basic realm="loopback"')],
+                           head=head)
+
     def route(self, head):
+        if self.path.startswith("http://"):  # asked for through this server as a proxy
+            host = urllib.parse.urlsplit(self.path).hostname
+            wanted = basic(PROXY_USER, PROXY_PASSWORD)
+            if host == GUARDED_HOST and self.headers.get("Proxy-Authorization") != wanted:
+                return self.challenge(407, "Proxy-Authenticate", head)
+            if urllib.parse.urlsplit(self.path).path == "/auth":
+                if self.headers.get("Authorization") != basic(SERVER_USER, SERVER_PASSWORD):
+                    return self.challenge(401, "WWW-Authenticate", head)
+            return self.answer(200, b"proxied " + self.path.encode(), head=head)
+        if self.path == "/auth" or self.path.startswith("/private/"):
+            if self.headers.get("Authorization") != basic(SERVER_USER, SERVER_PASSWORD):
+                return self.challenge(401, "WWW-Authenticate", head)
+            if self.path == "/auth":
+                return self.answer(200, b"authorized", head=head)
+            body = self.site_file(self.path[len("/private/"):].partition("?")[0])
+            if body is None:
+                return self.answer(404, b"not here", head=head)
+            return self.answer(200, body, head=head)
         if self.path.startswith("/signed/"):
             relative = self.path[len("/signed/"):].partition("?")[0]
             if relative.endswith(".minisig"):
@@ -117,8 +150,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if prefix == "/slow/":
                     return self.slowly(body, head)
                 return self.ranged(body, head)
-        if self.path.startswith("http://"):  # asked for through this server as a proxy
-            return self.answer(200, b"proxied " + self.path.encode(), head=head)
         path, _, query = self.path.partition("?")
         if path == "/file":
             return self.answer(200, payload(int(query or "1000")), head=head)
@@ -128,6 +159,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(404, b"not here", head=head)
         if path == "/set-cookie":
             return self.answer(200, b"set", [("Set-Cookie", "session=%s; Path=/" % query)], head=head)
+        if path == "/echo-target":
+            return self.answer(200, self.path.encode(), head=head)
         if path == "/echo-cookie":
             return self.answer(200, (self.headers.get("Cookie") or "").encode(), head=head)
         if path == "/silent":

@@ -363,6 +363,7 @@ struct THttpsCase {
   const char* name;
   std::string caFile;  // as Config.ini gives it
   TRunOutcome outcome;
+  const char* reasonHas = "";  // in the reason the message gives, where the run fails
 };
 
 class OverHttps : public EngineRun, public ::testing::WithParamInterface<THttpsCase> {};
@@ -391,17 +392,23 @@ TEST_P(OverHttps, TheCaFileAloneDecidesWhomToTrust) {
     EXPECT_TRUE(Said(observer, "没有发现下载列表,升级失败"));
     EXPECT_EQ(Installed("a.txt"), "old a");
     EXPECT_EQ(Installed("Config.ini"), ConfigText("1.0", list, caLine));
+    // The reason in words, its codes as their documentation writes them.
+    const std::string reason = observer.said.empty() ? "" : observer.said.back().Reason;
+    EXPECT_NE(reason.find(c.reasonHas), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("system error"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("(21"), std::string::npos) << reason;  // an HRESULT in decimal
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EngineRun, OverHttps,
-    ::testing::Values(
-        THttpsCase{"RelativeToTheProgram", "certs\\ca.pem", TRunOutcome::Updated},
-        THttpsCase{"FullPath", TlsFixture("ca.pem"), TRunOutcome::Updated},
-        THttpsCase{"AnotherAuthority", TlsFixture("other-ca.pem"), TRunOutcome::Failed},
-        THttpsCase{"Missing", TlsFixture("missing.pem"), TRunOutcome::Failed},
-        THttpsCase{"NoCertificateInIt", TlsFixture("server.key"), TRunOutcome::Failed}),
+    ::testing::Values(THttpsCase{"RelativeToTheProgram", "certs\\ca.pem", TRunOutcome::Updated},
+                      THttpsCase{"FullPath", TlsFixture("ca.pem"), TRunOutcome::Updated},
+                      THttpsCase{"AnotherAuthority", TlsFixture("other-ca.pem"),
+                                 TRunOutcome::Failed, "untrusted certificate: "},
+                      THttpsCase{"Missing", TlsFixture("missing.pem"), TRunOutcome::Failed, "(2)"},
+                      THttpsCase{"NoCertificateInIt", TlsFixture("server.key"), TRunOutcome::Failed,
+                                 "(0x80092004)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The public key line of a key pair that the host's minisign made.

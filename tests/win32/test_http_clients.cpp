@@ -8,9 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/HideCredentials.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/Win32HttpClients.h"
 #include "support/Files.h"
+#include "support/FreePort.h"
 #include "support/StringStream.h"
 
 namespace {
@@ -174,6 +176,69 @@ TEST(Win32HttpClients, AProxyGivenByUrlCarriesTheRequest) {
   StringStream straight;
   direct->Get(Url("/file?5"), straight);
   EXPECT_EQ(straight.text, Payload(5));
+}
+
+TEST(Win32HttpClients, CredentialsInTheAddressesReachTheServerAndTheProxyThatAskForThem) {
+  const std::string port = Url("").substr(std::string("http://127.0.0.1:").size());
+  TWin32HttpClients clients;
+  auto server = clients.NewClient();
+  StringStream authorized;
+  server->Get("http://alice:s3cret%20p%40ss%3Aw%25rd@127.0.0.1:" + port + "/auth", authorized);
+  EXPECT_EQ(authorized.text, "authorized");
+
+  auto proxied = clients.NewClient();
+  proxied->Proxy = {TIdHTTPProxy::TKind::Url, "http://bob:pr0xy%20pw@127.0.0.1:" + port};
+  StringStream body;
+  proxied->Get("http://guarded.example.invalid/list.ini", body);
+  EXPECT_TRUE(body.text.starts_with("proxied http://guarded.example.invalid")) << body.text;
+  proxied->Head("http://guarded.example.invalid/list.ini");
+  EXPECT_EQ(proxied->Response.ResponseCode, 200);
+}
+
+// A failure says which request failed once, through which proxy, in words, and shows no
+// credential of either address.
+TEST(Win32HttpClients, AFailureSaysTheRequestOnceAndHidesTheCredentials) {
+  const std::string port = Url("").substr(std::string("http://127.0.0.1:").size());
+  const std::string down = "127.0.0.1:" + std::to_string(win32_test::FreePort());
+  const struct {
+    const char* what;
+    std::string proxy;  // empty: straight to the server
+    std::string url;
+    std::vector<std::string> has;
+  } cases[] = {
+      {"a proxy that is down",
+       "http://bob:pr0xy%20pw@" + down,
+       "http://guarded.example.invalid/list.ini",
+       {"through the proxy " + down + ": "}},
+      {"a proxy that wants other credentials",
+       "http://bob:wrong@127.0.0.1:" + port,
+       "http://guarded.example.invalid/list.ini",
+       {"proxy answered", "407"}},
+      {"a server that wants other credentials",
+       "",
+       "http://alice:wrong@127.0.0.1:" + port + "/auth",
+       {"HTTP/1.1 401"}},
+      {"a server that is down", "", "http://alice:wrong@" + down + "/a.txt", {"(12029)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWin32HttpClients clients;
+    auto client = clients.NewClient();
+    if (!c.proxy.empty()) client->Proxy = {TIdHTTPProxy::TKind::Url, c.proxy};
+    try {
+      client->Head(c.url);
+      ADD_FAILURE() << "no error";
+    } catch (const EIdHTTPError& e) {
+      const std::string text = e.what();
+      const std::string request = "HEAD " + HideCredentials(c.url);
+      EXPECT_TRUE(text.starts_with(request + ": ")) << text;
+      EXPECT_EQ(text.find(request, 1), std::string::npos) << text;
+      for (const std::string& words : c.has) EXPECT_NE(text.find(words), std::string::npos) << text;
+      EXPECT_EQ(text.find("system error"), std::string::npos) << text;
+      for (const char* secret : {"pr0xy", "wrong", "s3cret"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << text;
+    }
+  }
 }
 
 // http_proxy as Wine's WinHTTP reads it, from the C runtime's environment, for one test.

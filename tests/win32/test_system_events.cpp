@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/win32/Win32EventPump.h"
@@ -33,6 +34,63 @@ TEST(Win32System, NoSuchProcessIsNotRunning) {
   TWin32System system;
   for (const int64_t pid : {int64_t{0}, int64_t{-1}, int64_t{0x1'0000'0000}, int64_t{0x7FFFFFF0}})
     EXPECT_FALSE(system.Watch(pid)->Running()) << pid;
+}
+
+// A host whose access list refuses everything but waiting (another user's, an elevated one;
+// Wine grants waiting on any process) is still waited for.
+TEST(Win32System, AProcessThatRefusesAllButWaitingIsWaitedFor) {
+  win32_test::TRunningChild child(ChildExe(), true);
+  ASSERT_TRUE(child.Running());
+  TWin32System system;
+  EXPECT_EQ(system.Refusal(child.Pid()), "");
+  const auto watched = system.Watch(child.Pid());
+  EXPECT_TRUE(watched->Running());
+  ASSERT_TRUE(child.End());
+  EXPECT_FALSE(watched->Running());
+}
+
+// Openers of processes as OpenProcess is when it fails for one reason, recording what was
+// asked.
+DWORD askedAccess = 0;
+HANDLE RefusedOpen(DWORD access, DWORD) {
+  askedAccess = access;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return nullptr;
+}
+HANDLE NoSuchProcess(DWORD access, DWORD) {
+  askedAccess = access;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return nullptr;
+}
+
+// Only a process that no longer exists has ended: one that refuses even to be waited for is
+// not, and Refusal says why it cannot be waited for.
+TEST(Win32System, ARefusedProcessIsNotTakenForEnded) {
+  const struct {
+    const char* what;
+    TProcessOpener open;
+    bool running;
+    const char* refusal;
+  } cases[] = {
+      {"refused", RefusedOpen, true, "cannot wait for process 4242: "},
+      {"no such process", NoSuchProcess, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWin32System system(c.open);
+    askedAccess = 0;
+    const std::string refusal = system.Refusal(4242);
+    EXPECT_EQ(askedAccess, static_cast<DWORD>(SYNCHRONIZE));
+    EXPECT_TRUE(refusal.starts_with(c.refusal)) << refusal;
+    if (*c.refusal) {
+      EXPECT_TRUE(refusal.ends_with("(5)")) << refusal;
+    } else {
+      EXPECT_EQ(refusal, "");
+    }
+    askedAccess = 0;
+    EXPECT_EQ(system.Watch(4242)->Running(), c.running);
+    EXPECT_EQ(askedAccess, static_cast<DWORD>(SYNCHRONIZE));
+  }
 }
 
 TEST(Win32System, TicksFollowTheClock) {

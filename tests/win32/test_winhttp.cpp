@@ -10,6 +10,7 @@
 #include "platform/win32/Utf16.h"
 #include "platform/win32/WinHttpClient.h"
 #include "support/Files.h"
+#include "support/FreePort.h"
 
 namespace {
 
@@ -141,6 +142,98 @@ TEST(WinHttp, GoesThroughTheProxyItIsGiven) {
   // Wine's WinHTTP names the default port in the request line: ".invalid:80/list.ini".
   EXPECT_TRUE(f.body.starts_with("proxied http://updates.example.invalid")) << f.body;
   EXPECT_TRUE(f.body.ends_with("/list.ini")) << f.body;
+}
+
+// The credentials of the loopback server's /auth and /private/, and of its guarded proxy
+// host, percent-encoded as an address carries them.
+constexpr char kServerUserInfo[] = "alice:s3cret%20p%40ss%3Aw%25rd";
+constexpr char kProxyUserInfo[] = "bob:pr0xy%20pw";
+
+// "http://USERINFO@127.0.0.1:PORT/PATH", or without "@" for no user info.
+std::string UrlWith(const std::string& userInfo, const std::string& path) {
+  return "http://" + (userInfo.empty() ? "" : userInfo + "@") + "127.0.0.1:" + Port() + path;
+}
+
+TEST(WinHttp, AServerThatAsksGetsTheCredentialsOfTheAddressOnce) {
+  const struct {
+    const char* what;
+    std::string userInfo;
+    unsigned status;
+    const char* body;
+  } cases[] = {
+      {"the right ones, decoded", kServerUserInfo, 200, "authorized"},
+      {"none", "", 401, ""},
+      {"a wrong password, given once and then refused", "alice:wrong", 401, ""},
+      {"a user without a password", "alice", 401, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWinHttpClient client(THttpSettings{});
+    const TFetched f = Fetch(client, UrlWith(c.userInfo, "/auth"));
+    ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
+    EXPECT_EQ(f.result.response.status, c.status);
+    EXPECT_EQ(f.body, c.body);
+    EXPECT_EQ(client.Head(UrlWith(c.userInfo, "/auth")).response.status, c.status);
+  }
+}
+
+TEST(WinHttp, AProxyThatAsksGetsTheCredentialsOfItsAddress) {
+  const struct {
+    const char* what;
+    std::string proxyUserInfo;
+    std::string path;
+    unsigned status;
+  } cases[] = {
+      {"the right ones", kProxyUserInfo, "/list.ini", 200},
+      {"none", "", "/list.ini", 407},
+      {"a wrong password", "bob:wrong", "/list.ini", 407},
+      {"the proxy's and then the server's", kProxyUserInfo, "/auth", 401},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWinHttpClient client({.proxy = UrlWith(c.proxyUserInfo, "")});
+    const TFetched f = Fetch(client, "http://guarded.example.invalid" + c.path);
+    ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
+    EXPECT_EQ(f.result.response.status, c.status);
+    if (c.status == 200) {
+      EXPECT_TRUE(f.body.starts_with("proxied http://guarded")) << f.body;
+    }
+  }
+  TWinHttpClient both({.proxy = UrlWith(kProxyUserInfo, "")});
+  const TFetched f =
+      Fetch(both, "http://" + std::string(kServerUserInfo) + "@guarded.example.invalid/auth");
+  ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
+  EXPECT_EQ(f.result.response.status, 200u);
+}
+
+TEST(WinHttp, AFragmentIsNeverSent) {
+  TWinHttpClient client(THttpSettings{});
+  for (const char* path : {"/echo-target#part", "/echo-target?v=2#part", "/echo-target#"}) {
+    SCOPED_TRACE(path);
+    const TFetched f = Fetch(client, Url(path));
+    ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
+    EXPECT_EQ(f.body, std::string(path).substr(0, std::string(path).find('#')));
+  }
+}
+
+// A proxy that is down fails the request with the proxy's name and the system's words, each
+// said once, and the credentials of its address nowhere.
+TEST(WinHttp, AFailureNamesTheRequestOnceAndTheProxyItWentThrough) {
+  const std::string down = "127.0.0.1:" + std::to_string(win32_test::FreePort());
+  for (const std::string& proxy :
+       {"http://" + down, "http://" + std::string(kProxyUserInfo) + "@" + down}) {
+    SCOPED_TRACE(proxy);
+    TWinHttpClient client({.proxy = proxy});
+    const std::string url = "http://updates.example.invalid/list.ini";
+    const THttpResult r = client.Head(url);
+    ASSERT_EQ(r.outcome, THttpOutcome::Failed);
+    EXPECT_TRUE(r.error.starts_with("HEAD " + url + ": through the proxy " + down + ": "))
+        << r.error;
+    EXPECT_EQ(r.error.find(url), r.error.rfind(url)) << r.error;
+    EXPECT_EQ(r.error.find("system error"), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find("bob"), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find("pr0xy"), std::string::npos) << r.error;
+  }
 }
 
 TEST(WinHttp, RefusesOtherSchemesAndSaysWhichUrl) {

@@ -10,6 +10,7 @@
 #include "cli/ExitCode.h"
 #include "core/GlobalFunction.h"
 #include "platform/WindowsPlatform.h"
+#include "platform/win32/Win32System.h"
 #if __has_include("ui/win32/MainWindow.h")
 #include "ui/win32/MainWindow.h"
 #else
@@ -25,9 +26,20 @@ void Relaunch(const TCommandLine& cl, int code) {
   if (!error.empty()) std::fprintf(stderr, "cannot relaunch %s\n", error.c_str());
 }
 
+int RefuseWait(const std::string& refusal) {
+  std::fprintf(stderr, "updater.exe: %s; nothing was updated\n", refusal.c_str());
+  return ExitBadUsage;
+}
+
 }  // namespace
 
+std::string UnkeptWait(const TCommandLine& cl, TWin32System& system) {
+  return cl.WaitPid != 0 ? system.Refusal(cl.WaitPid) : std::string();
+}
+
 int RunWindowless(const TCommandLine& cl) {
+  if (const std::string refusal = UnkeptWait(cl, WindowsSystem()); !refusal.empty())
+    return RefuseWait(refusal);
   const int code = ExitCode(RunOnConsole(WindowsPlatform(), cl, ErrorIsConsole()));
   Relaunch(cl, code);
   return code;
@@ -40,6 +52,10 @@ int RunRollback() {
 int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy) {
   if (ElevateIfNeeded(args, elevatedCopy, WindowsElevation(AppPath)) == TElevation::Started)
     return ExitUpToDate;
+  if (const std::string refusal = UnkeptWait(cl, WindowsSystem()); !refusal.empty()) {
+    UseParentConsole();  // as for a usage error: the host that started it reads why
+    return RefuseWait(refusal);
+  }
   const int code = RunWin32Window(WindowsPlatform(), cl);
   Relaunch(cl, code);
   return code;

@@ -17,6 +17,7 @@
 #include "core/Ascii.h"
 #include "core/FlagScope.h"
 #include "core/HideCredentials.h"
+#include "core/UrlParts.h"
 #include "platform/curl/CurlHolder.h"
 #include "platform/curl/CurlLoop.h"
 #include "platform/posix/Ticks.h"
@@ -235,7 +236,9 @@ void TIdHTTP::Configure(Transfer& t, const std::string& url, bool head) {
   const std::string headers[] = {"Content-Type: " + Request.ContentType,
                                  "Accept: " + Request.Accept, "User-Agent: " + Request.UserAgent};
   curl_->setHeaders(headers, std::size(headers));
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  // The fragment is the reader's alone: never sent, whatever the client would do with it.
+  const std::string target = WithoutFragment(url);
+  curl_easy_setopt(c, CURLOPT_URL, target.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // Redirects are followed here, one request each, so that every hop is checked and logged.

@@ -59,6 +59,34 @@ int AddCertificates(HCERTSTORE store, std::string_view text, const std::string& 
   return added;
 }
 
+struct TTrustError {
+  DWORD bit;
+  const char* text;
+};
+
+constexpr TTrustError kTrustErrors[] = {
+    {CERT_TRUST_IS_NOT_TIME_VALID, "a certificate has expired or is not yet valid"},
+    {CERT_TRUST_IS_REVOKED, "a certificate has been revoked"},
+    {CERT_TRUST_IS_NOT_SIGNATURE_VALID, "a signature is not valid"},
+    {CERT_TRUST_IS_NOT_VALID_FOR_USAGE, "a certificate is not for server use"},
+    {CERT_TRUST_IS_UNTRUSTED_ROOT, "the root is not trusted"},
+    {CERT_TRUST_IS_CYCLIC, "the chain is cyclic"},
+    {CERT_TRUST_INVALID_EXTENSION, "a certificate has an invalid extension"},
+    {CERT_TRUST_INVALID_BASIC_CONSTRAINTS, "a certificate may not issue others"},
+    {CERT_TRUST_INVALID_NAME_CONSTRAINTS, "a name constraint is not valid"},
+    {CERT_TRUST_IS_PARTIAL_CHAIN, "the chain does not reach a root"},
+    {CERT_TRUST_IS_EXPLICIT_DISTRUST, "a certificate is distrusted"},
+};
+
+// The chain's trust status as CertGetCertificateChain gives it: its bits in hex, as the
+// documentation writes them, and what each known bit means.
+std::string TrustErrorText(DWORD errors) {
+  std::string text;
+  for (const TTrustError& known : kTrustErrors)
+    if (errors & known.bit) text += (text.empty() ? "" : ", ") + std::string(known.text);
+  return (text.empty() ? "trust error" : text) + " (trust status " + HexCode(errors) + ")";
+}
+
 }  // namespace
 
 TCaBundle TCaBundle::Load(const std::string& path) {
@@ -86,7 +114,7 @@ std::string TCaBundle::Refusal(PCCERT_CONTEXT server) const {
   // alone is forgiven, and only when the root is one of them.
   const DWORD errors = chain.Get()->TrustStatus.dwErrorStatus & ~CERT_TRUST_IS_UNTRUSTED_ROOT;
   if (errors != CERT_TRUST_NO_ERROR)
-    return "the certificate chain is not valid (trust error " + std::to_string(errors) + ")";
+    return "the certificate chain is not valid: " + TrustErrorText(errors);
   const CERT_SIMPLE_CHAIN* simple = chain.Get()->rgpChain[0];
   const PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
   const TCertContext found(CertFindCertificateInStore(store_.Get(), X509_ASN_ENCODING, 0,

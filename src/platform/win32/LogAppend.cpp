@@ -42,6 +42,7 @@ std::string TWin32RunFiles::AppendLog(const std::string& path, const std::string
     WriteAll(*log, line, path);
     return {};
   } catch (const TWin32Error& e) {
-    return e.what();
+    // The caller names the log; the system's reason is what it lacks, as on Linux.
+    return SystemErrorText(e.Code());
   }
 }

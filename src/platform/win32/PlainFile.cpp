@@ -11,8 +11,12 @@ std::optional<TFileHandle> OpenPlainFile(const std::string& path, DWORD access, 
                                nullptr));
   if (!file) {
     const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::nullopt;
-    throw TWin32Error("cannot open " + path, code);
+    // Nothing there is an answer only where nothing is made; where the file is to be made, a
+    // missing directory is a failure like any other.
+    const bool makes = disposition != OPEN_EXISTING && disposition != TRUNCATE_EXISTING;
+    if (!makes && (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND))
+      return std::nullopt;
+    throw TWin32Error((makes ? "cannot create or open " : "cannot open ") + path, code);
   }
   BY_HANDLE_FILE_INFORMATION about{};
   if (!GetFileInformationByHandle(file.Get(), &about)) ThrowLastError("cannot inspect " + path);

@@ -12,6 +12,7 @@ struct TPlainFileInfo {
 
 // Opens `path` with `access` and `disposition` without following a reparse point; nullopt
 // when nothing is there (for OPEN_EXISTING) or it is not a regular file (of one name, unless
-// `anyLinks`). Throws TWin32Error with the path when the open fails for another reason.
+// `anyLinks`). Throws TWin32Error with the path when the open fails for another reason, a
+// missing directory among them where the disposition makes the file.
 std::optional<TFileHandle> OpenPlainFile(const std::string& path, DWORD access, DWORD disposition,
                                          TPlainFileInfo* info = nullptr, bool anyLinks = false);

@@ -1,14 +1,17 @@
 // The proxy settings WinHTTP sessions are opened with.
 #include "platform/win32/ProxyChoice.h"
 
+#include "core/UrlParts.h"
 #include "platform/win32/Utf16.h"
 
 namespace win32 {
 
 namespace {
 
-// WinHTTP names a proxy as "host:port"; a scheme in front is dropped.
-std::wstring ProxyHostAndPort(const std::string& proxy) {
+// WinHTTP names a proxy as "host:port"; a scheme in front is dropped, and so are credentials,
+// which go to the proxy only when it asks for them.
+std::wstring ProxyHostAndPort(const std::string& proxyKey) {
+  const std::string proxy = WithoutUserInfo(proxyKey);
   const std::size_t scheme = proxy.find("://");
   std::string hostPort = scheme == std::string::npos ? proxy : proxy.substr(scheme + 3);
   while (!hostPort.empty() && hostPort.back() == '/') hostPort.pop_back();

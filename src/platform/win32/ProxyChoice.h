@@ -32,7 +32,7 @@ struct TUserProxy {
 TUserProxy ReadUserProxy();
 
 // The choice for the PROXY= key: "" the user's fixed proxy or WinHTTP's default, "DIRECT" none,
-// otherwise that proxy ("http://host:port" or "host:port").
+// otherwise that proxy ("http://host:port", "http://user:password@host:port" or "host:port").
 TProxyChoice KeyChoice(const std::string& proxyKey, const TUserProxy& user);
 
 // The same with the user's settings read now, for a session that never asks a script.

@@ -1,7 +1,10 @@
 // System error texts through FormatMessageW.
 #include "platform/win32/SystemError.h"
 
+#include <cstdio>
 #include <string_view>
+
+#include "platform/win32/ErrorTexts.h"
 
 namespace {
 
@@ -22,7 +25,19 @@ HMODULE MessageSource(DWORD code) {
   return code >= 12000 && code < 12200 ? GetModuleHandleW(L"winhttp.dll") : nullptr;
 }
 
+// An HRESULT (a certificate check's, say) is read in hex, as its documentation writes it; a
+// Win32 error code in decimal.
+std::string CodeText(DWORD code) {
+  return (code & 0x80000000u) == 0 ? std::to_string(code) : HexCode(code);
+}
+
 }  // namespace
+
+std::string HexCode(DWORD value) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(value));
+  return hex;
+}
 
 std::string SystemErrorText(DWORD code) {
   wchar_t* buffer = nullptr;
@@ -34,13 +49,14 @@ std::string SystemErrorText(DWORD code) {
   std::wstring_view text(buffer, length);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
     text.remove_suffix(1);
-  std::string reason = text.empty() ? "system error" : NarrowSystemText(text);
+  std::string reason = NarrowSystemText(text);
   if (buffer) LocalFree(buffer);
-  return reason + " (" + std::to_string(code) + ")";
+  if (reason.empty()) reason = KnownErrorText(code) ? KnownErrorText(code) : "system error";
+  return reason + " (" + CodeText(code) + ")";
 }
 
 TWin32Error::TWin32Error(const std::string& what, DWORD code)
-    : std::runtime_error(what + ": " + SystemErrorText(code)), code_(code) {}
+    : std::runtime_error((what.empty() ? "" : what + ": ") + SystemErrorText(code)), code_(code) {}
 
 void ThrowLastError(const std::string& what) {
   const DWORD code = GetLastError();

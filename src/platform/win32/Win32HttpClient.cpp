@@ -220,7 +220,7 @@ std::optional<std::string> TWin32HttpClient::PerformOnce(const std::string& url,
   if (t.stopped && stream && t.response && Accepted(*t.response)) return std::nullopt;
   if (t.stopped) throw Failure(t.method + url + ": cancelled before the server answered");
   if (t.result->outcome != win32::THttpOutcome::Completed)
-    throw Failure(t.method + url + ": " + t.result->error);
+    throw Failure(t.result->error);  // it names the request already
   const win32::THttpResponse& r = t.result->response;
   if (HandleRedirects && IsRedirect(r.status) && !r.location.empty()) {
     const TRedirect to = RedirectTarget(url, r.location);

@@ -12,13 +12,13 @@ namespace {
 
 // Waits for the worker to end or the caller to cancel, and gives up on a request silent for
 // `stallSeconds` (0: never) whichever WinHTTP call it waits in, with the same words each time.
-void WaitForEnd(TExchange& x, unsigned stallSeconds, const std::string& url) {
+void WaitForEnd(TExchange& x, unsigned stallSeconds, const std::string& request) {
   std::unique_lock lock(x.mutex);
   while (!x.finished && !x.cancelled) {
     x.changed.wait_for(lock, std::chrono::milliseconds(100));
     if (stallSeconds && GetTickCount64() - x.lastActivity >= stallSeconds * 1000ULL) {
       lock.unlock();
-      AbandonExchange(x, url + ": no data for " + std::to_string(stallSeconds) + " s");
+      AbandonExchange(x, request + ": no data for " + std::to_string(stallSeconds) + " s");
       lock.lock();
     }
   }
@@ -51,12 +51,17 @@ THttpResult TWinHttpClient::Run(const wchar_t* verb, const std::string& url, TBo
     const std::lock_guard lock(mutex_);
     current_ = exchange;
   }
+  TRequestPlan plan{verb,
+                    url,
+                    std::move(sink),
+                    std::move(progress),
+                    std::move(extras),
+                    session_->CaBundle(),
+                    session_->ProxyName()};
+  const std::string request = RequestName(plan);
   std::thread worker([exchange, session = session_->Shared(), settings = session_->Settings(),
-                      plan = TRequestPlan{verb, url, std::move(sink), std::move(progress),
-                                          std::move(extras), session_->CaBundle()}] {
-    RunExchange(*exchange, session, settings, plan);
-  });
-  WaitForEnd(*exchange, session_->Settings().stallSeconds, url);
+                      plan = std::move(plan)] { RunExchange(*exchange, session, settings, plan); });
+  WaitForEnd(*exchange, session_->Settings().stallSeconds, request);
   bool cancelled = false;
   THttpResult result;
   {

@@ -29,7 +29,9 @@ struct THttpResult {
   THttpOutcome outcome = THttpOutcome::Failed;
   THttpResponse response;
   unsigned long long received = 0;  // body bytes handed to the sink
-  std::string error;                // what failed, with the URL, and the system's reason
+  // "VERB URL: what failed: the system's reason"; credentials in the URL are the caller's to
+  // hide.
+  std::string error;
 };
 
 // Takes each block of a 2xx body; false stops the transfer, which then fails.

@@ -7,6 +7,7 @@
 
 #include "platform/win32/SystemError.h"
 #include "platform/win32/Utf16.h"
+#include "platform/win32/WinHttpAuth.h"
 #include "platform/win32/WinHttpUrl.h"
 
 namespace win32 {
@@ -20,53 +21,57 @@ std::string VerbName(const wchar_t* verb) {
   return Utf16ToUtf8(verb);
 }
 
-void SetDword(HINTERNET request, DWORD option, DWORD value, const std::string& what) {
+// `what` failed on the way to the server: through a proxy, the proxy is where it failed.
+std::string Via(const TRequestPlan& plan, const std::string& what) {
+  if (plan.proxy.empty()) return what;
+  return (what.empty() ? "" : what + " ") + "through the proxy " + plan.proxy;
+}
+
+void SetDword(HINTERNET request, DWORD option, DWORD value, const char* what) {
   if (!WinHttpSetOption(request, option, &value, sizeof value)) ThrowLastError(what);
 }
 
 // The stall limit for every wait, the response's headers included (0 waits for ever). Wine 8
 // keeps to none of them while the headers are awaited, so the caller watches too.
-void SetTimeLimits(HINTERNET request, unsigned stallSeconds, const std::string& url) {
+void SetTimeLimits(HINTERNET request, unsigned stallSeconds) {
   const int limit = static_cast<int>(stallSeconds * 1000);
   if (!WinHttpSetTimeouts(request, 0, limit, limit, limit))
-    ThrowLastError("cannot set the time limits for " + url);
+    ThrowLastError("cannot set the time limits");
   SetDword(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, limit ? limit : INFINITE,
-           "cannot set the response time limit for " + url);
+           "cannot set the response time limit");
 }
 
 // With a CA file, WinHTTP is told to let an unknown authority pass (it still checks the host
 // name and the dates), and the chain is then checked against the file's authorities alone.
-void TrustOnlyTheCaFile(HINTERNET request, const std::string& url) {
+void TrustOnlyTheCaFile(HINTERNET request) {
   SetDword(request, WINHTTP_OPTION_SECURITY_FLAGS, SECURITY_FLAG_IGNORE_UNKNOWN_CA,
-           "cannot set the certificate checks for " + url);
+           "cannot set the certificate checks");
 }
 
 // Checked once the connection stands and again after any redirect, before any byte of the
 // response counts. The request itself (its URL and cookies) has gone out by then.
-void CheckServer(HINTERNET request, const TCaBundle& bundle, const std::string& url) {
+void CheckServer(HINTERNET request, const TCaBundle& bundle) {
   PCCERT_CONTEXT server = nullptr;
   DWORD size = sizeof server;
   if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size))
-    ThrowLastError("no server certificate for " + url);
+    ThrowLastError("no server certificate");
   const TCertContext owned(server);
   const std::string refusal = bundle.Refusal(server);
   if (!refusal.empty())
-    throw TWin32Error("untrusted certificate for " + url + ": " + refusal,
-                      ERROR_WINHTTP_SECURE_INVALID_CA);
+    throw TWin32Error("untrusted certificate: " + refusal, ERROR_WINHTTP_SECURE_INVALID_CA);
 }
 
 // Redirects only where asked, and then never from https to http.
-void SetRedirects(HINTERNET request, bool follow, const std::string& url) {
+void SetRedirects(HINTERNET request, bool follow) {
   if (!follow) {
     SetDword(request, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_REDIRECTS,
-             "cannot turn redirects off for " + url);
+             "cannot turn redirects off");
     return;
   }
   SetDword(request, WINHTTP_OPTION_REDIRECT_POLICY,
-           WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP,
-           "cannot set the redirect policy for " + url);
+           WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP, "cannot set the redirect policy");
   SetDword(request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, kMaxRedirects,
-           "cannot limit redirects for " + url);
+           "cannot limit redirects");
 }
 
 // A header as text, or empty when the response has none.
@@ -147,17 +152,16 @@ void ReadBody(TExchange& x, HINTERNET request, const THttpSettings& settings,
     // block that waits holds back its progress and a cancel from the caller.
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(request, &available))
-      ThrowLastError("cannot read the body of " + plan.url);
+      ThrowLastError(Via(plan, "cannot read the body"));
     if (available == 0) return;
     const DWORD want = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
     DWORD read = 0;
     if (!WinHttpReadData(request, buffer.data(), want, &read))
-      ThrowLastError("cannot read the body of " + plan.url);
+      ThrowLastError(Via(plan, "cannot read the body"));
     if (read == 0) return;
     if (!HandOver(x, plan, std::string_view(buffer.data(), read), total)) {
       if (Cancelled(x)) return;
-      throw TWin32Error("the body of " + plan.url + " was refused after " +
-                            std::to_string(received + read) + " bytes",
+      throw TWin32Error("the body was refused after " + std::to_string(received + read) + " bytes",
                         ERROR_CANCELLED);
     }
     received += read;
@@ -170,33 +174,51 @@ HINTERNET OpenRequest(TExchange& x, HINTERNET connection, const TWinHttpUrl& url
   HINTERNET request = WinHttpOpenRequest(connection, plan.verb, url.pathAndQuery.c_str(), nullptr,
                                          WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                          url.secure ? WINHTTP_FLAG_SECURE : 0);
-  if (!request) ThrowLastError("cannot open " + VerbName(plan.verb) + " " + plan.url);
+  if (!request) ThrowLastError("cannot open the request");
   const std::lock_guard lock(x.mutex);
   x.request = TWinHttpHandle(request);
   if (x.cancelled) x.request.Reset();
   return x.cancelled ? nullptr : request;
 }
 
+// Sends the request and waits for its response's headers; a challenge for credentials that
+// the addresses hold is answered once per target, and the request sent again.
+void SendAndReceive(TExchange& x, HINTERNET request, const TWinHttpUrl& url,
+                    const THttpSettings& settings, const TRequestPlan& plan) {
+  // After a redirect WinHTTP followed, the server may be another host: it gets none.
+  TChallengeAnswers answers(settings.followRedirects ? std::nullopt : url.credentials,
+                            ProxyCredentials(settings.proxy));
+  const TCaBundle* bundle = url.secure ? plan.caBundle.get() : nullptr;
+  const std::wstring& headers = plan.extras.headers;
+  // The extra headers stay on the request when it is sent again.
+  for (bool first = true;; first = false) {
+    if (!WinHttpSendRequest(
+            request, first && !headers.empty() ? headers.c_str() : WINHTTP_NO_ADDITIONAL_HEADERS,
+            first ? static_cast<DWORD>(headers.size()) : 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+      ThrowLastError(Via(plan, ""));
+    if (bundle) CheckServer(request, *bundle);
+    if (!WinHttpReceiveResponse(request, nullptr)) ThrowLastError(Via(plan, ""));
+    if (bundle) CheckServer(request, *bundle);
+    {
+      const std::lock_guard lock(x.mutex);
+      x.lastActivity = GetTickCount64();
+    }
+    const std::string code = Utf16ToUtf8(Header(request, WINHTTP_QUERY_STATUS_CODE));
+    if (Cancelled(x) || !answers.Answer(request, static_cast<unsigned>(ParseLength(code)))) return;
+  }
+}
+
 void Exchange(TExchange& x, HINTERNET session, const THttpSettings& settings,
               const TRequestPlan& plan) {
   const TWinHttpUrl url = SplitUrl(plan.url);
   const TWinHttpHandle connection(WinHttpConnect(session, url.host.c_str(), url.port, 0));
-  if (!connection) ThrowLastError("cannot connect for " + plan.url);
+  if (!connection) ThrowLastError("cannot connect");
   const HINTERNET request = OpenRequest(x, connection.Get(), url, plan);
   if (!request) return;
-  SetRedirects(request, settings.followRedirects, plan.url);
-  SetTimeLimits(request, settings.stallSeconds, plan.url);
-  const TCaBundle* bundle = url.secure ? plan.caBundle.get() : nullptr;
-  if (bundle) TrustOnlyTheCaFile(request, plan.url);
-  const std::string what = VerbName(plan.verb) + " " + plan.url;
-  const std::wstring& headers = plan.extras.headers;
-  if (!WinHttpSendRequest(request,
-                          headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                          static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-    ThrowLastError(what);
-  if (bundle) CheckServer(request, *bundle, plan.url);
-  if (!WinHttpReceiveResponse(request, nullptr)) ThrowLastError(what);
-  if (bundle) CheckServer(request, *bundle, plan.url);
+  SetRedirects(request, settings.followRedirects);
+  SetTimeLimits(request, settings.stallSeconds);
+  if (url.secure && plan.caBundle) TrustOnlyTheCaFile(request);
+  SendAndReceive(x, request, url, settings, plan);
   const THttpResponse response = ReadResponse(request);
   {
     const std::lock_guard lock(x.mutex);
@@ -219,13 +241,17 @@ void Finish(TExchange& x, THttpOutcome outcome, std::string error) {
 
 }  // namespace
 
+std::string RequestName(const TRequestPlan& plan) {
+  return VerbName(plan.verb) + " " + plan.url;
+}
+
 void RunExchange(TExchange& exchange, std::shared_ptr<TWinHttpHandle> session,
                  const THttpSettings& settings, const TRequestPlan& plan) {
   try {
     Exchange(exchange, session->Get(), settings, plan);
     Finish(exchange, THttpOutcome::Completed, {});
   } catch (const std::exception& e) {
-    Finish(exchange, THttpOutcome::Failed, e.what());
+    Finish(exchange, THttpOutcome::Failed, RequestName(plan) + ": " + e.what());
   }
 }
 

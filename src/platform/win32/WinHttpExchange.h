@@ -31,9 +31,14 @@ struct TRequestPlan {
   TProgress progress;
   TRequestExtras extras;
   std::shared_ptr<const TCaBundle> caBundle;  // null: the system's store
+  std::string proxy;                          // the proxy named for the session, or empty
 };
 
-// Runs the whole exchange and records its result in `exchange`; never throws.
+// "GET URL", which every failure of the request begins with.
+std::string RequestName(const TRequestPlan& plan);
+
+// Runs the whole exchange and records its result in `exchange`; never throws. A failure's
+// text is "VERB URL: what failed: the system's reason".
 void RunExchange(TExchange& exchange, std::shared_ptr<TWinHttpHandle> session,
                  const THttpSettings& settings, const TRequestPlan& plan);
 

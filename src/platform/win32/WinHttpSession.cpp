@@ -18,7 +18,8 @@ void SetTimeLimits(HINTERNET session, unsigned stallSeconds) {
 }  // namespace
 
 TWinHttpSession::TWinHttpSession(THttpSettings settings, const TProxyChoice& proxy)
-    : settings_(std::move(settings)) {
+    : settings_(std::move(settings)),
+      proxyName_(proxy.access == WINHTTP_ACCESS_TYPE_NAMED_PROXY ? Utf16ToUtf8(proxy.proxy) : "") {
   const std::wstring agent = Utf8ToUtf16(settings_.userAgent);
   handle_ = std::make_shared<TWinHttpHandle>(
       WinHttpOpen(agent.c_str(), proxy.access,

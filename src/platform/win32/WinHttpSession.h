@@ -13,7 +13,8 @@ namespace win32 {
 struct THttpSettings {
   std::string userAgent = "updater";
   // Empty: the system's settings (the current user's script or proxy, else WinHTTP's default,
-  // which honours http_proxy under Wine). "DIRECT": no proxy. Otherwise "http://host:port".
+  // which honours http_proxy under Wine). "DIRECT": no proxy. Otherwise "http://host:port",
+  // with "user:password@" before the host when the proxy asks for credentials.
   std::string proxy;
   // Follow at most five redirects, never from https to http; otherwise none.
   bool followRedirects = false;
@@ -38,11 +39,15 @@ class TWinHttpSession {
   std::shared_ptr<TWinHttpHandle> Shared() const { return handle_; }
   // The CA file's authorities, or null for the system's store.
   std::shared_ptr<const TCaBundle> CaBundle() const { return caBundle_; }
+  // The proxy its requests go through ("host:port"), for what a failure says; empty when
+  // none is named (direct, or WinHTTP's default).
+  const std::string& ProxyName() const { return proxyName_; }
 
  private:
   THttpSettings settings_;
   std::shared_ptr<TWinHttpHandle> handle_;
   std::shared_ptr<const TCaBundle> caBundle_;
+  std::string proxyName_;
 };
 
 }  // namespace win32

@@ -3,7 +3,14 @@
 
 namespace win32_test {
 
-TRunningChild::TRunningChild(const std::wstring& exe) {
+TRunningChild::TRunningChild(const std::wstring& exe, bool guarded) {
+  // An empty access list, not a missing one (which would grant everyone everything).
+  ACL none{};
+  SECURITY_DESCRIPTOR descriptor{};
+  InitializeAcl(&none, sizeof none, ACL_REVISION);
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, &none, FALSE);
+  SECURITY_ATTRIBUTES closed{sizeof closed, &descriptor, FALSE};
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read = nullptr, write = nullptr;
   if (!CreatePipe(&read, &write, &inherit, 0)) return;
@@ -16,8 +23,8 @@ TRunningChild::TRunningChild(const std::wstring& exe) {
   startup.hStdOutput = write;
   std::wstring command = L"\"" + exe + L"\"";
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &info))
+  if (!CreateProcessW(exe.c_str(), command.data(), guarded ? &closed : nullptr, nullptr, TRUE, 0,
+                      nullptr, nullptr, &startup, &info))
     return;
   process_ = TProcessHandle(info.hProcess);
   pid_ = info.dwProcessId;

@@ -12,7 +12,9 @@ namespace win32_test {
 class TRunningChild {
  public:
   // Starts `exe` and waits up to 10 s for its "up" line; Running() says whether it came.
-  explicit TRunningChild(const std::wstring& exe);
+  // `guarded`: the process's access list grants no one anything, as another user's process or
+  // an elevated one does to an ordinary user (only the handle that made it may end it).
+  explicit TRunningChild(const std::wstring& exe, bool guarded = false);
   // Ends the child (TerminateProcess) and waits up to 10 s for it.
   ~TRunningChild() { End(); }
   TRunningChild(const TRunningChild&) = delete;
