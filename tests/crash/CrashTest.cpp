@@ -304,12 +304,13 @@ void CrashTest::KillAroundEachFileOperation() {
   ASSERT_FALSE(HasFailure()) << "the uninterrupted run failed";
   ASSERT_THAT(counted_, Not(IsEmpty()));
   // The swaps and the clean-up must be what the kills land on, or the plans below prove little.
+  // An installed file gets its second name before the new copy moves over it.
   for (const ListedFile& f : update_.files) {
-    const std::string op = noRenameat2_ ? (f.installed ? "rename " : "link ")
-                                        : (f.installed ? "exchange " : "rename ");
+    const std::string op = noRenameat2_ && !f.installed ? "link " : "rename ";
     const std::string swap = op + f.name + ".bak " + f.name;
     EXPECT_THAT(counted_, Contains(HasSubstr(swap + " = 0")));
     if (f.installed) {
+      EXPECT_THAT(counted_, Contains(HasSubstr("link " + f.name + " " + f.name + ".del = 0")));
       EXPECT_THAT(counted_, Contains(HasSubstr("unlink " + f.name + ".del = 0")));
     }
   }
