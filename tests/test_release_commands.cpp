@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "platform/posix/Files.h"
+#include "support/ChildProcess.h"
 #include "support/RunProgram.h"
+#include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -296,6 +299,76 @@ TEST_F(ReleaseCommandTest, RollbackAfterAReleaseLandedWholeSaysSoAndPutsNothingB
   for (const std::string name : {"f1", "f2", "f3"}) EXPECT_EQ(ReadFile(app / name), New(name));
   for (const auto& [name, content] : Tree())
     EXPECT_FALSE(name.ends_with(".bak") || name.ends_with(".del")) << name;
+}
+
+// A run killed in the middle of a download leaves the piece and no note. The next run
+// continues it only for the file it is the beginning of; a piece of the previous release's
+// file is fetched anew, not continued into a failed hash. (The file is larger than the blocks
+// a download reaches the disk in, so that the kill leaves a piece.)
+TEST_F(ReleaseCommandTest, APieceAKillLeftIsContinuedOnlyForItsOwnFile) {
+  constexpr std::size_t kSize = std::size_t{10} << 20;
+  const auto content = [](const std::string& release) {
+    std::string bytes(kSize, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>((i * 7 + release.size() * 13 + release[0]) % 251);
+    return bytes;
+  };
+  // Release `version` whose f2 is bound by its size and hash; Config.ini is listed first.
+  const auto serve = [&](const std::string& version, Response f2) {
+    Server().reset();
+    UpdateList list(version);
+    list.File(Server().url("/Config.ini")).File(Server().url("/f2"));
+    const std::string bytes = content(version);
+    list.Key("SIZE", std::to_string(bytes.size())).Key("SHA256", test_support::Sha256Hex(bytes));
+    Server().on("*", "/list.ini", Response{.body = list.Text()});
+    Server().file("/Config.ini", ConfigText(version));
+    Server().on("HEAD", "/f2", Response{.body = bytes});
+    f2.body = bytes;
+    Server().on("GET", "/f2", f2);
+  };
+  const struct {
+    const char* label;
+    std::string next;  // the release the run after the kill brings
+    bool continued;
+  } cases[] = {{"the same release", "2.0", true}, {"the next release", "3.0", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    InstallAnew();
+    serve("2.0", Response{.trickleBytes = 64 * 1024, .trickleIntervalMs = 5});
+    {
+      test_support::ChildProcess run(
+          {{app / "updater", "--quiet"}, kNoDisplay, app.path(), app / "killed.out"});
+      ASSERT_TRUE(run.WaitUntil(
+          [&] {
+            std::error_code error;
+            return fs::file_size(app / "f2.bak", error) > 0 && !error;
+          },
+          std::chrono::seconds(30)));
+      run.Kill();
+      ASSERT_TRUE(run.WaitFor(std::chrono::seconds(10)));
+    }
+    const std::size_t piece = fs::file_size(app / "f2.bak");
+    ASSERT_LT(piece, kSize);
+    // A server that serves ranges: the rest of its own file from where the piece ends.
+    const std::string served = content(c.next);
+    serve(c.next, Response{});
+    const std::string total = std::to_string(served.size());
+    const std::string range = "bytes=" + std::to_string(piece) + "-";
+    Server().onRange("/f2", range,
+                     Response{.status = 206,
+                              .reason = "Partial Content",
+                              .headers = {{"Content-Range", "bytes " + std::to_string(piece) + "-" +
+                                                                std::to_string(served.size() - 1) +
+                                                                "/" + total}},
+                              .body = served.substr(piece)});
+    const ProgramResult r = Run({"--quiet"});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_TRUE(ReadFile(app / "f2") == served);
+    std::vector<std::string> asked;
+    for (const auto& q : Server().requests())
+      if (q.method == "GET" && q.target == "/f2") asked.push_back(q.header("Range"));
+    EXPECT_EQ(asked, std::vector<std::string>{c.continued ? range : ""});
+  }
 }
 
 }  // namespace

@@ -81,8 +81,9 @@ void TDownloadPass::Keep(std::size_t index, std::unique_ptr<TWorkFile> file) {
 }
 
 void TDownloadPass::DownloadEntry(TDownloadFileInfo& entry, std::size_t index) {
-  // Only a listed hash can tell whether an earlier run's bytes are the right ones.
-  if (entry.Check())
+  // Only a listed hash can tell whether an earlier run's bytes are the right ones, and only a
+  // download known to be of this listed file is worth continuing.
+  if (entry.Check() && run_.resumable_.contains(entry.FileName()))
     if (auto earlier = run_.platform_.files.Resume(entry.TempFile(), entry.Check()->size)) {
       if (!NotedForAnother(*earlier, *entry.Check())) {
         FinishArrived();

@@ -2,7 +2,8 @@
 // The record of the last run's entries, kept in the application directory (kEntriesFileName):
 // the release's version, each entry's local name with the size and hash its list gives, and
 // whether the release's configuration file is in place. A rollback reads it rather than the
-// saved list, which a failed signature, an expired list or a new address can take away.
+// saved list, which a failed signature, an expired list or a new address can take away; a run
+// reads it to tell which listed file a cut-off NAME.bak is the beginning of.
 #include <optional>
 #include <string>
 #include <string_view>

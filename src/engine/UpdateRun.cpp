@@ -65,6 +65,7 @@ void TUpdateRun::DoUpdate() {
   outcome_ = TRunOutcome::None;
   partial_ = false;
   versionRecorded_ = false;
+  resumable_.clear();
   listLength_ = -1;
   lastError_.clear();
   Log.SetPath(LogFilePath(ConfigFile, AppPath));
