@@ -136,14 +136,31 @@ void TDownloadPass::FinishArrived() {
                 std::to_string(got.file->Written()) + " bytes, announced " +
                 std::to_string(entry.Size()) + (whole ? ", whole" : ", not whole"));
   if (!whole) {
-    if (got.bound)
+    if (Continuable(*got.file, entry))
       NotePartial(*got.file, *got.bound, *entry.Check(), run_.platform_.files.BootId());
+    else
+      Discard(got);
     return Keep(got.index, nullptr);
   }
   if (got.bound) NoteDigest(*got.file, *entry.Check());
   got.file->CopyPermissions(entry.LocalFile());
   got.file->StartWriteback();
   Keep(got.index, std::move(got.file));
+}
+
+// A later run continues only bytes of a listed file, and of a file that holds some.
+bool TDownloadPass::Continuable(const TWorkFile& file, const TDownloadFileInfo& entry) {
+  return entry.Check() && file.End() > 0;
+}
+
+// A failed download that no later run could continue is no use to anyone.
+void TDownloadPass::Discard(TArrived& got) {
+  const std::string path = got.file->Path();
+  got.bound.reset();
+  got.file.reset();
+  if (run_.platform_.files.Delete(path))
+    run_.Log.Line("removed " + path.substr(AppPath.size()) +
+                  ": nothing a later run could continue");
 }
 
 // Every copy that may be swapped in is on disk before the first swap. One pass after the last
