@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/CappedStream.h"
 #include "core/FileError.h"
 #include "core/GlobalFunction.h"
 #include "core/WholeDownload.h"
@@ -28,6 +29,10 @@ bool Flush(TWorkFile& file) {
 constexpr std::size_t kBatchFlushFrom = 8;
 // How many files the flush pass works on at once.
 constexpr std::size_t kFileThreads = 4;
+
+constexpr const char* kUnboundLimitReason =
+    "the most a file without SIZEn and SHA256n may take: MAXFILESIZE, and the room its disk "
+    "must keep free";
 
 }  // namespace
 
@@ -95,13 +100,18 @@ void TDownloadPass::DownloadEntry(TDownloadFileInfo& entry, std::size_t index) {
   TArrived got;
   got.index = index;
   got.file = run_.platform_.files.Create(entry.TempFile());
-  // With a check from the list, the body is hashed on its way and cut one byte past its size.
-  if (entry.Check()) got.bound = std::make_unique<TBoundStream>(*got.file, *entry.Check());
+  // With a check from the list, the body is hashed on its way and cut one byte past its size;
+  // without one, it is cut where it would pass the cap or crowd the disk.
+  std::optional<TCappedStream> capped;
+  if (entry.Check())
+    got.bound = std::make_unique<TBoundStream>(*got.file, *entry.Check());
+  else
+    capped.emplace(*got.file, UnboundBodyLimit(entry), kUnboundLimitReason);
   bool ok = true;
   // Only a download checked against the list's size and hash may come from elsewhere.
   run_.IdHTTP->HandleRedirects = entry.Check().has_value();
   try {
-    run_.IdHTTP->Get(entry.URL(), got.bound ? static_cast<TStream&>(*got.bound) : *got.file);
+    run_.IdHTTP->Get(entry.URL(), got.bound ? static_cast<TStream&>(*got.bound) : *capped);
   } catch (const std::exception& e) {
     run_.Log.Line(e.what());
     ok = false;
@@ -161,6 +171,11 @@ void TDownloadPass::Discard(TArrived& got) {
   if (run_.platform_.files.Delete(path))
     run_.Log.Line("removed " + path.substr(AppPath.size()) +
                   ": nothing a later run could continue");
+}
+
+int64_t TDownloadPass::UnboundBodyLimit(const TDownloadFileInfo& entry) {
+  return UnboundLimit(run_.network_.maxFileSize, entry.Size(),
+                      run_.platform_.files.FreeSpace(AppPath));
 }
 
 // Every copy that may be swapped in is on disk before the first swap. One pass after the last

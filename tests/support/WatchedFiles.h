@@ -55,6 +55,9 @@ class TWatchedFiles : public TRunFiles {
   std::string AppendLog(const std::string& path, const std::string& line, int64_t limit) override {
     return real_.AppendLog(path, line, limit);
   }
+  std::optional<TDiskSpace> FreeSpace(const std::string& path) override {
+    return real_.FreeSpace(path);
+  }
   std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) override {
     return real_.NamesItCannotHold(names);
   }

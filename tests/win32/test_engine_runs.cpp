@@ -14,6 +14,7 @@
 #include "engine/UpdateRun.h"
 #include "platform/WindowsPlatform.h"
 #include "platform/win32/Utf16.h"
+#include "platform/win32/Win32RunFiles.h"
 #include "support/CutOffRecord.h"
 #include "support/Files.h"
 #include "support/RecordingObserver.h"
@@ -130,6 +131,18 @@ class EngineRun : public ::testing::Test {
   std::string siteName_;
   TUpdateRun* current_ = nullptr;
 };
+
+// The room the run is told of is the volume's; a directory that is not there has none.
+TEST(RunFiles, FreeSpaceIsTheVolumesThatHoldsTheDirectory) {
+  const win32_test::TWinTempDir dir;
+  TWin32RunFiles files;
+  const std::optional<TDiskSpace> space = files.FreeSpace(Utf16ToUtf8(dir.Dir()));
+  ASSERT_TRUE(space.has_value());
+  EXPECT_GT(space->total, 0);
+  EXPECT_GT(space->available, 0);
+  EXPECT_LE(space->available, space->total);
+  EXPECT_FALSE(files.FreeSpace(Utf16ToUtf8(dir.Dir()) + "\\missing\\").has_value());
+}
 
 TEST_F(EngineRun, WholeReleaseIsInstalledAndRecorded) {
   Install("a.txt", "old a");
