@@ -14,6 +14,7 @@
 
 #include "platform/posix/DirectWriter.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/PosixRunFiles.h"
 #include "support/RunFixture.h"
 #include "support/ShownTexts.h"
 #include "support/TempDir.h"
@@ -32,6 +33,8 @@ using test_support::UpdateList;
 using test_support::WriteFile;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kFailed = Question("f.bin");
 // Room for 6 MiB: more than one block that is written beside the window, so that the write
@@ -176,6 +179,58 @@ TEST_F(DiskFaultTest, AFullFileSystemFailsTheDownloadAndInstallsNothing) {
 TEST_F(DiskFaultTest, AFileSizeLimitFailsTheDownloadAndInstallsNothing) {
   FileSizeLimit limit(kRoom);
   ExpectDownloadsThatDoNotFitToFail();
+}
+
+// A body that no SIZEn and SHA256n bind, of a length nobody announced, leaves the larger of
+// 64 MiB and 1 % of its file system free: past that it is a failed download, never installed.
+TEST_F(DiskFaultTest, ABodyNoHashBindsLeavesRoomOnItsDisk) {
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  SmallFileSystem disk(app.path(), 96 * MiB);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.Error();
+  const struct {
+    const char* label;
+    std::size_t size;
+    bool installed;
+  } cases[] = {
+      {"room to spare", 16 * MiB, true},
+      {"less than 64 MiB left", 40 * MiB, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    StartClean();
+    ServeUpdate(0, 0);
+    Server().on("HEAD", "/f.bin", Response{.status = 404, .reason = "Not Found"});
+    Server().on(
+        "GET", "/f.bin",
+        Response{.body = std::string(c.size, 'n'), .contentLength = false, .closeAfter = true});
+    Click();
+    if (c.installed) {
+      EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+      EXPECT_EQ(fs::file_size(app / "f.bin"), c.size);
+    } else {
+      EXPECT_EQ(Messages(), (std::vector<std::string>{kFailed, kSuccess}));
+      EXPECT_EQ(ReadFile(app / "f.bin"), "old f");
+    }
+    EXPECT_FALSE(PathExists(app / "f.bin.bak"));
+  }
+}
+
+// The room the run is told of is its file system's, and it shrinks as files grow there.
+TEST(FreeSpaceTest, IsTheRoomOnTheFileSystemThatHoldsTheDirectory) {
+  constexpr int64_t kSize = int64_t{16} << 20;
+  TempDir dir;
+  SmallFileSystem disk(dir.path(), kSize);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.Error();
+  TPosixRunFiles files;
+  const std::optional<TDiskSpace> empty = files.FreeSpace(dir.path());
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(empty->total, kSize);
+  EXPECT_EQ(empty->available, kSize);
+  WriteFile(dir / "f", std::string(std::size_t{1} << 20, 'f'));
+  const std::optional<TDiskSpace> used = files.FreeSpace(dir.path());
+  ASSERT_TRUE(used.has_value());
+  EXPECT_EQ(used->available, kSize - (int64_t{1} << 20));
+  EXPECT_FALSE(files.FreeSpace(dir / "missing/").has_value());
 }
 
 // The first file a run writes in a read-only directory is its lock file, unless an earlier

@@ -15,6 +15,7 @@
 #ifndef _WIN32
 #include "platform/posix/FileNotes.h"
 #endif
+#include "support/CutOffRecord.h"
 #include "support/EventTimer.h"
 #include "support/FileIdentity.h"
 #include "support/RunFixture.h"
@@ -23,6 +24,7 @@
 #include "support/UpdateList.h"
 #include "trust/HashRecord.h"
 
+using test_support::CutOffRecordText;
 using test_support::IdentityOf;
 using test_support::kSuccess;
 using test_support::PathExists;
@@ -180,6 +182,11 @@ enum class Leftover { Piece, WrongPiece, SymlinkToPiece, SecondLinkOfPiece };
 // boot, in another one, for another listed file, or for the file as it was before a change.
 enum class Note { None, ThisBoot, OtherBoot, OtherTarget, OtherStamp };
 
+// What the record of the run that left it says the leftover is a download of: nothing (no
+// record, as on a file system without notes after a kill), the file listed now, or another
+// release's file of the same name.
+enum class Recorded { Nothing, ThisFile, OtherFile };
+
 // How the server answers the GET that follows.
 enum class Answer { Rest, Whole, WholeAs206 };
 
@@ -188,6 +195,7 @@ struct ResumeCase {
   Leftover leftover;
   Answer answer;
   Note note;
+  Recorded recorded;
   bool resumed;  // the GET asked for the rest
   bool installed;
 };
@@ -201,26 +209,34 @@ TEST_F(ResumeRunTest, ACutOffDownloadIsContinuedOnlyWhenItIsOursAndRight) {
   const std::string range = "bytes=" + std::to_string(cut) + "-";
   const ResumeCase cases[] = {
       {"a piece of ours, the server sends the rest", Leftover::Piece, Answer::Rest, Note::None,
-       true, true},
+       Recorded::ThisFile, true, true},
       {"a piece of ours with its note, the server sends the rest", Leftover::Piece, Answer::Rest,
-       Note::ThisBoot, true, true},
+       Note::ThisBoot, Recorded::Nothing, true, true},
       {"the same piece, the server sends the whole file", Leftover::Piece, Answer::Whole,
-       Note::None, true, true},
+       Note::None, Recorded::ThisFile, true, true},
       {"a server that ignores Range and sends the whole file as 206", Leftover::Piece,
-       Answer::WholeAs206, Note::None, true, false},
-      {"a piece of the wrong content", Leftover::WrongPiece, Answer::Rest, Note::None, true, false},
+       Answer::WholeAs206, Note::None, Recorded::ThisFile, true, false},
+      {"a piece of the wrong content", Leftover::WrongPiece, Answer::Rest, Note::None,
+       Recorded::ThisFile, true, false},
+      // Nothing tells what a piece without a note or a record is of: it is fetched anew.
+      {"a piece that neither a note nor a record names", Leftover::Piece, Answer::Whole, Note::None,
+       Recorded::Nothing, false, true},
+      // The previous release's run was cut off where no note is kept: its piece is no beginning
+      // of the file listed now, so it is fetched anew and not continued into a failed hash.
+      {"a piece recorded for another release's file", Leftover::WrongPiece, Answer::Whole,
+       Note::None, Recorded::OtherFile, false, true},
       // A note vouches for bytes only in the boot, for the file and at the stamp it was made.
       {"a wrong piece noted as right in another boot", Leftover::WrongPiece, Answer::Rest,
-       Note::OtherBoot, true, false},
+       Note::OtherBoot, Recorded::Nothing, true, false},
       // An older release's piece: its bytes are not asked to be continued, but fetched anew.
       {"a piece noted for another listed file", Leftover::WrongPiece, Answer::Whole,
-       Note::OtherTarget, false, true},
+       Note::OtherTarget, Recorded::Nothing, false, true},
       {"a wrong piece noted as right before it changed", Leftover::WrongPiece, Answer::Rest,
-       Note::OtherStamp, true, false},
-      {"a symlink to a piece elsewhere", Leftover::SymlinkToPiece, Answer::Whole, Note::None, false,
-       true},
+       Note::OtherStamp, Recorded::Nothing, true, false},
+      {"a symlink to a piece elsewhere", Leftover::SymlinkToPiece, Answer::Whole, Note::None,
+       Recorded::ThisFile, false, true},
       {"a second link of a piece elsewhere", Leftover::SecondLinkOfPiece, Answer::Whole, Note::None,
-       false, true},
+       Recorded::ThisFile, false, true},
   };
   for (const ResumeCase& c : cases) {
     const bool linked =
@@ -233,6 +249,10 @@ TEST_F(ResumeRunTest, ACutOffDownloadIsContinuedOnlyWhenItIsOursAndRight) {
     const std::string bak = app / "big.dat.bak";
     WriteFile(app / "big.dat", "old");
     std::filesystem::remove(bak);
+    std::filesystem::remove(app / kEntriesFileName);
+    if (c.recorded != Recorded::Nothing)
+      WriteFile(app / kEntriesFileName,
+                CutOffRecordText("big.dat", c.recorded == Recorded::ThisFile ? served : "another"));
     switch (c.leftover) {
       case Leftover::Piece:
         WriteFile(bak, served.substr(0, cut));
@@ -403,6 +423,7 @@ TEST_F(ResumeRunTest, AResumeThatIsRefusedOrAnsweredInPartsIsAskedAgain) {
     const std::string bak = app / "big.dat.bak";
     WriteFile(app / "big.dat", "old");
     WriteFile(bak, served.substr(0, cut));
+    WriteFile(app / kEntriesFileName, CutOffRecordText("big.dat", served));
     Server().on("HEAD", "/big.dat", Response{.body = served});
     for (const auto& [asked, answer] : c.answers) Server().onRange("/big.dat", asked, answer);
     UpdateList list("2.0");

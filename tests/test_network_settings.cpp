@@ -51,6 +51,28 @@ TEST(NetworkSettingsTest, KeysAreReadWithTheirDefaults) {
   }
 }
 
+// Bytes, raised past the default or lowered; 0 leaves only the room on the disk.
+TEST(NetworkSettingsTest, MaxFileSizeSetsTheCapOfADownloadNoHashBinds) {
+  const struct {
+    const char* lines;
+    int64_t maxFileSize;
+  } cases[] = {
+      {"", kDefaultMaxFileSize},
+      {"MAXFILESIZE=1000\n", 1000},
+      {"MAXFILESIZE=10000000000\n", 10000000000},
+      {"MAXFILESIZE=0\n", 0},
+      {"MAXFILESIZE=-1\n", kDefaultMaxFileSize},
+      {"MAXFILESIZE=1e9\n", kDefaultMaxFileSize},
+      {"MAXFILESIZE=99999999999999999999\n", kDefaultMaxFileSize},
+  };
+  const TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteFile(dir / "Config.ini", std::string("[UPDATE]\n") + c.lines + "[INFO]\nVERSION=1\n");
+    EXPECT_EQ(ReadNetworkSettings(dir / "Config.ini").maxFileSize, c.maxFileSize);
+  }
+}
+
 TEST(NetworkSettingsTest, OnlyAnUnattendedRunGivesUpOnASilentServer) {
   TNetworkSettings s;
   s.stallSeconds = 7;

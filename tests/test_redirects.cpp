@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CutOffRecord.h"
 #include "support/MinisignSigner.h"
 #include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
@@ -240,6 +241,7 @@ TEST_F(RedirectTest, AResumeAsksForTheRestThroughRedirects) {
   Fresh();
   const std::size_t cut = 5000;
   WriteFile(app / "f.bin.bak", kContent.substr(0, cut));
+  WriteFile(app / kEntriesFileName, test_support::CutOffRecordText("f.bin", kContent));
   const std::string total = std::to_string(kContent.size());
   Server().on("HEAD", "/cdn/blob", Response{.body = kContent});
   Server().on("GET", "/cdn/blob",

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/posix/Files.h"
+#include "support/ChildProcess.h"
 #include "support/RunProgram.h"
+#include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -43,6 +47,12 @@ class ReleaseCommandTest : public ::testing::Test {
     WriteFile(app / "Config.ini", ConfigText("1.0"));
     for (const std::string name : {"f1", "f2", "f3"}) WriteFile(app / name, "old " + name);
   }
+  // The installation as SetUp makes it, in an emptied directory: for each case of a table.
+  void InstallAnew() {
+    fs::remove_all(app.path());
+    fs::create_directory(app.path());
+    SetUp();
+  }
   std::string ConfigText(const std::string& version) const {
     return "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") +
            "\nLOGFILE=update.log\n[INFO]\nVERSION=" + version + "\n";
@@ -70,7 +80,9 @@ class ReleaseCommandTest : public ::testing::Test {
     std::map<std::string, std::string> tree;
     for (const auto& e : fs::directory_iterator(app.path())) {
       const std::string name = e.path().filename().string();
-      if (name == "updater" || name.starts_with("update.log") || name == kLockFileName) continue;
+      if (name == "updater" || name.starts_with("update.log") || name == kLockFileName ||
+          name == kEntriesFileName)
+        continue;
       tree[name] = e.is_symlink()     ? "-> " + fs::read_symlink(e.path()).string()
                    : e.is_directory() ? "(directory)"
                                       : ReadFile(e.path());
@@ -96,9 +108,7 @@ TEST_F(ReleaseCommandTest, AQuietRunThatStopsRecordsNoVersionAndTheNextRepairs) 
   } cases[] = {{{"--quiet", "--yes"}, 5, "是", {"f1", "f3"}}, {{"--quiet"}, 4, "否", {"f1"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    fs::remove_all(app.path());
-    fs::create_directory(app.path());
-    SetUp();
+    InstallAnew();
     Serve(true);
     ProgramResult r = Run(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
@@ -172,10 +182,8 @@ TEST_F(ReleaseCommandTest, RollbackPutsThePreviousReleaseBackAfterANo) {
   r = Run({"--rollback"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::map<std::string, std::string> after = Tree();
-  // The saved list and the downloads not swapped in stay for the next run.
+  // The saved list stays; the downloads that were not swapped in go with the release.
   EXPECT_EQ(after.erase("list.ini"), 1u);
-  for (auto it = after.begin(); it != after.end();)
-    it = it->first.ends_with(".bak") ? after.erase(it) : std::next(it);
   EXPECT_EQ(after, before);
   const std::string log = ReadFile(app / "update.log");
   EXPECT_THAT(log, HasSubstr("rollback started"));
@@ -221,6 +229,146 @@ TEST_F(ReleaseCommandTest, RollbackWaitsForNoOtherRun) {
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_THAT(r.err, HasSubstr("另一个升级正在进行中"));
   EXPECT_EQ(Tree(), before);
+}
+
+// The rollback finds the previous copies in its own record of the last run's entries, whatever
+// became of the saved list: deleted after a failed signature or an expired list, replaced by
+// another list, or under another name after a new LISTADDRESS.
+TEST_F(ReleaseCommandTest, RollbackFindsThePreviousCopiesWhateverBecameOfTheSavedList) {
+  const struct {
+    const char* label;
+    std::function<void(const TempDir& app)> edit;
+  } cases[] = {
+      {"the saved list deleted", [](const TempDir& dir) { fs::remove(dir / "list.ini"); }},
+      {"another list saved in its place",
+       [](const TempDir& dir) {
+         WriteFile(dir / "list.ini", "[INFO]\nVERSION=3.0\n[UPDATEFILE]\nFILE1=http://h/other\n");
+       }},
+      {"a new LISTADDRESS",
+       [](const TempDir& dir) {
+         WriteFile(dir / "Config.ini", "[UPDATE]\nLISTADDRESS=" + Server().url("/v3/list3.ini") +
+                                           "\nLOGFILE=update.log\n[INFO]\nVERSION=1.0\n");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    InstallAnew();
+    Serve(true);
+    ASSERT_EQ(Run({"--quiet"}).exitCode, 4);
+    ASSERT_EQ(ReadFile(app / "f1"), New("f1"));
+    c.edit(app);
+    const ProgramResult r = Run({"--rollback"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("restored f1"));
+    for (const std::string name : {"f1", "f2", "f3"})
+      EXPECT_EQ(ReadFile(app / name), "old " + name) << name;
+    for (const auto& [name, content] : Tree())
+      EXPECT_FALSE(name.ends_with(".bak") || name.ends_with(".del")) << name;
+  }
+}
+
+// Every previous copy found that cannot go back is reported, and the rollback fails, with or
+// without the saved list.
+TEST_F(ReleaseCommandTest, RollbackReportsEveryCopyItCannotPutBack) {
+  Serve(true);
+  ASSERT_EQ(Run({"--quiet"}).exitCode, 4);
+  fs::remove(app / "list.ini");
+  TempDir outside;
+  WriteFile(outside / "secret", "outside");
+  fs::remove(app / "f1.del");
+  fs::create_symlink(outside / "secret", app / "f1.del");
+  const ProgramResult r = Run({"--rollback"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("not restored f1: not a regular file"));
+  EXPECT_THAT(r.err, Not(HasSubstr("nothing to roll back")));
+  EXPECT_EQ(ReadFile(outside / "secret"), "outside");
+}
+
+// A kill in the clean-up of a release that landed whole leaves some previous copies: a rollback
+// says so and puts none of them back under the new version.
+TEST_F(ReleaseCommandTest, RollbackAfterAReleaseLandedWholeSaysSoAndPutsNothingBack) {
+  Serve(false);
+  ASSERT_EQ(Run({"--quiet"}).exitCode, 3);
+  WriteFile(app / "f1.del", "old f1");
+  WriteFile(app / "f3.del", "old f3");
+  const ProgramResult r = Run({"--rollback"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("nothing to roll back: version 2.0 was installed whole"));
+  EXPECT_THAT(r.err, Not(HasSubstr("restored")));
+  EXPECT_EQ(ReadFile(app / "Config.ini"), ConfigText("2.0"));
+  for (const std::string name : {"f1", "f2", "f3"}) EXPECT_EQ(ReadFile(app / name), New(name));
+  for (const auto& [name, content] : Tree())
+    EXPECT_FALSE(name.ends_with(".bak") || name.ends_with(".del")) << name;
+}
+
+// A run killed in the middle of a download leaves the piece and no note. The next run
+// continues it only for the file it is the beginning of; a piece of the previous release's
+// file is fetched anew, not continued into a failed hash. (The file is larger than the blocks
+// a download reaches the disk in, so that the kill leaves a piece.)
+TEST_F(ReleaseCommandTest, APieceAKillLeftIsContinuedOnlyForItsOwnFile) {
+  constexpr std::size_t kSize = std::size_t{10} << 20;
+  const auto content = [](const std::string& release) {
+    std::string bytes(kSize, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>((i * 7 + release.size() * 13 + release[0]) % 251);
+    return bytes;
+  };
+  // Release `version` whose f2 is bound by its size and hash; Config.ini is listed first.
+  const auto serve = [&](const std::string& version, Response f2) {
+    Server().reset();
+    UpdateList list(version);
+    list.File(Server().url("/Config.ini")).File(Server().url("/f2"));
+    const std::string bytes = content(version);
+    list.Key("SIZE", std::to_string(bytes.size())).Key("SHA256", test_support::Sha256Hex(bytes));
+    Server().on("*", "/list.ini", Response{.body = list.Text()});
+    Server().file("/Config.ini", ConfigText(version));
+    Server().on("HEAD", "/f2", Response{.body = bytes});
+    f2.body = bytes;
+    Server().on("GET", "/f2", f2);
+  };
+  const struct {
+    const char* label;
+    std::string next;  // the release the run after the kill brings
+    bool continued;
+  } cases[] = {{"the same release", "2.0", true}, {"the next release", "3.0", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    InstallAnew();
+    serve("2.0", Response{.trickleBytes = 64 * 1024, .trickleIntervalMs = 5});
+    {
+      test_support::ChildProcess run(
+          {{app / "updater", "--quiet"}, kNoDisplay, app.path(), app / "killed.out"});
+      ASSERT_TRUE(run.WaitUntil(
+          [&] {
+            std::error_code error;
+            return fs::file_size(app / "f2.bak", error) > 0 && !error;
+          },
+          std::chrono::seconds(30)));
+      run.Kill();
+      ASSERT_TRUE(run.WaitFor(std::chrono::seconds(10)));
+    }
+    const std::size_t piece = fs::file_size(app / "f2.bak");
+    ASSERT_LT(piece, kSize);
+    // A server that serves ranges: the rest of its own file from where the piece ends.
+    const std::string served = content(c.next);
+    serve(c.next, Response{});
+    const std::string total = std::to_string(served.size());
+    const std::string range = "bytes=" + std::to_string(piece) + "-";
+    Server().onRange("/f2", range,
+                     Response{.status = 206,
+                              .reason = "Partial Content",
+                              .headers = {{"Content-Range", "bytes " + std::to_string(piece) + "-" +
+                                                                std::to_string(served.size() - 1) +
+                                                                "/" + total}},
+                              .body = served.substr(piece)});
+    const ProgramResult r = Run({"--quiet"});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_TRUE(ReadFile(app / "f2") == served);
+    std::vector<std::string> asked;
+    for (const auto& q : Server().requests())
+      if (q.method == "GET" && q.target == "/f2") asked.push_back(q.header("Range"));
+    EXPECT_EQ(asked, std::vector<std::string>{c.continued ? range : ""});
+  }
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/StateFileName.h"
+#include "engine/Rollback.h"
 #include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
+#include "support/WatchedFiles.h"
 
 using test_support::kSuccess;
 using test_support::Question;
@@ -207,6 +210,81 @@ TEST_F(ReleaseTest, TheCleanUpCoversEntriesSkippedAsUpToDate) {
   EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
   EXPECT_THAT(FilesGot(), ElementsAre("Config.ini", "f2"));
   EXPECT_THAT(WorkFiles(), IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The configuration file's previous copy goes after every other: while it is there, a rollback
+// still finds the others. Enough files that the clean-up's threads share them out, and few
+// enough that the flush pass makes no pass over the whole file system.
+TEST_F(ReleaseTest, TheCleanUpRemovesTheConfigurationFilesCopyLast) {
+  Install();
+  UpdateList list("2.0");
+  list.File(Server().url("/Config.ini"));
+  Server().file("/Config.ini", ConfigText("2.0"));
+  const std::vector<std::string> names = {"g1", "g2", "g3", "g4", "g5", "g6"};
+  for (const std::string& name : names) {
+    WriteFile(app / name, Old(name));
+    list.File(Server().url("/" + name));
+    Server().file("/" + name, New(name));
+  }
+  Server().on("*", "/list.ini", Response{.body = list.Text()});
+  const TRunPlatform real = test_support::TestPlatform();
+  test_support::TWatchedFiles files(real.files);
+  TUpdateRun watched({real.http, files, real.events, real.clock, real.processes}, observer);
+  if (watched.Execute()) watched.StopUpdate();
+  ASSERT_EQ(Messages(), std::vector<std::string>{kSuccess});
+  std::vector<std::string> copies;
+  for (const std::string& path : files.Deleted())
+    if (path.ends_with(".del")) copies.push_back(fs::path(path).filename().string());
+  ASSERT_EQ(copies.size(), names.size() + 1);
+  EXPECT_EQ(copies.back(), "Config.ini.del");
+  EXPECT_THAT(WorkFiles(), IsEmpty());
+}
+
+// A kill in the clean-up leaves some previous copies. Once the configuration file's is gone,
+// or the record says the release is in place, the release landed whole: a rollback then puts
+// nothing back, which would mix two releases under the new version for good, and removes what
+// the clean-up left. Before that, every previous copy is still there and all go back.
+TEST_F(ReleaseTest, ARollbackNeverMixesTwoReleases) {
+  const struct {
+    const char* label;
+    std::vector<std::string> copiesLeft;  // previous copies the killed clean-up had not removed
+    bool marked;                          // the record says the release is in place
+    bool newRelease;                      // what is installed after the rollback
+  } cases[] = {
+      {"the configuration file's copy removed", {"f1", "f3"}, true, true},
+      {"the configuration file's copy removed, an older record", {"f2"}, false, true},
+      {"the clean-up begun", {"Config.ini", "f1", "f2"}, true, true},
+      {"the clean-up not begun", {"Config.ini", "f1", "f2", "f3"}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    StartClean();
+    Install();
+    Serve(false, false);
+    Click();
+    ASSERT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    for (const std::string& name : c.copiesLeft)
+      WriteFile(app / (name + ".del"), name == "Config.ini" ? ConfigText("1.0") : Old(name));
+    std::string record = ReadFile(app / kEntriesFileName);
+    if (const std::size_t mark = record.find("landed\n"); !c.marked && mark != std::string::npos)
+      record.erase(mark, 7);
+    WriteFile(app / kEntriesFileName, record);
+    const TRunLog log(test_support::TestPlatform().files);
+    const TRollbackResult result = RollBack(test_support::TestPlatform().files, log);
+    EXPECT_EQ(result.landed, c.newRelease ? "2.0" : "");
+    EXPECT_TRUE(result.failures.empty());
+    for (const std::string& name : Names()) {
+      EXPECT_EQ(ReadFile(app / name), c.newRelease           ? Served(name)
+                                      : name == "Config.ini" ? ConfigText("1.0")
+                                                             : Old(name))
+          << name;
+    }
+    EXPECT_THAT(WorkFiles(), IsEmpty());
+  }
 }
 
 }  // namespace

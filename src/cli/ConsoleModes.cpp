@@ -53,7 +53,11 @@ int RollBackOnConsole(TRunFiles& files) {
     std::fprintf(stderr, "restored %s\n", name.c_str());
   for (const std::string& why : result.failures)
     std::fprintf(stderr, "not restored %s\n", why.c_str());
-  if (result.restored.empty() && result.failures.empty())
+  for (const std::string& name : result.removed) std::fprintf(stderr, "removed %s\n", name.c_str());
+  if (!result.landed.empty())
+    std::fprintf(stderr, "nothing to roll back: version %s was installed whole\n",
+                 result.landed.c_str());
+  else if (result.restored.empty() && result.failures.empty())
     std::fprintf(stderr, "nothing to roll back\n");
   return result.failures.empty() ? ExitUpToDate : ExitFailed;
 }

@@ -78,6 +78,7 @@ bool IsPlainFileName(const std::string& name) {
   if (name == "." || name == "..") return false;
   // The updater's own state: an entry of that name would set back what it records.
   if (name == kStateFileName || name == kStateWorkFileName) return false;
+  if (name == kEntriesFileName || name == kEntriesWorkFileName) return false;
   // '/' cannot survive GetUrlFileName; rejecting it too keeps this check sufficient on its own.
   // A NUL would end the path early, on the installed file itself.
   return name.find_first_of(std::string_view("\\:/\0", 4)) == std::string::npos;

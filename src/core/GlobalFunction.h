@@ -20,5 +20,5 @@ std::string GetUrlFileName(const std::string& url);
 // True when both texts are non-empty and local sorts strictly before remote, bytewise unsigned.
 bool IsNewer(const std::string& local, const std::string& remote);
 // True when a name taken from an update list can only name a file in the application directory,
-// and not the updater's own state file or its new copy.
+// and not one of the updater's own files (its state, the record of its entries, their new copies).
 bool IsPlainFileName(const std::string& name);

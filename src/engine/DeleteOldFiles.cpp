@@ -1,5 +1,6 @@
 // The clean-up: the previous copies and the work files of entries found up to date.
 #include "core/GlobalFunction.h"
+#include "core/StateFileName.h"
 #include "engine/UpdateRun.h"
 
 namespace {
@@ -10,13 +11,17 @@ constexpr std::size_t kFileThreads = 4;
 }  // namespace
 
 // Every entry's previous copy goes, those skipped as up to date too (a stopped run may have
-// swapped them in), and so does a copy downloaded for an entry that turned out up to date.
+// swapped them in), and so does a copy downloaded for an entry that turned out up to date. The
+// configuration file's previous copy goes last, after every other: while it is there, a
+// rollback can still find the release's other previous copies. Once the record says the
+// release is in place, a rollback leaves them, so a clean-up cut short mixes no releases.
 bool TUpdateRun::DeleteOldFiles() {
+  const bool marked = !versionRecorded_ || RecordLanded();
   std::vector<std::string> leftovers;
-  std::vector<std::string> names;
+  std::vector<std::string> last;
   for (const auto& entry : FileList) {
     if (entry->LocalFile().empty()) continue;
-    leftovers.push_back(entry->OldFile());
+    if (marked) (RecordsVersion(*entry) ? last : leftovers).push_back(entry->OldFile());
     if (!entry->NeedUpdate()) leftovers.push_back(entry->TempFile());
   }
   // Freeing a file's blocks may wait for the disk (a discard): side by side, the waits overlap.
@@ -24,6 +29,8 @@ bool TUpdateRun::DeleteOldFiles() {
   RunOnWorkers(platform_.events, leftovers.size(), kFileThreads, [&](std::size_t k) {
     removed[k] = platform_.files.Delete(leftovers[k]);  // none there is fine
   });
+  for (const std::string& path : last) removed.push_back(platform_.files.Delete(path));
+  leftovers.insert(leftovers.end(), last.begin(), last.end());
   try {
     for (std::size_t k = 0; k < leftovers.size(); ++k)
       if (removed[k]) Log.Line("removed " + leftovers[k].substr(AppPath.size()));
@@ -42,10 +49,12 @@ void TUpdateRun::RemoveLeftovers() {
   bool recorded = false;
   for (const auto& entry : entries) recorded = recorded || RecordsVersion(*entry);
   if (!recorded) return;
+  std::vector<std::string> left = {AppPath + kEntriesWorkFileName};  // a kill as it was written
   for (const auto& entry : entries) {
     if (entry->LocalFile().empty()) continue;
-    for (const std::string& left : {entry->OldFile(), entry->TempFile()})
-      if (platform_.files.Delete(left))
-        Log.Line("removed " + left.substr(AppPath.size()) + ", left by an earlier run");
+    left.insert(left.end(), {entry->OldFile(), entry->TempFile()});
   }
+  for (const std::string& path : left)
+    if (platform_.files.Delete(path))
+      Log.Line("removed " + path.substr(AppPath.size()) + ", left by an earlier run");
 }

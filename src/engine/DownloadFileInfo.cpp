@@ -51,12 +51,21 @@ void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo
 std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile,
                                                                 TRunFiles& files) {
   const TMemIniFile list(listFile);
-  std::vector<std::unique_ptr<TDownloadFileInfo>> entries;
+  std::vector<std::string> urls;
   for (int i = 1; i <= MaxUpdateFiles; ++i) {
     std::string url = list.ReadString("UPDATEFILE", "FILE" + std::to_string(i));
     if (url.empty()) break;
+    urls.push_back(std::move(url));
+  }
+  return EntriesNamed(urls, files);
+}
+
+std::vector<std::unique_ptr<TDownloadFileInfo>> EntriesNamed(const std::vector<std::string>& urls,
+                                                             TRunFiles& files) {
+  std::vector<std::unique_ptr<TDownloadFileInfo>> entries;
+  for (const std::string& url : urls) {
     entries.push_back(std::make_unique<TDownloadFileInfo>());
-    entries.back()->SetURL(std::move(url));
+    entries.back()->SetURL(url);
   }
   RefuseWorkNames(entries);
   RefuseNamesItCannotHold(entries, files);

@@ -80,3 +80,6 @@ void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo
 // system cannot hold refused), for the steps that clean up or put back files after a run.
 std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile,
                                                                 TRunFiles& files);
+// The same for URLs (or bare local names, which are their own last part) given in order.
+std::vector<std::unique_ptr<TDownloadFileInfo>> EntriesNamed(const std::vector<std::string>& urls,
+                                                             TRunFiles& files);

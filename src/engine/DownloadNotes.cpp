@@ -35,8 +35,21 @@ bool ContinueNoted(const TWorkFile& file, TBoundStream& bound, const TFileCheck&
   return state && bound.ContinueFrom(*state, static_cast<uint64_t>(file.Resumed()));
 }
 
-bool NotedForAnother(const TWorkFile& file, const TFileCheck& check) {
+namespace {
+
+std::optional<TSha256Digest> NotedTarget(const TWorkFile& file) {
   const auto note = file.ReadNote(kPartialNote);
-  const auto target = note ? PartialTarget(*note) : std::nullopt;
+  return note ? PartialTarget(*note) : std::nullopt;
+}
+
+}  // namespace
+
+bool NotedForAnother(const TWorkFile& file, const TFileCheck& check) {
+  const auto target = NotedTarget(file);
   return target && *target != check.sha256;
+}
+
+bool NotedFor(const TWorkFile& file, const TFileCheck& check) {
+  const auto target = NotedTarget(file);
+  return target && *target == check.sha256;
 }

@@ -19,3 +19,5 @@ bool ContinueNoted(const TWorkFile& file, TBoundStream& bound, const TFileCheck&
 // A cut-off download whose note says it was of another listed file (an older release's) is
 // no beginning of this one.
 bool NotedForAnother(const TWorkFile& file, const TFileCheck& check);
+// A cut-off download whose note says it is of this listed file.
+bool NotedFor(const TWorkFile& file, const TFileCheck& check);

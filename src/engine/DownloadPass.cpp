@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/CappedStream.h"
 #include "core/FileError.h"
 #include "core/GlobalFunction.h"
 #include "core/WholeDownload.h"
@@ -28,6 +29,10 @@ bool Flush(TWorkFile& file) {
 constexpr std::size_t kBatchFlushFrom = 8;
 // How many files the flush pass works on at once.
 constexpr std::size_t kFileThreads = 4;
+
+constexpr const char* kUnboundLimitReason =
+    "the most a file without SIZEn and SHA256n may take: MAXFILESIZE, and the room its disk "
+    "must keep free";
 
 }  // namespace
 
@@ -81,8 +86,9 @@ void TDownloadPass::Keep(std::size_t index, std::unique_ptr<TWorkFile> file) {
 }
 
 void TDownloadPass::DownloadEntry(TDownloadFileInfo& entry, std::size_t index) {
-  // Only a listed hash can tell whether an earlier run's bytes are the right ones.
-  if (entry.Check())
+  // Only a listed hash can tell whether an earlier run's bytes are the right ones, and only a
+  // download known to be of this listed file is worth continuing.
+  if (entry.Check() && run_.resumable_.contains(entry.FileName()))
     if (auto earlier = run_.platform_.files.Resume(entry.TempFile(), entry.Check()->size)) {
       if (!NotedForAnother(*earlier, *entry.Check())) {
         FinishArrived();
@@ -94,13 +100,18 @@ void TDownloadPass::DownloadEntry(TDownloadFileInfo& entry, std::size_t index) {
   TArrived got;
   got.index = index;
   got.file = run_.platform_.files.Create(entry.TempFile());
-  // With a check from the list, the body is hashed on its way and cut one byte past its size.
-  if (entry.Check()) got.bound = std::make_unique<TBoundStream>(*got.file, *entry.Check());
+  // With a check from the list, the body is hashed on its way and cut one byte past its size;
+  // without one, it is cut where it would pass the cap or crowd the disk.
+  std::optional<TCappedStream> capped;
+  if (entry.Check())
+    got.bound = std::make_unique<TBoundStream>(*got.file, *entry.Check());
+  else
+    capped.emplace(*got.file, UnboundBodyLimit(entry), kUnboundLimitReason);
   bool ok = true;
   // Only a download checked against the list's size and hash may come from elsewhere.
   run_.IdHTTP->HandleRedirects = entry.Check().has_value();
   try {
-    run_.IdHTTP->Get(entry.URL(), got.bound ? static_cast<TStream&>(*got.bound) : *got.file);
+    run_.IdHTTP->Get(entry.URL(), got.bound ? static_cast<TStream&>(*got.bound) : *capped);
   } catch (const std::exception& e) {
     run_.Log.Line(e.what());
     ok = false;
@@ -135,14 +146,36 @@ void TDownloadPass::FinishArrived() {
                 std::to_string(got.file->Written()) + " bytes, announced " +
                 std::to_string(entry.Size()) + (whole ? ", whole" : ", not whole"));
   if (!whole) {
-    if (got.bound)
+    if (Continuable(*got.file, entry))
       NotePartial(*got.file, *got.bound, *entry.Check(), run_.platform_.files.BootId());
+    else
+      Discard(got);
     return Keep(got.index, nullptr);
   }
   if (got.bound) NoteDigest(*got.file, *entry.Check());
   got.file->CopyPermissions(entry.LocalFile());
   got.file->StartWriteback();
   Keep(got.index, std::move(got.file));
+}
+
+// A later run continues only bytes of a listed file, and of a file that holds some.
+bool TDownloadPass::Continuable(const TWorkFile& file, const TDownloadFileInfo& entry) {
+  return entry.Check() && file.End() > 0;
+}
+
+// A failed download that no later run could continue is no use to anyone.
+void TDownloadPass::Discard(TArrived& got) {
+  const std::string path = got.file->Path();
+  got.bound.reset();
+  got.file.reset();
+  if (run_.platform_.files.Delete(path))
+    run_.Log.Line("removed " + path.substr(AppPath.size()) +
+                  ": nothing a later run could continue");
+}
+
+int64_t TDownloadPass::UnboundBodyLimit(const TDownloadFileInfo& entry) {
+  return UnboundLimit(run_.network_.maxFileSize, entry.Size(),
+                      run_.platform_.files.FreeSpace(AppPath));
 }
 
 // Every copy that may be swapped in is on disk before the first swap. One pass after the last

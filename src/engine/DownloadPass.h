@@ -42,6 +42,11 @@ class TDownloadPass {
   // arrived_ once its transfer has ended, and the previous one is finished.
   void DownloadEntry(TDownloadFileInfo& entry, std::size_t index);
   void FinishArrived();
+  static bool Continuable(const TWorkFile& file, const TDownloadFileInfo& entry);
+  // Closes and removes an arrival's file.
+  void Discard(TArrived& got);
+  // What a body that no SIZEn and SHA256n bind may take.
+  int64_t UnboundBodyLimit(const TDownloadFileInfo& entry);
   // Keeps entry `index`'s still open file when it arrived whole (else nullptr), for the flush.
   void Keep(std::size_t index, std::unique_ptr<TWorkFile> file);
   // The same for a NAME.bak that an earlier run left cut off: asks for the rest of it.

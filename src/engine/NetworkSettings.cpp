@@ -5,6 +5,7 @@
 #include "core/Ascii.h"
 #include "core/HideCredentials.h"
 #include "core/IniFile.h"
+#include "trust/FileCheck.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ TNetworkSettings ReadNetworkSettings(const std::string& configFile) {
     s.stallSeconds = static_cast<int>(*n);
   if (auto n = Count(ReadIniString(configFile, "UPDATE", "MAXRATE"), kMaxRateKB))
     s.maxRate = *n * 1000;
+  if (auto n = ParseFileSize(ReadIniString(configFile, "UPDATE", "MAXFILESIZE")))
+    s.maxFileSize = *n;
   return s;
 }
 

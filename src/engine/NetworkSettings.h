@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/UnboundLimit.h"
 #include "engine/HttpClient.h"
 
 // How long an unattended request may receive nothing when Config.ini does not say.
@@ -15,10 +16,13 @@ struct TNetworkSettings {
   TIdHTTPProxy proxy{TIdHTTPProxy::TKind::Environment, {}};
   int stallSeconds = kDefaultStallSeconds;  // 0: no limit
   int64_t maxRate = 0;                      // bytes per second; 0: no cap
+  // Bytes a download that the list binds by no SIZEn and SHA256n may take; 0: only the room on
+  // its disk limits it.
+  int64_t maxFileSize = kDefaultMaxFileSize;
 };
 
-// Reads PROXY (a URL, or DIRECT), STALLSECONDS and MAXRATE (KB/s, 1 KB = 1000 bytes) from
-// [UPDATE]. A value that is not a number leaves its default.
+// Reads PROXY (a URL, or DIRECT), STALLSECONDS, MAXRATE (KB/s, 1 KB = 1000 bytes) and
+// MAXFILESIZE (bytes) from [UPDATE]. A value that is not a number leaves its default.
 TNetworkSettings ReadNetworkSettings(const std::string& configFile);
 
 // Puts `settings` on `client`. Only an unattended run gives up on a silent server: the window

@@ -55,6 +55,7 @@ bool TUpdateRun::ReplaceEntry(std::size_t index, const TDownloads& downloads, bo
   const bool whole = index < downloads.whole.size() && downloads.whole[index];
   if (whole && entry.ReplaceFile(platform_.files)) {
     Log.Line("replaced " + entry.FileName());
+    versionRecorded_ = versionRecorded_ || RecordsVersion(entry);
     return true;
   }
   Log.Line("not replaced " + entry.FileName() + (whole ? ": the swap failed" : ": not whole"));

@@ -1,5 +1,6 @@
 #include "engine/Rollback.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -8,22 +9,85 @@
 #include "core/IniFile.h"
 #include "engine/DownloadFileInfo.h"
 #include "engine/RunFiles.h"
+#include "engine/RunRecord.h"
 #include "engine/SavedList.h"
 
-TRollbackResult RollBack(TRunFiles& files, const TRunLog& log) {
-  TRollbackResult result;
-  const auto lock = files.Lock(AppPath);
-  if (!lock->Acquired()) {
-    result.locked = true;
-    log.Line("rollback refused: another run holds the directory");
-    return result;
-  }
-  log.Line("rollback started");
-  std::set<std::string> done;
+namespace {
+
+using TEntries = std::vector<std::unique_ptr<TDownloadFileInfo>>;
+
+// What the last run worked on: the release's version, and its entries with the configuration
+// file first.
+struct TLastRelease {
+  std::string version;
+  bool landed = false;          // its record says its configuration file is in place
+  bool recordsVersion = false;  // it lists the configuration file
+  TEntries entries;
+};
+
+bool IsConfigFile(const TDownloadFileInfo& entry) {
+  return !entry.LocalFile().empty() && entry.LocalFile() == ConfigFile;
+}
+
+bool NamesConfigFile(const TEntries& entries) {
+  return std::any_of(entries.begin(), entries.end(),
+                     [](const auto& entry) { return IsConfigFile(*entry); });
+}
+
+// Adds the entries of `more` that may be touched and whose names are not there yet.
+void Merge(TEntries& into, TEntries more) {
+  std::set<std::string> names;
+  for (const auto& entry : into) names.insert(entry->FileName());
+  for (auto& entry : more)
+    if (!entry->LocalFile().empty() && names.insert(entry->FileName()).second)
+      into.push_back(std::move(entry));
+}
+
+// The record of the last run's entries, and the saved list for what it does not name (an
+// installation that an older updater last updated has only the list). The release is the
+// record's, or else the list's.
+TLastRelease ReadLastRelease(TRunFiles& files) {
+  TLastRelease last;
   const std::string address = ReadIniString(ConfigFile, "UPDATE", "LISTADDRESS");
-  const auto entries = ReadListedNames(SavedListFile(address, files), files);
+  const std::string listFile = SavedListFile(address, files);
+  TEntries listed = ReadListedNames(listFile, files);
+  if (const std::optional<TRunRecord> record = ReadRunRecord(files, AppPath)) {
+    std::vector<std::string> names;
+    for (const TRecordedEntry& entry : record->entries) names.push_back(entry.name);
+    Merge(last.entries, EntriesNamed(names, files));
+    last.recordsVersion = NamesConfigFile(last.entries);
+    last.version = record->version;
+    last.landed = record->landed;
+  } else {
+    last.recordsVersion = NamesConfigFile(listed);
+    last.version = ReadIniString(listFile, "INFO", "VERSION");
+  }
+  Merge(last.entries, std::move(listed));
+  std::stable_partition(last.entries.begin(), last.entries.end(),
+                        [](const auto& entry) { return IsConfigFile(*entry); });
+  return last;
+}
+
+// The configuration file is swapped last and only when every other file is in place, and its
+// previous copy is removed last: once the version recorded is the release's and that copy is
+// gone, or the record says so, the release landed whole and its clean-up may have begun.
+bool LandedWhole(const TLastRelease& last, TRunFiles& files) {
+  const std::string recorded = ReadIniString(ConfigFile, "INFO", "VERSION");
+  if (!last.recordsVersion || recorded.empty() || recorded != last.version) return false;
+  return last.landed || !files.Exists(ConfigFile + ".del");
+}
+
+void RemoveWorkFile(TRunFiles& files, const std::string& path, const TRunLog& log,
+                    TRollbackResult& result) {
+  if (!files.Delete(path)) return;  // none there, or a directory, which is never ours
+  const std::string name = path.substr(AppPath.size());
+  result.removed.push_back(name);
+  log.Line("removed " + name);
+}
+
+void PutBackEach(const TEntries& entries, TRunFiles& files, const TRunLog& log,
+                 TRollbackResult& result) {
   for (const auto& entry : entries) {
-    if (entry->LocalFile().empty() || !done.insert(entry->FileName()).second) continue;
     if (!files.Exists(entry->OldFile())) continue;
     const std::string why = files.PutBack(entry->OldFile(), entry->LocalFile());
     if (why.empty()) {
@@ -34,6 +98,31 @@ TRollbackResult RollBack(TRunFiles& files, const TRunLog& log) {
       log.Line("not restored " + entry->FileName() + ": " + why);
     }
   }
+}
+
+}  // namespace
+
+TRollbackResult RollBack(TRunFiles& files, const TRunLog& log) {
+  TRollbackResult result;
+  const auto lock = files.Lock(AppPath);
+  if (!lock->Acquired()) {
+    result.locked = true;
+    log.Line("rollback refused: another run holds the directory");
+    return result;
+  }
+  log.Line("rollback started");
+  const TLastRelease last = ReadLastRelease(files);
+  if (LandedWhole(last, files)) {
+    // Putting back what its clean-up left would mix two releases.
+    result.landed = last.version;
+    log.Line("nothing to roll back: version " + last.version + " was installed whole");
+    for (const auto& entry : last.entries) RemoveWorkFile(files, entry->OldFile(), log, result);
+  } else {
+    // The configuration file first: a rollback cut short then leaves the old version recorded,
+    // and the next run installs the release again rather than take a mix for it.
+    PutBackEach(last.entries, files, log, result);
+  }
+  for (const auto& entry : last.entries) RemoveWorkFile(files, entry->TempFile(), log, result);
   try {
     if (!result.restored.empty()) files.SyncDirectory(AppPath);
   } catch (const EFileError& e) {

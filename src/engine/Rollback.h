@@ -1,6 +1,6 @@
 #pragma once
 // Puts back the previous release after a run that stopped part-way: every NAME.del that a swap
-// kept goes back over NAME.
+// kept goes back over NAME, and the stopped run's downloads (NAME.bak) go.
 #include <string>
 #include <vector>
 
@@ -9,12 +9,16 @@
 class TRunFiles;
 
 struct TRollbackResult {
-  bool locked = false;                // another run holds the application directory
+  bool locked = false;  // another run holds the application directory
+  // Not empty: the release of this version was installed whole, so nothing was put back; the
+  // previous copies its clean-up had not yet removed went instead.
+  std::string landed;
   std::vector<std::string> restored;  // names put back
   std::vector<std::string> failures;  // "NAME: why", one per name that could not be put back
+  std::vector<std::string> removed;   // work files removed, by name
 };
 
-// Touches only names that an entry of the saved update list gives, under the directory's
-// lock, with the same atomic exchange (or fallback) as a swap. The newer copy that the
-// exchange moves aside is removed. Logs every step to `log`.
+// Touches only names that the record of the last run's entries or the saved update list
+// gives, under the directory's lock, with the same atomic exchange (or fallback) as a swap. The
+// newer copy that the exchange moves aside is removed. Logs every step to `log`.
 TRollbackResult RollBack(TRunFiles& files, const TRunLog& log);

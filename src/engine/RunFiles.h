@@ -9,6 +9,7 @@
 
 #include "core/FileStamp.h"
 #include "core/Stream.h"
+#include "core/UnboundLimit.h"
 
 struct TFileCheck;
 
@@ -100,6 +101,11 @@ class TRunFiles {
   // PATH.1 first. Empty, or why it was not written (it is not a regular file of one link...).
   virtual std::string AppendLog(const std::string& path, const std::string& line,
                                 int64_t limit) = 0;
+  // The room on the file system that holds `path`; nothing when the system cannot tell.
+  virtual std::optional<TDiskSpace> FreeSpace(const std::string& path) {
+    static_cast<void>(path);
+    return std::nullopt;
+  }
   // For each of a list's names (in list order), whether this system's directories cannot hold
   // it as a file of its own (a device name, a name that means another file). None by default.
   virtual std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) {

@@ -64,6 +64,8 @@ void TUpdateRun::DoUpdate() {
   observer_.Started();
   outcome_ = TRunOutcome::None;
   partial_ = false;
+  versionRecorded_ = false;
+  resumable_.clear();
   listLength_ = -1;
   lastError_.clear();
   Log.SetPath(LogFilePath(ConfigFile, AppPath));
@@ -83,6 +85,7 @@ void TUpdateRun::DoUpdate() {
     lastError_ = "the list " + ListFile + " names no file: FILE1 is missing or empty";
     return End(TRunOutcome::Failed);
   }
+  if (Downloading) RecordEntries();
   TDownloads downloads = DownloadFiles();
   if (!downloads.ok || !WaitForHost(downloads)) {
     DropNewVersion();

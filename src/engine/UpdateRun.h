@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/RunLog.h"
 #include "engine/RunObserver.h"
 #include "engine/RunPlatform.h"
+#include "engine/RunRecord.h"
 #include "trust/UpdateTrust.h"
 
 class TDownloadPass;
@@ -117,6 +119,12 @@ class TUpdateRun {
   bool ReplaceEntry(std::size_t index, const TDownloads& downloads, bool& allIn);
   // Removes the downloaded configuration file of a release that did not land whole.
   void DropNewVersion();
+  // Records the run's entries before the first download (throws EFileError), and finds which
+  // cut-off downloads may be continued; removes any other of them.
+  void RecordEntries();
+  void SortOutCutOff(const TRecordedEntry& entry, const TRecordedEntry* before);
+  // Marks the record: the release is in place. False when that cannot be written.
+  bool RecordLanded();
   // Removes the work files a release that landed whole left behind (after a kill between
   // its last swap and its clean-up): its list is the one recorded.
   void RemoveLeftovers();
@@ -157,4 +165,7 @@ class TUpdateRun {
   std::string note_;  // a state the run waits in, shown instead of the file's name
   // The rate as of the last transfer's last progress event; none before the first.
   std::optional<double> rate_;
+  TRunRecord record_;                // of this run's entries, once written
+  std::set<std::string> resumable_;  // names whose NAME.bak is the beginning of its listed file
+  bool versionRecorded_ = false;     // this run swapped the configuration file in
 };

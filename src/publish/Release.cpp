@@ -17,7 +17,8 @@ namespace {
 // What keeps the updater from installing `name` under that very name, or empty.
 std::string NameProblem(const std::string& name, const std::set<std::string>& names,
                         const std::string& listName) {
-  if (name == kStateFileName || name == kStateWorkFileName)
+  if (name == kStateFileName || name == kStateWorkFileName || name == kEntriesFileName ||
+      name == kEntriesWorkFileName)
     return "the updater keeps its own state under this name";
   if (!IsPlainFileName(name))
     return "the updater refuses names with '\\' or ':' (they could name other directories)";

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/StateFileName.h"
+
 namespace crash {
 
 namespace fs = std::filesystem;
@@ -71,6 +73,8 @@ void CheckLeftEntry(const fs::directory_entry& e, const Update& u, std::vector<s
     if (!IsPrefixOf(content, u.list)) out.push_back(path + " is not the list");
   } else if (name == kLockName) {
     if (!content.empty()) out.push_back(path + " is not an empty lock file");
+  } else if (name == kEntriesFileName || name == kEntriesWorkFileName) {
+    // the record of the run's entries, or its new copy that a kill left before the rename
   } else if (!CheckListedEntry(e.path(), content, u, out)) {
     out.push_back("unexpected " + path + " (" + std::to_string(content.size()) + " bytes)");
   }
@@ -112,7 +116,8 @@ std::vector<std::string> FindDamage(const std::string& appDir, const Update& upd
 
 std::vector<std::string> FindUnfinished(const std::string& appDir, const Update& update) {
   std::vector<std::string> out;
-  std::set<std::string> expected = {kConfigName, kUserDataName, kListName, kLockName};
+  std::set<std::string> expected = {kConfigName, kUserDataName, kListName, kLockName,
+                                    kEntriesFileName};
   for (const ListedFile& f : update.files) {
     expected.insert(f.name);
     const fs::path path = fs::path(appDir) / f.name;
@@ -129,6 +134,20 @@ std::vector<std::string> FindUnfinished(const std::string& appDir, const Update&
   if (ReadAll(fs::path(appDir) / kListName) != update.list) out.push_back("the list is not saved");
   for (const std::string& name : Names(appDir))
     if (!expected.contains(name)) out.push_back("left over: " + name);
+  return out;
+}
+
+std::vector<std::string> FindMixedRelease(const std::string& appDir, const Update& update) {
+  std::vector<std::string> out;
+  bool allNew = true, oldRelease = true;
+  for (const ListedFile& f : update.files) {
+    const std::string content = ReadAll(fs::path(appDir) / f.name);
+    allNew = allNew && fs::exists(fs::path(appDir) / f.name) && content == f.served;
+    oldRelease = oldRelease && (!f.installed || content == *f.installed);
+  }
+  if (!allNew && !oldRelease) out.push_back("a mix of two releases");
+  for (const std::string& name : Names(appDir))
+    if (name.ends_with(".bak") || name.ends_with(".del")) out.push_back("left over: " + name);
   return out;
 }
 

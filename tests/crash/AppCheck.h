@@ -22,6 +22,11 @@ std::vector<std::string> FindDamage(const std::string& appDir, const Update& upd
 // version and nothing else is left.
 std::vector<std::string> FindUnfinished(const std::string& appDir, const Update& update);
 
+// What keeps `appDir` from holding one release whole after a rollback: every file of the old
+// release old (a file only the new one brings may stay: nothing recorded its absence), or every
+// listed file new; and no working copy of either left.
+std::vector<std::string> FindMixedRelease(const std::string& appDir, const Update& update);
+
 // One line: each listed file as old, new, absent or damaged, then the left-over working files.
 std::string DescribeState(const std::string& appDir, const Update& update);
 

@@ -1,7 +1,8 @@
 // Runs one update of the application in <appdir> as a click on "升级" would, answering every
 // box with Yes/OK (or No, when UPDATE_DRIVER_ANSWER=no) and printing its text. Exits 0 when the run
 // reported success and closed the window. CRASH_KILL_AT=message|exit kills it at the success
-// message or right before exit.
+// message or right before exit. With --rollback after <appdir>, it is "updater --rollback" of
+// that directory instead, with that exit code.
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/ConsoleModes.h"
 #include "core/GlobalFunction.h"
 #include "platform/LinuxPlatform.h"
 #include "platform/qt/Dialogs.h"
@@ -26,9 +28,14 @@ void KillHereIf(const char* point) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <appdir>\n", argv[0]);
+  const bool rollback = argc == 3 && std::string(argv[2]) == "--rollback";
+  if (argc != 2 && !rollback) {
+    std::fprintf(stderr, "usage: %s <appdir> [--rollback]\n", argv[0]);
     return 2;
+  }
+  if (rollback) {
+    SetAppPath(argv[1]);
+    return RollBackOnConsole(LinuxPlatform().files);
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

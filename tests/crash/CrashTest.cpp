@@ -17,6 +17,7 @@
 #include "AppCheck.h"
 #include "Scene.h"
 #include "Update.h"
+#include "core/StateFileName.h"
 #include "support/ChildProcess.h"
 #include "support/ShownTexts.h"
 #include "support/TempDir.h"
@@ -51,6 +52,7 @@ struct KillPlan {
   std::function<void(TestServer&)> script;
   std::function<bool(const Scene&, const TestServer&)> ready;
   std::optional<std::size_t> opsDone;
+  bool rollBack = false;  // "updater --rollback" after the kill, before the next run
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -236,6 +238,21 @@ class CrashTest : public ::testing::Test {
     EXPECT_THAT(scene.Intrusions(), IsEmpty());
   }
 
+  // "updater --rollback" after a kill: it leaves one release whole, the old one or the new one,
+  // and no working copy of either.
+  void RollBack(const Scene& scene) {
+    ChildProcess run(
+        {{CRASH_DRIVER_PATH, scene.App(), "--rollback"}, {}, scene.Outside(), Output("rollback")});
+    ASSERT_TRUE(run.WaitFor(kRunLimit)) << "the rollback did not end";
+    const std::string said = ReadFile(Output("rollback"));
+    EXPECT_TRUE(run.ExitedWith(0)) << run.Describe() << "\n" << said;
+    EXPECT_THAT(FindMixedRelease(scene.App(), update_), IsEmpty())
+        << DescribeState(scene.App(), update_) << "\n"
+        << said;
+    EXPECT_THAT(FindDamage(scene.App(), update_), IsEmpty());
+    EXPECT_THAT(scene.Intrusions(), IsEmpty());
+  }
+
   // The file operations of an uninterrupted run, in order.
   std::vector<std::string> CountFileOperations() {
     Scene scene(update_);
@@ -264,12 +281,15 @@ class CrashTest : public ::testing::Test {
     const std::string state = DescribeState(scene.App(), update_);
     EXPECT_THAT(FindDamage(scene.App(), update_), IsEmpty()) << state;
     EXPECT_THAT(scene.Intrusions(), IsEmpty());
+    if (plan.rollBack) RollBack(scene);
     if (noRenameat2_) RunCutOff(scene);
     RunToEnd(scene, "recovered");
     std::printf("[ killed  ] %-58s -> %s\n", plan.label.c_str(), state.c_str());
   }
 
   void KillAroundEachFileOperation();
+  void KillFromTheFirstSwapOnThenRollBack();
+  std::size_t FirstSwap() const;
 
   void KillAtEach(const std::vector<KillPlan>& plans) {
     for (const KillPlan& plan : plans) KillThenRecover(plan);
@@ -304,12 +324,13 @@ void CrashTest::KillAroundEachFileOperation() {
   ASSERT_FALSE(HasFailure()) << "the uninterrupted run failed";
   ASSERT_THAT(counted_, Not(IsEmpty()));
   // The swaps and the clean-up must be what the kills land on, or the plans below prove little.
+  // An installed file gets its second name before the new copy moves over it.
   for (const ListedFile& f : update_.files) {
-    const std::string op = noRenameat2_ ? (f.installed ? "rename " : "link ")
-                                        : (f.installed ? "exchange " : "rename ");
+    const std::string op = noRenameat2_ && !f.installed ? "link " : "rename ";
     const std::string swap = op + f.name + ".bak " + f.name;
     EXPECT_THAT(counted_, Contains(HasSubstr(swap + " = 0")));
     if (f.installed) {
+      EXPECT_THAT(counted_, Contains(HasSubstr("link " + f.name + " " + f.name + ".del = 0")));
       EXPECT_THAT(counted_, Contains(HasSubstr("unlink " + f.name + ".del = 0")));
     }
   }
@@ -319,12 +340,21 @@ void CrashTest::KillAroundEachFileOperation() {
     return op.find(" fsync ") != std::string::npos && op.find(".bak = ") != std::string::npos;
   };
   const auto lastFlush = std::find_if(counted_.rbegin(), counted_.rend(), isFlush);
+  // (The record of the run's entries is renamed into place before the downloads.)
   const auto firstSwap = std::find_if(counted_.begin(), counted_.end(), [](const std::string& op) {
-    return op.find(" exchange ") != std::string::npos || op.find(" rename ") != std::string::npos ||
-           op.find(" link ") != std::string::npos;
+    return (op.find(" exchange ") != std::string::npos ||
+            op.find(" rename ") != std::string::npos || op.find(" link ") != std::string::npos) &&
+           op.find(kEntriesFileName) == std::string::npos;
   });
   ASSERT_NE(lastFlush, counted_.rend());
   EXPECT_LT(counted_.rend() - lastFlush - 1, firstSwap - counted_.begin());
+  // Its previous copy goes after every other: while it is there, a rollback finds them all.
+  const auto isRemovedCopy = [](const std::string& op) {
+    return op.find(" unlink ") != std::string::npos && op.find(".del = 0") != std::string::npos;
+  };
+  const auto lastRemoved = std::find_if(counted_.rbegin(), counted_.rend(), isRemovedCopy);
+  ASSERT_NE(lastRemoved, counted_.rend());
+  EXPECT_THAT(*lastRemoved, HasSubstr(" unlink " + kConfigName + ".del = 0"));
   // Config.ini, listed first, records the version: it is swapped after every other file, so
   // the kills below land before it, on it and after it.
   const auto isSwap = [](const std::string& op) {
@@ -344,6 +374,49 @@ void CrashTest::KillAroundEachFileOperation() {
   plans.push_back({"at the success message", {"CRASH_KILL_AT=message"}, {}, {}, counted_.size()});
   plans.push_back({"right before exit", {"CRASH_KILL_AT=exit"}, {}, {}, counted_.size()});
   KillAtEach(plans);
+}
+
+// The first operation of the swaps: the removal of a stale previous copy before the first one.
+std::size_t CrashTest::FirstSwap() const {
+  for (std::size_t i = 0; i < counted_.size(); ++i)
+    if (counted_[i].find(".del = ") != std::string::npos) return i;
+  return counted_.size();
+}
+
+// A rollback after a kill anywhere from the first swap to the exit: before the configuration
+// file is in place it puts the old release back whole; once it is, and its clean-up may have
+// begun, the new release stays whole. Never a mix of the two under either version.
+void CrashTest::KillFromTheFirstSwapOnThenRollBack() {
+  counted_ = CountFileOperations();
+  ASSERT_FALSE(HasFailure()) << "the uninterrupted run failed";
+  const std::size_t first = FirstSwap();
+  ASSERT_LT(first, counted_.size());
+  std::vector<KillPlan> plans;
+  for (std::size_t n = first; n <= counted_.size(); ++n) {
+    const std::string at = std::to_string(n);
+    plans.push_back({"after file operation " + counted_[n - 1] + ", then a rollback",
+                     {"CRASH_KILL_AFTER=" + at},
+                     {},
+                     {},
+                     n,
+                     true});
+  }
+  plans.push_back({"at the success message, then a rollback",
+                   {"CRASH_KILL_AT=message"},
+                   {},
+                   {},
+                   counted_.size(),
+                   true});
+  KillAtEach(plans);
+}
+
+TEST_F(CrashTest, KilledFromTheFirstSwapOnThenRolledBack) {
+  KillFromTheFirstSwapOnThenRollBack();
+}
+
+TEST_F(CrashTest, KilledFromTheFirstSwapOnWithTheLinkAndUnlinkSwapThenRolledBack) {
+  noRenameat2_ = true;
+  KillFromTheFirstSwapOnThenRollBack();
 }
 
 TEST_F(CrashTest, KilledAroundEachFileOperationAndAtExit) {

@@ -9,12 +9,15 @@
 
 namespace test_support {
 
-// The names in the application directory, without Config.ini, the saved list and the lock.
+// The names in the application directory, without Config.ini, the saved list, the lock and the
+// record of the last run's entries.
 inline std::set<std::string> AppEntryNames() {
   std::set<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(AppPath)) {
     const std::string name = e.path().filename().string();
-    if (name != "Config.ini" && name != "list.ini" && name != kLockFileName) names.insert(name);
+    if (name != "Config.ini" && name != "list.ini" && name != kLockFileName &&
+        name != kEntriesFileName)
+      names.insert(name);
   }
   return names;
 }

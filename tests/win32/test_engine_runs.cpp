@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "core/GlobalFunction.h"
+#include "core/StateFileName.h"
 #include "engine/UpdateRun.h"
 #include "platform/WindowsPlatform.h"
 #include "platform/win32/Utf16.h"
+#include "platform/win32/Win32RunFiles.h"
+#include "support/CutOffRecord.h"
 #include "support/Files.h"
 #include "support/RecordingObserver.h"
 #include "support/WinTempDir.h"
@@ -128,6 +131,18 @@ class EngineRun : public ::testing::Test {
   std::string siteName_;
   TUpdateRun* current_ = nullptr;
 };
+
+// The room the run is told of is the volume's; a directory that is not there has none.
+TEST(RunFiles, FreeSpaceIsTheVolumesThatHoldsTheDirectory) {
+  const win32_test::TWinTempDir dir;
+  TWin32RunFiles files;
+  const std::optional<TDiskSpace> space = files.FreeSpace(Utf16ToUtf8(dir.Dir()));
+  ASSERT_TRUE(space.has_value());
+  EXPECT_GT(space->total, 0);
+  EXPECT_GT(space->available, 0);
+  EXPECT_LE(space->available, space->total);
+  EXPECT_FALSE(files.FreeSpace(Utf16ToUtf8(dir.Dir()) + "\\missing\\").has_value());
+}
 
 TEST_F(EngineRun, WholeReleaseIsInstalledAndRecorded) {
   Install("a.txt", "old a");
@@ -261,20 +276,24 @@ std::string Sha256Of(const std::string& bytes) {
 struct TResumeCase {
   const char* name;
   std::string leftover;  // what an earlier run left in big.bin.bak
+  bool recorded;         // that run's record says it is the beginning of the listed big.bin
   TRunOutcome outcome;
   bool installed;  // the new big.bin is in place afterwards
 };
 
 class CutOffDownload : public EngineRun, public ::testing::WithParamInterface<TResumeCase> {};
 
-// Without notes on Windows the earlier bytes are hashed again, and the whole file is checked
-// against the list: bytes that do not belong to it are never installed.
-TEST_P(CutOffDownload, IsContinuedAndCheckedWhole) {
+// Windows keeps no notes with files: the record of the run that was cut off tells which listed
+// file a piece is the beginning of, and the earlier bytes are hashed again. The whole file is
+// checked against the list: bytes that do not belong to it are never installed. A piece that
+// nothing names is fetched anew.
+TEST_P(CutOffDownload, IsContinuedOnlyAsTheRecordedFileAndCheckedWhole) {
   const TResumeCase& c = GetParam();
   std::string release(50000, '\0');
   for (std::size_t i = 0; i < release.size(); ++i) release[i] = static_cast<char>(i * 7 % 253);
   Install("big.bin", "installed big");
   Install("big.bin.bak", c.leftover.empty() ? release.substr(0, 20000) : c.leftover);
+  if (c.recorded) Install(kEntriesFileName, test_support::CutOffRecordText("big.bin", release));
   Serve("big.bin", release);
   Install("Config.ini", ConfigText("1.0"));
   Serve("Config.ini", ConfigText("2.0"));
@@ -287,15 +306,16 @@ TEST_P(CutOffDownload, IsContinuedAndCheckedWhole) {
   EXPECT_EQ(Run(observer), c.outcome);
   EXPECT_EQ(Installed("big.bin"), c.installed ? release : "installed big");
   const std::string log = Installed("update.log");
-  EXPECT_NE(log.find("resuming big.bin after 20000 bytes"), std::string::npos) << log;
+  EXPECT_EQ(log.find("resuming big.bin after 20000 bytes") != std::string::npos, c.recorded) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Leftovers, CutOffDownload,
-                         ::testing::Values(TResumeCase{"FirstPartOfTheRelease", "",
-                                                       TRunOutcome::Updated, true},
-                                           TResumeCase{"ForeignBytes", std::string(20000, 'z'),
-                                                       TRunOutcome::Cancelled, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, CutOffDownload,
+    ::testing::Values(TResumeCase{"FirstPartOfTheRelease", "", true, TRunOutcome::Updated, true},
+                      TResumeCase{"ForeignBytes", std::string(20000, 'z'), true,
+                                  TRunOutcome::Cancelled, false},
+                      TResumeCase{"UnrecordedPiece", "", false, TRunOutcome::Updated, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class NameWindowsCannotHold : public EngineRun,
                               public ::testing::WithParamInterface<const char*> {};

@@ -1,5 +1,7 @@
 #include "platform/posix/PosixRunFiles.h"
 
+#include <sys/statvfs.h>
+
 #include <cerrno>
 
 #include "platform/posix/FileNotes.h"
@@ -84,4 +86,12 @@ void TPosixRunFiles::WriteWhole(const std::string& path, const std::string& work
 std::string TPosixRunFiles::AppendLog(const std::string& path, const std::string& line,
                                       int64_t limit) {
   return AppendLogLine(path, line, limit);
+}
+
+std::optional<TDiskSpace> TPosixRunFiles::FreeSpace(const std::string& path) {
+  struct statvfs st {};
+  if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
+  const auto unit = static_cast<int64_t>(st.f_frsize);
+  return TDiskSpace{static_cast<int64_t>(st.f_bavail) * unit,
+                    static_cast<int64_t>(st.f_blocks) * unit};
 }

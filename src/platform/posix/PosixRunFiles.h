@@ -21,4 +21,6 @@ class TPosixRunFiles : public TRunFiles {
   void WriteWhole(const std::string& path, const std::string& work,
                   const std::string& text) override;
   std::string AppendLog(const std::string& path, const std::string& line, int64_t limit) override;
+  // What statvfs says an unprivileged user may still take, and the file system's size.
+  std::optional<TDiskSpace> FreeSpace(const std::string& path) override;
 };

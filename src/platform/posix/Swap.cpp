@@ -5,11 +5,31 @@
 
 #include "platform/posix/Files.h"
 
+namespace {
+
+// Why link() fails where the file system, or its rules, gives a file no second name: FAT, some
+// FUSE systems, or protected_hardlinks for a file of another user's.
+bool NoSecondName(int err) {
+  return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
+}
+
+}  // namespace
+
 bool SwapFileIn(const std::string& installed, const std::string& copy, const std::string& old) {
   if (!FileExists(installed)) return RenameFile(copy, installed);
   // A leftover copy goes; anything that cannot (a directory) leaves nowhere to keep this one.
   if (!DeleteFile(old) && errno != ENOENT) return false;
-  // One atomic exchange: the installed name never goes missing, even if the process dies.
+  // The installed copy gets its second name first and the new copy then moves over the
+  // installed name: that name never goes missing, and the previous copy has its own name before
+  // the new one takes its place, so a rollback finds it whenever the process dies.
+  if (LinkFile(installed, old)) {
+    if (ReplaceName(copy, installed)) return true;
+    DeleteFile(old);
+    return false;
+  }
+  if (!NoSecondName(errno)) return false;
+  // One atomic exchange, then the previous copy moves from the copy's name to its own; only a
+  // death between the two leaves it under the copy's name.
   switch (ExchangeFiles(copy, installed)) {
     case TExchangeResult::Done:
       if (RenameFile(copy, old)) return true;
@@ -20,15 +40,7 @@ bool SwapFileIn(const std::string& installed, const std::string& copy, const std
     case TExchangeResult::Unsupported:
       break;
   }
-  // No exchange here (NFS, say): the installed copy gets its second name first and the new
-  // copy then moves over the installed name, so that name never goes missing.
-  if (LinkFile(installed, old)) {
-    if (ReplaceName(copy, installed)) return true;
-    DeleteFile(old);
-    return false;
-  }
-  if (errno != EPERM && errno != EOPNOTSUPP) return false;
-  // A file system without hard links: two renames, the only way left.
+  // Neither: two renames, the only way left.
   if (!RenameFile(installed, old)) return false;
   if (RenameFile(copy, installed)) return true;
   RenameFile(old, installed);

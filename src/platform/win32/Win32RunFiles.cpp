@@ -177,10 +177,23 @@ void TWin32RunFiles::WriteWhole(const std::string& path, const std::string& work
   }
 }
 
+std::optional<TDiskSpace> TWin32RunFiles::FreeSpace(const std::string& path) {
+  try {
+    ULARGE_INTEGER available{}, total{};
+    if (!GetDiskFreeSpaceExW(AbsoluteWidePath(path).c_str(), &available, &total, nullptr))
+      return std::nullopt;
+    return TDiskSpace{static_cast<int64_t>(available.QuadPart),
+                      static_cast<int64_t>(total.QuadPart)};
+  } catch (const TWin32Error&) {
+    return std::nullopt;
+  }
+}
+
 std::vector<bool> TWin32RunFiles::NamesItCannotHold(const std::vector<std::string>& names) {
   std::vector<bool> refused(names.size(), false);
   for (const windows_names::TRefusal& r :
-       windows_names::RefusedNames(names, {kLockFileName, kStateFileName, kStateWorkFileName}))
+       windows_names::RefusedNames(names, {kLockFileName, kStateFileName, kStateWorkFileName,
+                                           kEntriesFileName, kEntriesWorkFileName}))
     refused[r.index] = true;
   return refused;
 }

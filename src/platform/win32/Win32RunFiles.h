@@ -24,6 +24,8 @@ class TWin32RunFiles : public TRunFiles {
   void WriteWhole(const std::string& path, const std::string& work,
                   const std::string& text) override;
   std::string AppendLog(const std::string& path, const std::string& line, int64_t limit) override;
+  // The space this user may still take on the volume, and the volume's size.
+  std::optional<TDiskSpace> FreeSpace(const std::string& path) override;
   // Device names, names Win32 would change, reserved and control characters, short-name
   // aliases, and names equal to another's (or to its work file) when case is ignored.
   std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) override;
