@@ -27,3 +27,16 @@ std::wstring AbsoluteWidePath(const std::string& path) {
   if (!IsAbsolute(wide)) throw TWin32Error("not an absolute path: " + path, ERROR_BAD_PATHNAME);
   return wide;
 }
+
+std::wstring WideParent(const std::wstring& path) {
+  const std::size_t last = path.find_last_of(L"\\/");
+  if (last == std::wstring::npos) return {};
+  std::wstring parent = path.substr(0, last);
+  if (parent.empty() || parent.back() == L':') parent += L'\\';
+  return parent;
+}
+
+std::wstring WideJoined(const std::wstring& dir, const std::wstring& name) {
+  if (dir.empty() || IsSeparator(dir.back())) return dir + name;
+  return dir + L'\\' + name;
+}

@@ -2,6 +2,7 @@
 #include "platform/win32/RemoveEntry.h"
 
 #include "platform/win32/FileHandle.h"
+#include "platform/win32/HostLink.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/SystemError.h"
 
@@ -54,11 +55,17 @@ void MarkReadOnlyDeleted(HANDLE entry, DWORD attributes, const std::string& path
 
 bool RemoveEntry(const std::string& path) {
   const std::wstring wide = AbsoluteWidePath(path);
-  const TFileHandle entry = OpenEntry(wide);
+  TFileHandle entry = OpenEntry(wide);
   if (!entry) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND) return false;
     throw TWin32Error("cannot open " + path + " to remove it", code);
+  }
+  // Under Wine the handle is on what a host link names, and a deletion through it would go there.
+  if (IsHostLink(entry.Get(), wide)) {
+    entry.Close();
+    RemoveHostLink(wide, path);
+    return true;
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(entry.Get(), &info)) ThrowLastError("cannot inspect " + path);

@@ -100,8 +100,7 @@ TLink MakeSymbolicLink(const std::wstring& dir, const std::string& target,
   if (CreateSymbolicLinkW(linkPath.c_str(), Utf8ToUtf16(target).c_str(), flags) &&
       IsReparsePoint(linkPath))
     return TLink::Seen;
-  if (!MakeHostLink(dir, target, link)) return TLink::None;
-  return IsReparsePoint(linkPath) ? TLink::Seen : TLink::SeenThrough;
+  return MakeHostLink(dir, target, link) ? TLink::SeenThrough : TLink::None;
 }
 
 bool IsDirectory(const std::wstring& path) {

@@ -21,8 +21,9 @@ void RemoveTree(const std::wstring& dir);
 enum class TLink {
   None,         // no link could be made
   Seen,         // as a link (a reparse point), as Windows shows its own links
-  SeenThrough,  // as the file it names: Wine 8 with a host link, whose deletion through a
-                // Win32 call removes the target, not the link
+  SeenThrough,  // as the file it names: Wine 8 with a host link (one to a directory shows as
+                // a reparse point by name only), which any deletion or rename through a Win32
+                // call reaches: the target, not the link
 };
 
 // Makes a symbolic link named `link` to `target` in `dir`: with CreateSymbolicLinkW where
