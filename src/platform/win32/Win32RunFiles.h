@@ -25,6 +25,8 @@ class TWin32RunFiles : public TRunFiles {
                   const std::string& text) override;
   std::string AppendLog(const std::string& path, const std::string& line, int64_t limit) override;
   // Device names, names Win32 would change, reserved and control characters, short-name
-  // aliases, and names equal to another's (or to its work file) when case is ignored.
+  // aliases, and names equal to another's (or to its work file) when case is ignored; and any
+  // name the application directory resolves to a file stored under another name (Wine's short
+  // names have their own form).
   std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) override;
 };
