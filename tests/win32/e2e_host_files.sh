@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # updater.exe under Wine among files the host made, as where a Linux user runs it: symbolic links
-# at its work names and at its log, which Wine shows as the files they name. Two releases go in;
-# what the links name, outside the directory, stays as it was, and the log is never written
-# through a link.
+# at its work names and at its log, which Wine shows as the files they name, and files of modes
+# 0600 and 0644. Two releases go in; what the links name, outside the directory, stays as it was,
+# the log is never written through a link, and each file keeps its mode.
 # e2e_host_files.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -18,6 +18,8 @@ config() { printf '[UPDATE]\nLISTADDRESS=%s/list.ini\nLOGFILE=update.log\n[INFO]
 config 1.0 >"$app/Config.ini"
 printf 'old a\n' >"$app/a.txt"
 printf 'old b\n' >"$app/b.txt"
+chmod 644 "$app/a.txt"
+chmod 600 "$app/b.txt"
 
 # release VERSION: a.txt, b.txt and Config.ini of that version on the server.
 release() {
@@ -48,6 +50,8 @@ for version in 2.0 3.0; do
   for name in a.txt b.txt Config.ini; do
     cmp "$app/$name" "$served/$name" || fail "release $version: $name is not the new one"
   done
+  [ "$(stat -c %a "$app/a.txt")" = 644 ] || fail "release $version: a.txt is $(stat -c %a "$app/a.txt"), not 644"
+  [ "$(stat -c %a "$app/b.txt")" = 600 ] || fail "release $version: b.txt is $(stat -c %a "$app/b.txt"), not 600"
   for name in a.txt.bak b.txt.del Config.ini.bak; do
     [ ! -e "$app/$name" ] && [ ! -L "$app/$name" ] || fail "release $version: $name was left behind"
   done
@@ -57,4 +61,4 @@ done
 [ ! -e "$outside/missing.txt" ] || fail "the link Config.ini.bak made what it named"
 [ "$(cat "$outside/log-victim.txt")" = 'log victim' ] || fail "the log was written through its link"
 [ -L "$app/update.log" ] || fail "the log's link was replaced"
-echo "two releases under Wine beside host links, nothing reached through them"
+echo "two releases under Wine beside host links, nothing reached through them, modes kept"

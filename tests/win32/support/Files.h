@@ -30,5 +30,10 @@ enum class TLink {
 // that works, else with the host's ln (Wine starts host programs). Bounded to 10 s.
 TLink MakeSymbolicLink(const std::wstring& dir, const std::string& target, const std::string& link);
 bool IsDirectory(const std::wstring& path);
+// The host's permission bits of `path` in octal ("644"), from the host's stat; empty where
+// there is no host to ask (not under Wine). Bounded to 10 s.
+std::string HostMode(const std::wstring& path);
+// Sets them with the host's chmod; false where there is no host or it failed.
+bool SetHostMode(const std::wstring& path, const std::string& mode);
 
 }  // namespace win32_test
