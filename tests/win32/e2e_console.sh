@@ -2,13 +2,16 @@
 # updater.exe under Wine as a host application starts it, against a loopback server: --check
 # sees the release, --quiet --yes installs it (updater.exe itself among the files, renamed away
 # while it runs), --check then finds it up to date and the next run removes the old program.
-# e2e_console.sh BUILD_DIR
+# e2e_console.sh BUILD_DIR [LENGTH]: with LENGTH, in an application directory whose Windows path
+# (Z: and the host's) has at least that many characters.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 . "$(dirname "$0")/e2e_lib.sh"
 wine_run() { "$root/scripts/wine-run" "$build" "$@"; }
 
 served_app e2e app
+while [ $((${#app} + 2)) -lt "${2:-0}" ]; do app=$app/dddddddddddddddddddddddddddddddddddddddd; done
+mkdir -p "$app"
 
 cp "$build/updater.exe" "$app/updater.exe"
 printf '[UPDATE]\nLISTADDRESS=%s/list.ini\nLOGFILE=update.log\n[INFO]\nVERSION=1.0\n' "$base" \

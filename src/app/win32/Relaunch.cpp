@@ -44,7 +44,7 @@ std::wstring QuoteCommandLine(const std::vector<std::string>& args) {
 std::string StartDetached(const std::vector<std::string>& args, const std::string& dir) {
   try {
     std::wstring line = QuoteCommandLine(args);
-    const std::wstring where = AbsoluteWidePath(dir);
+    const std::wstring where = CurrentDirectoryPath(dir);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};

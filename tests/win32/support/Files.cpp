@@ -160,7 +160,18 @@ bool WaitForEntry(const std::wstring& path, DWORD milliseconds) {
   return false;
 }
 
-void RemoveTree(const std::wstring& dir) {
+namespace {
+
+// Past MAX_PATH Windows takes a path only in the extended form.
+std::wstring Reachable(const std::wstring& path) {
+  const bool prefixed = path.rfind(L"\\\\", 0) == 0;
+  return prefixed || path.size() < MAX_PATH - 12 ? path : L"\\\\?\\" + path;
+}
+
+}  // namespace
+
+void RemoveTree(const std::wstring& given) {
+  const std::wstring dir = Reachable(given);
   WIN32_FIND_DATAW found{};
   const HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
@@ -183,7 +194,7 @@ void RemoveTree(const std::wstring& dir) {
   }
   // What Windows calls cannot remove under Wine (a host link left behind), the host can.
   if (RemoveDirectoryW(dir.c_str())) return;
-  const std::string hostDir = UnixPath(dir);
+  const std::string hostDir = UnixPath(given);
   if (!hostDir.empty() && RunOnHost("rm -rf -- " + Quoted(hostDir))) WaitForEntryToGo(dir, 5000);
 }
 

@@ -15,7 +15,7 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path);
 DWORD Attributes(const std::wstring& path);
 // Whether an entry of that name (a link to nothing too) shows within `milliseconds`.
 bool WaitForEntry(const std::wstring& path, DWORD milliseconds);
-// Removes `dir` with everything in it; links are removed, never followed.
+// Removes `dir` with everything in it, at any depth; links are removed, never followed.
 void RemoveTree(const std::wstring& dir);
 // How the system shows a link that MakeSymbolicLink made.
 enum class TLink {
