@@ -2,13 +2,16 @@
 # updater.exe under Wine as a host application starts it, against a loopback server: --check
 # sees the release, --quiet --yes installs it (updater.exe itself among the files, renamed away
 # while it runs), --check then finds it up to date and the next run removes the old program.
-# e2e_console.sh BUILD_DIR
+# e2e_console.sh BUILD_DIR [LENGTH]: with LENGTH, in an application directory whose Windows path
+# (Z: and the host's) has at least that many characters.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 . "$(dirname "$0")/e2e_lib.sh"
 wine_run() { "$root/scripts/wine-run" "$build" "$@"; }
 
 served_app e2e app
+while [ $((${#app} + 2)) -lt "${2:-0}" ]; do app=$app/dddddddddddddddddddddddddddddddddddddddd; done
+mkdir -p "$app"
 
 cp "$build/updater.exe" "$app/updater.exe"
 printf '[UPDATE]\nLISTADDRESS=%s/list.ini\nLOGFILE=update.log\n[INFO]\nVERSION=1.0\n' "$base" \
@@ -76,20 +79,24 @@ expect_exit 0 wine_run "$app/updater.exe" --quiet
 [ ! -e "$app/updater.exe.del" ] || fail "the old program is still there after a second run"
 # A relative command is the application's: started from another directory, the updater runs
 # the application's tools\updater.exe, not the caller's copy. Each copy asks the server for a
-# list of its own, which tells them apart.
-caller=$work/caller
-for dir in "$app" "$caller"; do
-  mkdir -p "$dir/tools"
-  cp "$build/updater.exe" "$dir/tools/updater.exe"
-  printf '[UPDATE]\nLISTADDRESS=%s/%s-tools.ini\n[INFO]\nVERSION=1.0\n' "$base" \
-    "$(basename "$dir")" >"$dir/tools/Config.ini"
-done
-printf 'a for 3.0\n' >"$served/a.txt"
-printf '[INFO]\nVERSION=3.0\n[UPDATEFILE]\nFILE1=%s/a.txt\n' "$base" >"$served/list.ini"
-(cd "$caller" && expect_exit 3 wine_run "$app/updater.exe" --quiet --relaunch -- 'tools\updater.exe' --check)
-wait_for "grep -q 'HEAD /app-tools.ini' '$work/requests.log'" 20 ||
-  fail "the application's tools\\updater.exe was not started: $(cat "$work/requests.log")"
-! grep -q 'caller-tools.ini' "$work/requests.log" || fail "the caller's tools\\updater.exe ran"
+# list of its own, which tells them apart. (No program starts from a directory past MAX_PATH,
+# on Windows as under Wine: the long directory's run leaves this out.)
+if [ -z "${2:-}" ]; then
+  caller=$work/caller
+  for whose in app caller; do
+    if [ "$whose" = app ]; then dir=$app; else dir=$caller; fi
+    mkdir -p "$dir/tools"
+    cp "$build/updater.exe" "$dir/tools/updater.exe"
+    printf '[UPDATE]\nLISTADDRESS=%s/%s-tools.ini\n[INFO]\nVERSION=1.0\n' "$base" "$whose" \
+      >"$dir/tools/Config.ini"
+  done
+  printf 'a for 3.0\n' >"$served/a.txt"
+  printf '[INFO]\nVERSION=3.0\n[UPDATEFILE]\nFILE1=%s/a.txt\n' "$base" >"$served/list.ini"
+  (cd "$caller" && expect_exit 3 wine_run "$app/updater.exe" --quiet --relaunch -- 'tools\updater.exe' --check)
+  wait_for "grep -q 'HEAD /app-tools.ini' '$work/requests.log'" 20 ||
+    fail "the application's tools\\updater.exe was not started: $(cat "$work/requests.log")"
+  ! grep -q 'caller-tools.ini' "$work/requests.log" || fail "the caller's tools\\updater.exe ran"
+fi
 # A release with names no Windows directory holds as files of their own: the rest goes in, the
 # run ends with 5, and standard error names each refused name, which no question did.
 refusing=$work/refusing

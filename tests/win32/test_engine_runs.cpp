@@ -366,6 +366,32 @@ TEST_F(EngineRun, NamesEqualButForCaseAreBothRefused) {
   EXPECT_NE(log.find("refused " + Url("site", "A.TXT")), std::string::npos) << log;
 }
 
+// Short names have more forms than NTFS's NAME~1.EXT: Wine gives longfilename.txt one like
+// LONG~LMQ.TXT. Whatever its form, a name the directory resolves to another file is refused,
+// and the file it stands for is left as it was.
+TEST_F(EngineRun, ANameTheDirectoryResolvesToAnotherFileIsRefused) {
+  Install("longfilename.txt", "not in the list");
+  std::wstring alias(MAX_PATH, L'\0');
+  const DWORD size = GetShortPathNameW(app_.Wide("longfilename.txt").c_str(), alias.data(),
+                                       static_cast<DWORD>(alias.size()));
+  ASSERT_GT(size, 0u);
+  ASSERT_LT(size, alias.size());
+  alias.resize(size);
+  const std::string shortName = Utf16ToUtf8(alias.substr(alias.find_last_of(L'\\') + 1));
+  ASSERT_NE(shortName, "longfilename.txt") << "the file system keeps no short names";
+  Install("a.txt", "old a");
+  Serve("a.txt", "new a");
+  Serve(shortName, "replacement");
+  Release({Url("site", "a.txt"), Url("site", shortName), Url("site", "Config.ini")});
+  TRecordingObserver observer;
+  EXPECT_EQ(Run(observer), TRunOutcome::PartlyUpdated);
+  EXPECT_EQ(Installed("longfilename.txt"), "not in the list");
+  EXPECT_EQ(Installed("a.txt"), "new a");
+  const std::string log = Installed("update.log");
+  EXPECT_NE(log.find("refused " + Url("site", shortName)), std::string::npos) << log;
+  EXPECT_EQ(log.find("HEAD " + Url("site", shortName)), std::string::npos) << log;
+}
+
 TEST_F(EngineRun, ConfigIniIsSwappedLast) {
   Serve("a.txt", "new a");
   Serve("b.txt", "new b");

@@ -11,6 +11,8 @@
 namespace {
 
 using win32_test::Attributes;
+using win32_test::MakeSymbolicLink;
+using win32_test::TLink;
 using win32_test::TWinTempDir;
 using win32_test::WriteWholeFile;
 
@@ -49,6 +51,26 @@ TEST(LockFile, RefusesALockFileWithAnotherNameOrADirectory) {
   }
   // The installed file is not held shut by a lock through its other name.
   EXPECT_TRUE(WriteWholeFile(dir.Wide("app.exe"), "app"));
+}
+
+// A link at the lock's name, to a file or to nothing: refused with the path; what it names is
+// neither held shut nor made.
+TEST(LockFile, RefusesALinkAndNeverMakesWhatItNames) {
+  for (const char* target : {"app.exe", "missing.exe"}) {
+    SCOPED_TRACE(target);
+    const TWinTempDir dir;
+    ASSERT_TRUE(WriteWholeFile(dir.Wide("app.exe"), "app"));
+    ASSERT_NE(MakeSymbolicLink(dir.Dir(), target, ".updater.lock"), TLink::None);
+    try {
+      const auto lock = TryLock(dir.Path(".updater.lock"));
+      ADD_FAILURE() << "locked";
+      EXPECT_TRUE(WriteWholeFile(dir.Wide("app.exe"), "app"));
+    } catch (const TWin32Error& e) {
+      EXPECT_NE(std::string(e.what()).find(dir.Path(".updater.lock")), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(Attributes(dir.Wide("missing.exe")), INVALID_FILE_ATTRIBUTES);
+  }
 }
 
 }  // namespace

@@ -208,6 +208,17 @@ TEST_F(MainWindowTest, ManifestMakesTheProcessPerMonitorAware) {
             DPI_AWARENESS_PER_MONITOR_AWARE);
 }
 
+// Windows takes paths past MAX_PATH without the extended form only from a program whose
+// manifest asks for them (and where the system allows it).
+TEST(Manifest, AsksForPathsPastMaxPath) {
+  const HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_NE(found, nullptr);
+  const auto* text = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
+  ASSERT_NE(text, nullptr);
+  const std::string manifest(text, SizeofResource(nullptr, found));
+  EXPECT_NE(manifest.find(">true</longPathAware>"), std::string::npos) << manifest;
+}
+
 TEST_F(MainWindowTest, DialogFrameWithMoveAndCloseOnly) {
   const LONG_PTR style = GetWindowLongPtrW(Main(), GWL_STYLE);
   const LONG_PTR exStyle = GetWindowLongPtrW(Main(), GWL_EXSTYLE);

@@ -167,6 +167,36 @@ TEST(Swap, CarriesTheAccessList) {
   EXPECT_EQ(DaclText(dir.Wide(n.installed)), installedDacl);
 }
 
+// Under Wine the access list is only a view of the host's mode, which shows no group bits and
+// no execute bits: what shows is what the copy gets, the group taking others' bits, and Wine
+// gives .exe names their execute bits as they are renamed in. Never wider than the installed
+// file (carrying the list as Windows keeps it made 0600 into 0770 and 0644 into 0775).
+TEST(Swap, KeepsTheHostsModeUnderWine) {
+  const struct {
+    const char* name;
+    const char* mode;
+    const char* after;
+  } cases[] = {
+      {"private.txt", "600", "600"},   {"shared.txt", "644", "644"},
+      {"read-only.txt", "444", "444"}, {"group.txt", "640", "600"},
+      {"program.exe", "755", "755"},   {"own-program.exe", "700", "700"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TWinTempDir dir;
+    const TNames n{.installed = c.name};
+    ASSERT_TRUE(WriteWholeFile(dir.Wide(n.installed), "old"));
+    ASSERT_TRUE(WriteWholeFile(dir.Wide(n.copy), "new"));
+    if (!win32_test::SetHostMode(dir.Wide(n.installed), c.mode))
+      GTEST_SKIP() << "only under Wine is there a host's mode";
+    ASSERT_EQ(win32_test::HostMode(dir.Wide(n.installed)), c.mode);
+    SwapIn(dir.Path(n.installed), dir.Path(n.copy), dir.Path(n.kept));
+    EXPECT_EQ(ReadWholeFile(dir.Wide(n.installed)), "new");
+    EXPECT_EQ(win32_test::HostMode(dir.Wide(n.installed)), c.after);
+    EXPECT_EQ(win32_test::HostMode(dir.Wide(n.kept)), c.mode);
+  }
+}
+
 std::wstring ChildExe() {
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);

@@ -70,9 +70,16 @@ TEST(WorkFile, IsANewFileWhateverHeldTheName) {
   }
 }
 
-constexpr char kSeenThrough[] =
-    "Wine 8 shows a host link as the file it names and deletes that file through it; only "
-    "Windows shows links to the updater as links";
+// Wine cannot remove a host link to a directory without reaching the directory, so there the
+// name is refused with its path, and the directory stays.
+void ExpectRefusedWithPath(const std::function<void()>& act, const std::string& path) {
+  try {
+    act();
+    ADD_FAILURE() << "done";
+  } catch (const TWin32Error& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+}
 
 TEST(WorkFile, ALinkAtTheNameIsRemovedAndNeverFollowed) {
   for (const bool toADirectory : {false, true}) {
@@ -83,11 +90,53 @@ TEST(WorkFile, ALinkAtTheNameIsRemovedAndNeverFollowed) {
     ASSERT_TRUE(WriteWholeFile(dir.Wide("folder\\inside"), "inside"));
     const TLink link = MakeSymbolicLink(dir.Dir(), toADirectory ? "folder" : kInstalled, kWork);
     ASSERT_NE(link, TLink::None);
-    if (link == TLink::SeenThrough) GTEST_SKIP() << kSeenThrough;
-    WriteNewCopy(dir.Path(kWork), "new");
-    EXPECT_EQ(ReadWholeFile(dir.Wide(kWork)), "new");
+    if (link == TLink::SeenThrough && toADirectory) {
+      ExpectRefusedWithPath([&] { WriteNewCopy(dir.Path(kWork), "new"); }, dir.Path(kWork));
+    } else {
+      WriteNewCopy(dir.Path(kWork), "new");
+      EXPECT_EQ(ReadWholeFile(dir.Wide(kWork)), "new");
+    }
     EXPECT_EQ(ReadWholeFile(dir.Wide(kInstalled)), "installed");
     EXPECT_EQ(ReadWholeFile(dir.Wide("folder\\inside")), "inside");
+  }
+}
+
+// A link made on the host, which Wine shows as the file it names: at a work name it goes,
+// whatever it names and wherever that is, and what it names stays as it was; the next run finds
+// the name as free as the first.
+TEST(WorkFile, AHostLinkAtTheNameGoesAndWhatItNamesStays) {
+  const struct {
+    const char* what;
+    const char* target;  // from the application directory
+  } cases[] = {
+      {"a file outside the directory", "../outside/victim.txt"},
+      {"a read-only file outside", "../outside/read-only.txt"},
+      {"the installed file", kInstalled},
+      {"nothing", "../outside/missing.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TWinTempDir root;
+    ASSERT_TRUE(CreateDirectoryW(root.Wide("app").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(root.Wide("outside").c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(root.Wide("outside\\victim.txt"), "victim"));
+    ASSERT_TRUE(WriteWholeFile(root.Wide("outside\\read-only.txt"), "read-only"));
+    ASSERT_TRUE(
+        SetFileAttributesW(root.Wide("outside\\read-only.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::string installed = std::string("app\\") + kInstalled;
+    const std::string work = std::string("app\\") + kWork;
+    ASSERT_TRUE(WriteWholeFile(root.Wide(installed), "installed"));
+    ASSERT_NE(MakeSymbolicLink(root.Wide("app"), c.target, kWork), TLink::None);
+    for (const std::string content : {"first run", "next run"}) {
+      SCOPED_TRACE(content);
+      EXPECT_NO_THROW(WriteNewCopy(root.Path(work), content));
+      EXPECT_EQ(ReadWholeFile(root.Wide(work)), content);
+    }
+    EXPECT_EQ(ReadWholeFile(root.Wide("outside\\victim.txt")), "victim");
+    EXPECT_EQ(ReadWholeFile(root.Wide("outside\\read-only.txt")), "read-only");
+    EXPECT_TRUE(Attributes(root.Wide("outside\\read-only.txt")) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(Attributes(root.Wide("outside\\missing.txt")), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadWholeFile(root.Wide(installed)), "installed");
   }
 }
 
@@ -175,12 +224,13 @@ TEST(RemoveEntry, RemovesLinksAndNotWhatTheyName) {
   const TLink folderLink = MakeSymbolicLink(dir.Dir(), "folder", "folder link");
   ASSERT_NE(fileLink, TLink::None);
   ASSERT_NE(folderLink, TLink::None);
-  if (fileLink == TLink::SeenThrough || folderLink == TLink::SeenThrough)
-    GTEST_SKIP() << kSeenThrough;
-  for (const char* name : {"file link", "folder link"}) {
-    SCOPED_TRACE(name);
-    EXPECT_TRUE(RemoveEntry(dir.Path(name)));
-    EXPECT_EQ(Attributes(dir.Wide(name)), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(RemoveEntry(dir.Path("file link")));
+  EXPECT_EQ(Attributes(dir.Wide("file link")), INVALID_FILE_ATTRIBUTES);
+  if (folderLink == TLink::SeenThrough) {
+    ExpectRefusedWithPath([&] { RemoveEntry(dir.Path("folder link")); }, dir.Path("folder link"));
+  } else {
+    EXPECT_TRUE(RemoveEntry(dir.Path("folder link")));
+    EXPECT_EQ(Attributes(dir.Wide("folder link")), INVALID_FILE_ATTRIBUTES);
   }
   EXPECT_EQ(ReadWholeFile(dir.Wide("target")), "target");
   EXPECT_EQ(ReadWholeFile(dir.Wide("folder\\inside")), "inside");

@@ -30,6 +30,13 @@ std::string ProgramDirectory() {
     }
     path.resize(path.size() * 2);
   }
+  // A program started by its extended path ("\\?\C:\...") is reported so; the run's paths
+  // take that form themselves where they need it.
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    path.replace(0, 8, L"\\\\");
+  } else if (path.rfind(L"\\\\?\\", 0) == 0) {
+    path.erase(0, 4);
+  }
   // As the system writes it, up to and including the last '\', so that every path the
   // program shows is a Windows path.
   const std::string utf8 = Utf16ToUtf8(path);

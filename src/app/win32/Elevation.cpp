@@ -27,9 +27,9 @@ std::vector<std::string> ForElevatedCopy(const std::vector<std::string>& args) {
 // A new file that vanishes when closed: only a refusal of access counts as not writable, so
 // that no other fault (a full disk, a name taken) asks for rights that would not help.
 bool DirectoryWritable(const std::wstring& dir) {
-  const std::wstring probe = dir + L"\\.updater-write-probe-" +
-                             std::to_wstring(GetCurrentProcessId()) + L"-" +
-                             std::to_wstring(GetTickCount64());
+  const std::wstring probe =
+      WideJoined(dir, L".updater-write-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                          std::to_wstring(GetTickCount64()));
   const TFileHandle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
                                      nullptr));
@@ -87,6 +87,7 @@ TElevation ElevateIfNeeded(const std::vector<std::string>& args, bool asked,
 
 TElevationSystem WindowsElevation(const std::string& dir) {
   const std::wstring wide = AbsoluteWidePath(dir);
+  const std::wstring current = CurrentDirectoryPath(dir);
   return {[wide] { return DirectoryWritable(wide); }, [] { return Elevated(); },
-          [wide](const std::vector<std::string>& args) { return StartElevated(args, wide); }};
+          [current](const std::vector<std::string>& args) { return StartElevated(args, current); }};
 }

@@ -32,14 +32,19 @@ void AppendQuoted(std::wstring& line, const std::wstring& arg) {
 
 // A relative path is the application's own: CreateProcessW would take it from the caller's
 // current directory. Bare names keep the system's search, which starts in this program's
-// directory, the application's.
+// directory, the application's. `dir` is the application's directory as the new process's
+// current directory names it: a short form where the long one passes MAX_PATH, which
+// CreateProcessW cannot start a program from.
 std::vector<std::string> FromApplicationDirectory(std::vector<std::string> args,
-                                                  const std::string& dir) {
+                                                  const std::wstring& dir) {
   std::string& command = args.front();
   const bool separated = command.find_first_of("\\/") != std::string::npos;
   const bool rooted = command.starts_with('\\') || command.starts_with('/') ||
                       (command.size() >= 2 && command[1] == ':');
-  if (separated && !rooted) command = dir + command;
+  if (!separated || rooted) return args;
+  std::string base = Utf16ToUtf8(dir);
+  if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+  command = base + command;
   return args;
 }
 
@@ -57,8 +62,8 @@ std::wstring QuoteCommandLine(const std::vector<std::string>& args) {
 std::string StartDetached(const std::vector<std::string>& args, const std::string& dir) {
   if (args.empty()) return "no command";
   try {
-    std::wstring line = QuoteCommandLine(FromApplicationDirectory(args, dir));
-    const std::wstring where = AbsoluteWidePath(dir);
+    const std::wstring where = CurrentDirectoryPath(dir);
+    std::wstring line = QuoteCommandLine(FromApplicationDirectory(args, where));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};

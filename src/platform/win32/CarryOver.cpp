@@ -1,4 +1,4 @@
-// Copies attributes and the DACL from one file to another.
+// Copies attributes and the DACL from one file to another; under Wine, the mode instead.
 #include "platform/win32/CarryOver.h"
 
 #include <aclapi.h>
@@ -6,6 +6,8 @@
 #include "platform/win32/LocalMemory.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/SystemError.h"
+#include "platform/win32/Wine.h"
+#include "platform/win32/WineMode.h"
 
 namespace {
 
@@ -23,8 +25,7 @@ SECURITY_INFORMATION DaclKind(PSECURITY_DESCRIPTOR descriptor) {
 }
 
 // SetFileSecurityW writes the list as it is, inherited entries included, so the copy ends up
-// with exactly the installed file's list. (Wine 8 ignores SetNamedSecurityInfoW and
-// SetSecurityInfo on files; SetFileSecurityW it maps onto the mode bits.)
+// with exactly the installed file's list.
 void CarryAcl(const std::wstring& from, const std::wstring& to, const std::string& installed,
               const std::string& copy) {
   PACL dacl = nullptr;
@@ -37,6 +38,12 @@ void CarryAcl(const std::wstring& from, const std::wstring& to, const std::strin
     ThrowLastError("cannot set the access list of " + copy);
 }
 
+void CarryAttributes(DWORD attributes, const std::wstring& to, const std::string& copy) {
+  const DWORD carried = attributes & kCarriedAttributes;
+  if (!SetFileAttributesW(to.c_str(), carried ? carried : FILE_ATTRIBUTE_NORMAL))
+    ThrowLastError("cannot set the attributes of " + copy);
+}
+
 }  // namespace
 
 void CarryAttributesAndAcl(const std::string& installed, const std::string& copy) {
@@ -45,8 +52,13 @@ void CarryAttributesAndAcl(const std::string& installed, const std::string& copy
   const DWORD attributes = GetFileAttributesW(from.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
     ThrowLastError("cannot read the attributes of " + installed);
+  if (UnderWine()) {
+    // Wine keeps no list, only the mode, which the attributes change too (clearing read-only
+    // adds write bits): the mode is set last, to exactly what the installed file shows.
+    CarryAttributes(attributes, to, copy);
+    CarryWineMode(from, to, installed, copy);
+    return;
+  }
   CarryAcl(from, to, installed, copy);
-  const DWORD carried = attributes & kCarriedAttributes;
-  if (!SetFileAttributesW(to.c_str(), carried ? carried : FILE_ATTRIBUTE_NORMAL))
-    ThrowLastError("cannot set the attributes of " + copy);
+  CarryAttributes(attributes, to, copy);
 }

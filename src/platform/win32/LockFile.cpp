@@ -1,16 +1,19 @@
 // The run lock on a file opened without sharing.
 #include "platform/win32/LockFile.h"
 
+#include "platform/win32/HostLink.h"
+#include "platform/win32/OpenAlways.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/SystemError.h"
 
 namespace {
 
 // Only a plain file of one name: a lock through a link would hold some other file shut.
-void RequirePlainFile(const TFileHandle& lock, const std::string& path) {
+void RequirePlainFile(const TFileHandle& lock, const std::wstring& wide, const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(lock.Get(), &info)) ThrowLastError("cannot inspect " + path);
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+      IsHostLink(lock.Get(), wide))
     throw TWin32Error("the lock file " + path + " is a link or a directory",
                       ERROR_CANT_ACCESS_FILE);
   if (info.nNumberOfLinks != 1)
@@ -22,13 +25,13 @@ void RequirePlainFile(const TFileHandle& lock, const std::string& path) {
 
 std::optional<TFileHandle> TryLock(const std::string& path) {
   const std::wstring wide = AbsoluteWidePath(path);
-  TFileHandle lock(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  TFileHandle lock = OpenAlways(wide, GENERIC_READ | GENERIC_WRITE, 0,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (!lock) {
     const DWORD code = GetLastError();
     if (code == ERROR_SHARING_VIOLATION) return std::nullopt;
     throw TWin32Error("cannot open the lock file " + path, code);
   }
-  RequirePlainFile(lock, path);
+  RequirePlainFile(lock, wide, path);
   return lock;
 }

@@ -8,5 +8,6 @@
 
 // Opens `path` (absolute), creating it when missing, with no sharing: while the handle lives,
 // every other open fails. nullopt when another run holds it. Throws TWin32Error naming the
-// path when the name is a directory, a link or a file with other names, or cannot be opened.
+// path when the name is a directory, a link (to nothing too, which is never followed to make
+// what it names) or a file with other names, or cannot be opened.
 std::optional<TFileHandle> TryLock(const std::string& path);

@@ -1,14 +1,26 @@
 // Opening regular files of one name only.
 #include "platform/win32/PlainFile.h"
 
+#include "platform/win32/HostLink.h"
+#include "platform/win32/OpenAlways.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/SystemError.h"
 
+namespace {
+
+TFileHandle Open(const std::wstring& wide, DWORD access, DWORD disposition) {
+  constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  if (disposition == OPEN_ALWAYS) return OpenAlways(wide, access, FILE_SHARE_READ, kFlags);
+  return TFileHandle(
+      CreateFileW(wide.c_str(), access, FILE_SHARE_READ, nullptr, disposition, kFlags, nullptr));
+}
+
+}  // namespace
+
 std::optional<TFileHandle> OpenPlainFile(const std::string& path, DWORD access, DWORD disposition,
                                          TPlainFileInfo* info, bool anyLinks) {
-  TFileHandle file(CreateFileW(AbsoluteWidePath(path).c_str(), access, FILE_SHARE_READ, nullptr,
-                               disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                               nullptr));
+  const std::wstring wide = AbsoluteWidePath(path);
+  TFileHandle file = Open(wide, access, disposition);
   if (!file) {
     const DWORD code = GetLastError();
     // Nothing there is an answer only where nothing is made; where the file is to be made, a
@@ -22,6 +34,7 @@ std::optional<TFileHandle> OpenPlainFile(const std::string& path, DWORD access, 
   if (!GetFileInformationByHandle(file.Get(), &about)) ThrowLastError("cannot inspect " + path);
   if (about.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
     return std::nullopt;
+  if (IsHostLink(file.Get(), wide)) return std::nullopt;
   if (!anyLinks && about.nNumberOfLinks != 1) return std::nullopt;
   if (info) info->size = static_cast<long long>(about.nFileSizeHigh) << 32 | about.nFileSizeLow;
   return file;

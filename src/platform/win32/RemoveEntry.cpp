@@ -2,6 +2,7 @@
 #include "platform/win32/RemoveEntry.h"
 
 #include "platform/win32/FileHandle.h"
+#include "platform/win32/HostLink.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/SystemError.h"
 
@@ -54,7 +55,7 @@ void MarkReadOnlyDeleted(HANDLE entry, DWORD attributes, const std::string& path
 
 bool RemoveEntry(const std::string& path) {
   const std::wstring wide = AbsoluteWidePath(path);
-  const TFileHandle entry = OpenEntry(wide);
+  TFileHandle entry = OpenEntry(wide);
   if (!entry) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND) return false;
@@ -69,6 +70,12 @@ bool RemoveEntry(const std::string& path) {
       (byName != INVALID_FILE_ATTRIBUTES ? byName & FILE_ATTRIBUTE_REPARSE_POINT : 0);
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
     throw TWin32Error("a directory holds the name " + path, ERROR_DIRECTORY);
+  // Under Wine the handle is on what a host link names, and a deletion through it would go there.
+  if (IsHostLink(entry.Get(), wide)) {
+    entry.Close();
+    RemoveHostLink(wide, path);
+    return true;
+  }
   if (!(attributes & FILE_ATTRIBUTE_READONLY)) {
     if (!MarkDeleted(entry.Get())) ThrowLastError("cannot remove " + path);
   } else if (!MarkDeletedIgnoringReadOnly(entry.Get())) {

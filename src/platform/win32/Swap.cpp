@@ -2,6 +2,7 @@
 #include "platform/win32/Swap.h"
 
 #include "platform/win32/CarryOver.h"
+#include "platform/win32/HostLink.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/RemoveEntry.h"
 #include "platform/win32/SystemError.h"
@@ -81,7 +82,13 @@ TSwapWay SwapIn(const std::string& installed, const std::string& copy, const std
     throw TWin32Error("cannot keep " + installed + " as " + kept, ERROR_ALREADY_EXISTS);
   const DWORD attributes = GetFileAttributesW(p.installed.c_str());
   CarryAttributesAndAcl(installed, copy);
+  const bool hostLink = IsHostLinkAt(p.installed);
   if (!InUse(p.installed) && LinkAndReplace(p, attributes, kept)) return TSwapWay::Replaced;
+  // Under Wine a rename through a host link moves what it names, out of wherever it lies.
+  if (hostLink)
+    throw TWin32Error("cannot keep " + installed + " as " + kept +
+                          ": it is a link on the host, and renaming it would move what it names",
+                      ERROR_CANT_ACCESS_FILE);
   RenameAwayAndMoveIn(p, installed, copy, kept);
   return TSwapWay::RenamedAway;
 }

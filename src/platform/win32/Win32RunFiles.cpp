@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "core/FileError.h"
+#include "core/GlobalFunction.h"
 #include "core/StateFileName.h"
 #include "core/WindowsNames.h"
 #include "platform/win32/LockFile.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/PlainFile.h"
 #include "platform/win32/RemoveEntry.h"
+#include "platform/win32/StoredName.h"
 #include "platform/win32/Swap.h"
 #include "platform/win32/SystemError.h"
 #include "platform/win32/Win32WorkFile.h"
@@ -62,6 +64,15 @@ bool HashMatches(const TFileHandle& file, const TSha256Digest& expected) {
 bool Rename(const std::string& from, const std::string& to) {
   return MoveFileExW(AbsoluteWidePath(from).c_str(), AbsoluteWidePath(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// Asked of the directory itself: which alias names which file is the file system's to say.
+bool ResolvesToAnotherFile(const std::string& name) {
+  try {
+    return ResolvesToAnotherName(AbsoluteWidePath(AppPath + name));
+  } catch (const TWin32Error&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -195,5 +206,7 @@ std::vector<bool> TWin32RunFiles::NamesItCannotHold(const std::vector<std::strin
        windows_names::RefusedNames(names, {kLockFileName, kStateFileName, kStateWorkFileName,
                                            kEntriesFileName, kEntriesWorkFileName}))
     refused[r.index] = true;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (!refused[i]) refused[i] = ResolvesToAnotherFile(names[i]);
   return refused;
 }

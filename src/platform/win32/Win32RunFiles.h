@@ -27,6 +27,8 @@ class TWin32RunFiles : public TRunFiles {
   // The space this user may still take on the volume, and the volume's size.
   std::optional<TDiskSpace> FreeSpace(const std::string& path) override;
   // Device names, names Win32 would change, reserved and control characters, short-name
-  // aliases, and names equal to another's (or to its work file) when case is ignored.
+  // aliases, and names equal to another's (or to its work file) when case is ignored; and any
+  // name the application directory resolves to a file stored under another name (Wine's short
+  // names have their own form).
   std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) override;
 };

@@ -3,15 +3,30 @@
 
 #include <algorithm>
 
+#include "platform/win32/HostLink.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/RemoveEntry.h"
 #include "platform/win32/SystemError.h"
+#include "platform/win32/Wine.h"
+
+namespace {
+
+TFileHandle CreateNew(const std::wstring& wide) {
+  return TFileHandle(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+}  // namespace
 
 TFileHandle CreateWorkFile(const std::string& path) {
   const std::wstring wide = AbsoluteWidePath(path);
   RemoveEntry(path);
-  TFileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  TFileHandle file = CreateNew(wide);
+  // Under Wine a host link to nothing is found by no call but this one, which it fails.
+  if (!file && GetLastError() == ERROR_FILE_EXISTS && UnderWine()) {
+    RemoveHostLink(wide, path);
+    file = CreateNew(wide);
+  }
   if (!file) ThrowLastError("cannot create " + path);
   return file;
 }

@@ -1,6 +1,8 @@
 // File helpers for the Win32 tests.
 #include "support/Files.h"
 
+#include <atomic>
+
 #include "platform/win32/FileHandle.h"
 #include "platform/win32/RemoveEntry.h"
 #include "platform/win32/Utf16.h"
@@ -72,16 +74,35 @@ void WaitForEntryToGo(const std::wstring& path, DWORD milliseconds) {
     Sleep(10);
 }
 
-// Wine's CreateSymbolicLinkW does nothing and says it did, so the host's ln makes the link,
-// and touches a marker when done.
-bool MakeHostLink(const std::wstring& dir, const std::string& target, const std::string& link) {
+// The host's path of `name` in `dir`, quoted for sh; empty when there is no host.
+std::string HostPath(const std::wstring& dir, const std::string& name) {
   const std::string unixDir = UnixPath(dir);
-  if (unixDir.empty()) return false;
-  const std::string marker = ".link-made";
+  return unixDir.empty() ? std::string() : Quoted(unixDir + "/" + name);
+}
+
+// Runs `script` on the host and waits for it through a marker it makes in `dir` when it
+// succeeded; bounded to 10 s.
+bool RunOnHostIn(const std::wstring& dir, const std::string& script) {
+  static std::atomic<unsigned> counter{0};
+  const std::string marker = ".host-done-" + std::to_string(counter++);
+  const std::string hostMarker = HostPath(dir, marker);
   const std::wstring markerPath = dir + L"\\" + Utf8ToUtf16(marker);
-  return RunOnHost("ln -s -- " + Quoted(target) + " " + Quoted(unixDir + "/" + link) +
-                   " && touch " + Quoted(unixDir + "/" + marker)) &&
+  return !hostMarker.empty() && RunOnHost(script + " && touch " + hostMarker) &&
          WaitForEntry(markerPath, 10000) && DeleteFileW(markerPath.c_str());
+}
+
+// Wine's CreateSymbolicLinkW does nothing and says it did, so the host's ln makes the link.
+bool MakeHostLink(const std::wstring& dir, const std::string& target, const std::string& link) {
+  const std::string hostLink = HostPath(dir, link);
+  return !hostLink.empty() && RunOnHostIn(dir, "ln -s -- " + Quoted(target) + " " + hostLink);
+}
+
+std::wstring Parent(const std::wstring& path) {
+  return path.substr(0, path.find_last_of(L'\\'));
+}
+
+std::string Leaf(const std::wstring& path) {
+  return Utf16ToUtf8(path.substr(path.find_last_of(L'\\') + 1));
 }
 
 bool IsReparsePoint(const std::wstring& path) {
@@ -100,8 +121,24 @@ TLink MakeSymbolicLink(const std::wstring& dir, const std::string& target,
   if (CreateSymbolicLinkW(linkPath.c_str(), Utf8ToUtf16(target).c_str(), flags) &&
       IsReparsePoint(linkPath))
     return TLink::Seen;
-  if (!MakeHostLink(dir, target, link)) return TLink::None;
-  return IsReparsePoint(linkPath) ? TLink::Seen : TLink::SeenThrough;
+  return MakeHostLink(dir, target, link) ? TLink::SeenThrough : TLink::None;
+}
+
+std::string HostMode(const std::wstring& path) {
+  const std::wstring dir = Parent(path);
+  const std::string out = ".host-mode";
+  const std::string file = HostPath(dir, Leaf(path));
+  if (file.empty() || !RunOnHostIn(dir, "stat -c %a -- " + file + " > " + HostPath(dir, out)))
+    return {};
+  std::string mode = ReadWholeFile(dir + L"\\" + Utf8ToUtf16(out)).value_or("");
+  DeleteFileW((dir + L"\\" + Utf8ToUtf16(out)).c_str());
+  while (!mode.empty() && (mode.back() == '\n' || mode.back() == '\r')) mode.pop_back();
+  return mode;
+}
+
+bool SetHostMode(const std::wstring& path, const std::string& mode) {
+  const std::string file = HostPath(Parent(path), Leaf(path));
+  return !file.empty() && RunOnHostIn(Parent(path), "chmod " + mode + " -- " + file);
 }
 
 bool IsDirectory(const std::wstring& path) {
@@ -123,7 +160,18 @@ bool WaitForEntry(const std::wstring& path, DWORD milliseconds) {
   return false;
 }
 
-void RemoveTree(const std::wstring& dir) {
+namespace {
+
+// Past MAX_PATH Windows takes a path only in the extended form.
+std::wstring Reachable(const std::wstring& path) {
+  const bool prefixed = path.rfind(L"\\\\", 0) == 0;
+  return prefixed || path.size() < MAX_PATH - 12 ? path : L"\\\\?\\" + path;
+}
+
+}  // namespace
+
+void RemoveTree(const std::wstring& given) {
+  const std::wstring dir = Reachable(given);
   WIN32_FIND_DATAW found{};
   const HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
@@ -146,7 +194,7 @@ void RemoveTree(const std::wstring& dir) {
   }
   // What Windows calls cannot remove under Wine (a host link left behind), the host can.
   if (RemoveDirectoryW(dir.c_str())) return;
-  const std::string hostDir = UnixPath(dir);
+  const std::string hostDir = UnixPath(given);
   if (!hostDir.empty() && RunOnHost("rm -rf -- " + Quoted(hostDir))) WaitForEntryToGo(dir, 5000);
 }
 
