@@ -88,6 +88,9 @@ TEST(GlobalFunction, PlainFileNamesStayInTheApplicationDirectory) {
       {".updater-state.new", false},
       {".updater-state.bak", true},
       {"updater-state", true},
+      // The installation's own settings.
+      {"Updater.ini", false},
+      {"Updater.ini.bak", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

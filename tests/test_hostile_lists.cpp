@@ -241,6 +241,27 @@ TEST_F(HostileListTest, OverlongNamesStopTheRunWithTheReason) {
   }
 }
 
+// The installation's own settings are no release's to replace, whatever the case of the name.
+TEST_F(HostileListTest, AnEntryNamedLikeTheInstallationsSettingsIsNeverRequested) {
+  std::vector<std::string> names{"Updater.ini"};
+  if (kWindowsNames) names.insert(names.end(), {"UPDATER.INI", "updater.Ini"});
+  const std::string settings = "[UPDATE]\nMAXRATE=100000\n";
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    StartClean();
+    WriteFile(dir + "Updater.ini", settings);
+    Server().file("/v2/" + name, "[UPDATE]\nPROXY=http://127.0.0.1:9\n");
+    Server().file("/ok.txt", "fine");
+    ServeFiles({"/v2/" + name, "/ok.txt"});
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_EQ(ReadFile(dir + "Updater.ini"), settings);
+    EXPECT_EQ(Targets(), (std::vector<std::string>{"HEAD /ok.txt", "GET /ok.txt"}));
+    EXPECT_EQ(Names(), (std::set<std::string>{"Updater.ini", "ok.txt"}));
+    RemoveFile(dir + "ok.txt");
+  }
+}
+
 TEST_F(HostileListTest, TheListAndConfigIniCanBeUpdatedLikeAnyFile) {
   const struct {
     const char* name;

@@ -63,8 +63,10 @@ bool IsNewer(const std::string& local, const std::string& remote) {
 
 bool IsPlainFileName(const std::string& name) {
   if (name == "." || name == "..") return false;
-  // The updater's own state: an entry of that name would set back what it records.
-  if (name == kStateFileName || name == kStateWorkFileName) return false;
+  // The updater's own state, or the installation's settings: an entry of that name would set
+  // back what it records, or replace what the administrator chose.
+  if (name == kStateFileName || name == kStateWorkFileName || name == kSettingsFileName)
+    return false;
   // '/' cannot survive GetUrlFileName; rejecting it too keeps this check sufficient on its own.
   // A NUL would end the path early, on the installed file itself.
   return name.find_first_of(std::string_view("\\:/\0", 4)) == std::string::npos;

@@ -18,5 +18,5 @@ std::string GetUrlFileName(const std::string& url);
 // True when both texts are non-empty and local sorts strictly before remote, bytewise unsigned.
 bool IsNewer(const std::string& local, const std::string& remote);
 // True when a name taken from an update list can only name a file in the application directory,
-// and not the updater's own state file or its new copy.
+// and not the updater's own state file, its new copy or the installation's settings.
 bool IsPlainFileName(const std::string& name);

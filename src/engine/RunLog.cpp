@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/ConfigPath.h"
-#include "core/IniFile.h"
+#include "core/InstallationSettings.h"
 #include "engine/RunFiles.h"
 
 void TRunLog::Line(const std::string& text) const {
@@ -18,5 +18,5 @@ void TRunLog::Line(const std::string& text) const {
 }
 
 std::string LogFilePath(const std::string& configFile, const std::string& appPath) {
-  return ConfigPath(ReadIniString(configFile, "UPDATE", "LOGFILE"), appPath);
+  return ConfigPath(ReadSetting(configFile, "LOGFILE"), appPath);
 }

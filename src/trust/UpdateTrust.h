@@ -1,7 +1,7 @@
 #pragma once
-// What a vendor's Config.ini says about whom to trust: the key that signs the update list and
-// the certificate authorities for https. Both are optional; without them a run trusts the
-// system's store and takes the list as it comes.
+// Whom a run trusts: the key that signs the update list, the vendor's (Config.ini), and the
+// certificate authorities for https, the installation's (Updater.ini, else Config.ini). Both
+// are optional; without them a run trusts the system's store and takes the list as it comes.
 #include <string>
 
 struct TUpdateTrust {
@@ -11,6 +11,6 @@ struct TUpdateTrust {
   bool SignedList() const { return !publicKey.empty(); }
 };
 
-// Reads PUBLICKEY and CAFILE from [UPDATE]; a relative CAFILE is taken from `appPath`, which
-// ends with '/'.
+// Reads PUBLICKEY from [UPDATE] of `configFile`, and CAFILE as ReadSetting does; a
+// relative CAFILE is taken from `appPath`, which ends with '/'.
 TUpdateTrust ReadUpdateTrust(const std::string& configFile, const std::string& appPath);

@@ -180,7 +180,7 @@ void TWin32RunFiles::WriteWhole(const std::string& path, const std::string& work
 std::vector<bool> TWin32RunFiles::NamesItCannotHold(const std::vector<std::string>& names) {
   std::vector<bool> refused(names.size(), false);
   for (const windows_names::TRefusal& r :
-       windows_names::RefusedNames(names, {kLockFileName, kStateFileName, kStateWorkFileName}))
+       windows_names::RefusedNames(names, {kOwnFileNames.begin(), kOwnFileNames.end()}))
     refused[r.index] = true;
   return refused;
 }
