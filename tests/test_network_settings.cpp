@@ -60,7 +60,7 @@ TEST(NetworkSettingsTest, KeysAreReadWithTheirDefaults) {
 TEST(InstallationSettingsTest, UpdaterIniWinsKeyByKeyAndTheVendorsKeysStayInConfigIni) {
   const std::string all =
       "PROXY=http://c:1\nLOGFILE=c.log\nSTALLSECONDS=5\nMAXRATE=10\n"
-      "CAFILE=c.pem\nPUBLICKEY=RWconfig\n";
+      "CAFILE=c.pem\nPUBLICKEY=RWconfig\nPRODUCT=A\n";
   const struct {
     const char* what;
     std::string config;                   // [UPDATE] lines of Config.ini
@@ -72,29 +72,30 @@ TEST(InstallationSettingsTest, UpdaterIniWinsKeyByKeyAndTheVendorsKeysStayInConf
     const char* logFile;  // relative to the directory; "" for none
     const char* caFile;   // the same
     const char* publicKey;
+    const char* product;
   } cases[] = {
       {"Config.ini alone, as before", all, std::nullopt, TKind::Url, "http://c:1", 5, 10000,
-       "c.log", "c.pem", "RWconfig"},
+       "c.log", "c.pem", "RWconfig", "A"},
       {"Updater.ini over Config.ini", all,
        "[UPDATE]\nPROXY=http://u:2\nLOGFILE=u.log\nSTALLSECONDS=7\nMAXRATE=20\nCAFILE=u.pem\n",
-       TKind::Url, "http://u:2", 7, 20000, "u.log", "u.pem", "RWconfig"},
+       TKind::Url, "http://u:2", 7, 20000, "u.log", "u.pem", "RWconfig", "A"},
       {"Updater.ini alone, after a release replaced Config.ini", "",
        "[UPDATE]\nPROXY=DIRECT\nLOGFILE=u.log\nSTALLSECONDS=0\nMAXRATE=1\nCAFILE=u.pem\n",
-       TKind::Direct, "", 0, 1000, "u.log", "u.pem", ""},
+       TKind::Direct, "", 0, 1000, "u.log", "u.pem", "", ""},
       {"what Updater.ini leaves out comes from Config.ini", all, "[UPDATE]\nMAXRATE=20\n",
-       TKind::Url, "http://c:1", 5, 20000, "c.log", "c.pem", "RWconfig"},
+       TKind::Url, "http://c:1", 5, 20000, "c.log", "c.pem", "RWconfig", "A"},
       {"an empty key clears Config.ini's", all, "[UPDATE]\nPROXY=\nLOGFILE=\nCAFILE=\n",
-       TKind::Environment, "", 5, 10000, "", "", "RWconfig"},
+       TKind::Environment, "", 5, 10000, "", "", "RWconfig", "A"},
       {"a malformed number gives the default", all, "[UPDATE]\nSTALLSECONDS=ten\n", TKind::Url,
-       "http://c:1", 60, 10000, "c.log", "c.pem", "RWconfig"},
+       "http://c:1", 60, 10000, "c.log", "c.pem", "RWconfig", "A"},
       {"the vendor's keys are not read from it", all,
-       "[UPDATE]\nPUBLICKEY=RWsettings\nLISTADDRESS=http://elsewhere/list.ini\n", TKind::Url,
-       "http://c:1", 5, 10000, "c.log", "c.pem", "RWconfig"},
+       "[UPDATE]\nPUBLICKEY=RWsettings\nPRODUCT=B\nLISTADDRESS=http://elsewhere/list.ini\n",
+       TKind::Url, "http://c:1", 5, 10000, "c.log", "c.pem", "RWconfig", "A"},
       {"names in any case, a BOM and CRLF", "",
        "\xEF\xBB\xBF[update]\r\nproxy = http://u:3\r\nLogFile=u.log\r\n", TKind::Url, "http://u:3",
-       60, 0, "u.log", "", ""},
+       60, 0, "u.log", "", "", ""},
       {"only its [UPDATE] counts", all, "[INFO]\nPROXY=http://u:4\nMAXRATE=99\n", TKind::Url,
-       "http://c:1", 5, 10000, "c.log", "c.pem", "RWconfig"},
+       "http://c:1", 5, 10000, "c.log", "c.pem", "RWconfig", "A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,6 +115,7 @@ TEST(InstallationSettingsTest, UpdaterIniWinsKeyByKeyAndTheVendorsKeysStayInConf
     const TUpdateTrust trust = ReadUpdateTrust(config, app);
     EXPECT_EQ(trust.caFile, inDir(c.caFile));
     EXPECT_EQ(trust.publicKey, c.publicKey);
+    EXPECT_EQ(trust.product, c.product);
   }
 }
 
