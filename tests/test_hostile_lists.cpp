@@ -241,6 +241,69 @@ TEST_F(HostileListTest, OverlongNamesStopTheRunWithTheReason) {
   }
 }
 
+// The saved list is named after its address's last part, a query included; under the name of
+// one of the updater's own files or work files it would take that file's place. Such an address
+// is a failed list download: the list is not fetched, nothing is said, and every file stays.
+TEST_F(HostileListTest, AListNamedLikeTheUpdatersOwnFilesIsAFailedDownload) {
+  const struct {
+    std::string target;  // the list's address on the server
+    std::string hits;    // the file the list would have replaced
+    bool refused;
+  } cases[] = {
+      {"/list.ini?next=/x/Config.ini", "Config.ini", true},
+      {"/Config.ini", "Config.ini", true},
+      {"/" + AppFileName, AppFileName, true},
+      {"/list.ini?to=/" + AppFileName, AppFileName, true},
+      {"/Updater.ini", "Updater.ini", true},
+      {"/.updater.lock", ".updater.lock", true},
+      {"/.updater-state", ".updater-state", true},
+      {"/.updater-state.new", ".updater-state.new", true},
+      {"/a.txt.bak", "a.txt.bak", true},
+      {"/list.ini?to=/a.txt.del", "a.txt.del", true},
+      {"/.bak", ".bak", true},
+      // Windows folds case and drops a trailing dot: these are the same files there. On Linux
+      // they are lists of their own names.
+      {"/config.INI", kWindowsNames ? "Config.ini" : "config.INI", kWindowsNames},
+      {"/Config.ini.", kWindowsNames ? "Config.ini" : "Config.ini.", kWindowsNames},
+      {"/UPDATER.ini", kWindowsNames ? "Updater.ini" : "UPDATER.ini", kWindowsNames},
+      {"/a.txt.BAK", kWindowsNames ? "a.txt.bak" : "a.txt.BAK", kWindowsNames},
+  };
+  const std::string list = "[INFO]\nVERSION=1.0\n";  // the installed version
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    StartClean();
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    WriteFile(dir + "a.txt", "installed a");
+    for (const char* name : {"Updater.ini", "a.txt.bak", "a.txt.del"})
+      WriteFile(dir + name, std::string("own ") + name);
+    WriteFile(dir + AppFileName, "the program");
+    Server().on("*", c.target, Response{.body = list});
+    const std::string config = "[UPDATE]\nLISTADDRESS=" + Server().url(c.target) +
+                               "\nLOGFILE=update.log\n[INFO]\nVERSION=1.0\n";
+    WriteFile(dir + "Config.ini", config);
+    Click();
+    EXPECT_EQ(ReadFile(dir + "Config.ini"), config);
+    EXPECT_EQ(ReadFile(dir + AppFileName), "the program");
+    EXPECT_EQ(ReadFile(dir + "a.txt"), "installed a");
+    if (!c.refused) {
+      EXPECT_EQ(Messages(), std::vector<std::string>{kNoNewVersion});
+      EXPECT_EQ(ReadFile(dir + c.hits), list);
+      continue;
+    }
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(run->Outcome(), TRunOutcome::Failed);
+    EXPECT_FALSE(run->Downloading);
+    EXPECT_EQ(Server().requestLines(), std::vector<std::string>{"HEAD " + c.target});
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_NE(ReadFile(e.path().string()), list) << "the list was saved as " << e.path();
+    const std::string reason = observer.endReason;
+    EXPECT_NE(reason.find("the list would be saved as " + dir + GetUrlFileName(c.target)),
+              std::string::npos)
+        << reason;
+    EXPECT_NE(ReadFile(dir + "update.log").find(reason), std::string::npos);
+  }
+}
+
 // The installation's own settings are no release's to replace, whatever the case of the name.
 TEST_F(HostileListTest, AnEntryNamedLikeTheInstallationsSettingsIsNeverRequested) {
   std::vector<std::string> names{"Updater.ini"};

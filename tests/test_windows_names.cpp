@@ -140,6 +140,29 @@ TEST(WindowsNames, RefusesNamesThatMeetAnotherEntryWhenCaseIsIgnored) {
   }
 }
 
+TEST(WindowsNames, ComparesNamesAsWin32Does) {
+  const struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {"Config.ini", "Config.ini", true},
+      {"Config.ini", "config.INI", true},
+      {"Config.ini", "Config.ini.", true},
+      {"Config.ini", "Config.ini . .", true},
+      {"Config.ini", " Config.ini", false},  // only trailing blanks go
+      {"updater.exe", "UPDATER.EXE", true},
+      {"x.bak", "X.BAK", true},
+      {"\u00E9t\u00E9.ini", "\u00C9T\u00C9.INI", true},
+      {"Config.ini", "Config.in", false},
+      {"\xFF.ini", "\xFF.INI", false},  // not UTF-8: taken as written
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(windows_names::ComparisonKey(c.a) == windows_names::ComparisonKey(c.b), c.same);
+  }
+  EXPECT_EQ(windows_names::ComparisonKey("Updater.ini."), "UPDATER.INI");
+}
+
 TEST(WindowsNames, FoldsCaseAsNtfsForTheScriptsItKnows) {
   const struct {
     char32_t small;
@@ -197,6 +220,17 @@ TEST(Utf8, DecodesOnlyTheValidForms) {
   }
   EXPECT_EQ(DecodeUtf8("a\xC3\xA9\xE5\x8D\x87\xF0\x9F\x98\x80"),
             std::u32string(U"a\u00E9\u5347\U0001F600"));
+}
+
+TEST(Utf8, EncodesWhatItDecodes) {
+  for (const std::string text :
+       {"", "plain", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80",
+        "\xF4\x8F\xBF\xBF", "自动升级 \u00E9"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const auto points = DecodeUtf8(text);
+    ASSERT_TRUE(points.has_value());
+    EXPECT_EQ(EncodeUtf8(*points), text);
+  }
 }
 
 }  // namespace

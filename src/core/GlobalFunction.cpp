@@ -4,12 +4,16 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 #include "core/StateFileName.h"
 
 std::string AppPath;
 std::string ConfigFile;
+#ifdef _WIN32
+std::string AppFileName = "updater.exe";
+#else
+std::string AppFileName = "updater";
+#endif
 
 namespace {
 
@@ -18,13 +22,12 @@ std::string WithTrailingSlash(std::string dir) {
   return dir;
 }
 
-// The running executable's directory with its trailing '/', or empty when it cannot be found.
-std::string ExecutableDir() {
+// The running executable's full path, or empty when it cannot be found.
+std::string ExecutablePath() {
   std::error_code error;
-  const std::string exe = std::filesystem::read_symlink("/proc/self/exe", error).string();
-  const std::size_t slash = exe.rfind('/');
-  if (error || slash == std::string::npos) return {};
-  return exe.substr(0, slash + 1);
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error || exe.find('/') == std::string::npos) return {};
+  return exe;
 }
 
 std::string CurrentDir() {
@@ -42,8 +45,17 @@ unsigned char AsByte(char c) {
 }  // namespace
 
 void InitGlobalFunction() {
-  std::string dir = ExecutableDir();
-  SetAppPath(dir.empty() ? CurrentDir() : std::move(dir));
+  const std::string exe = ExecutablePath();
+  if (exe.empty())
+    SetAppPath(CurrentDir());
+  else
+    SetProgramPath(exe);
+}
+
+void SetProgramPath(const std::string& executable) {
+  const std::size_t slash = executable.rfind('/');
+  SetAppPath(executable.substr(0, slash + 1));  // npos + 1 is 0: no directory part
+  AppFileName = executable.substr(slash + 1);
 }
 
 void SetAppPath(const std::string& dir) {

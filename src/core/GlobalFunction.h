@@ -6,9 +6,15 @@
 extern std::string AppPath;
 // AppPath followed by "Config.ini".
 extern std::string ConfigFile;
+// The running executable's own file name. Until the program's start sets it, the name the
+// program ships under: "updater", or "updater.exe" on Windows.
+extern std::string AppFileName;
 
-// Sets AppPath and ConfigFile from the running executable's location.
+// Sets AppPath, ConfigFile and AppFileName from the running executable's location.
 void InitGlobalFunction();
+// The same from the executable's full path, with '/' between its parts (the Windows program
+// gives its own).
+void SetProgramPath(const std::string& executable);
 // Points AppPath (and ConfigFile) at another directory; a trailing '/' is added when missing.
 // The one seam tests use to run the updater in a temporary directory.
 void SetAppPath(const std::string& dir);

@@ -126,6 +126,13 @@ std::vector<TRefusal> RefusedNames(const std::vector<std::string>& names,
   return refused;
 }
 
+std::string ComparisonKey(std::string_view name) {
+  std::size_t end = name.size();
+  while (end > 0 && (name[end - 1] == '.' || name[end - 1] == ' ')) --end;
+  const auto upper = Folded(name.substr(0, end));
+  return upper ? EncodeUtf8(*upper) : std::string(name);
+}
+
 const char* Describe(TFault fault) {
   switch (fault) {
     case TFault::None:

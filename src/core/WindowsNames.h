@@ -35,6 +35,11 @@ struct TRefusal {
 std::vector<TRefusal> RefusedNames(const std::vector<std::string>& names,
                                    const std::vector<std::string>& ownFiles);
 
+// The form in which Win32 compares `name` in a directory, as UTF-8: trailing dots and blanks
+// dropped (Win32 drops them from a path) and upper case as NTFS folds it. A name that is not
+// UTF-8 stands as it is.
+std::string ComparisonKey(std::string_view name);
+
 // "a device name such as CON or NUL", for messages and test names.
 const char* Describe(TFault fault);
 

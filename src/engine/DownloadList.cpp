@@ -11,6 +11,12 @@
 bool TUpdateRun::DownloadList(const std::string& address) {
   if (address.empty()) return false;
   ListFile = SavedListFile(address, platform_.files);
+  if (const std::string why = SavedListRefusal(ListFile, platform_.files); !why.empty()) {
+    lastError_ = "GET " + address + ": " + why;
+    Log.Line(lastError_);
+    ListFile.clear();  // no list of this run is kept anywhere
+    return false;
+  }
   // A failure here leaves the run and is shown with path and reason.
   const std::unique_ptr<TWorkFile> file = platform_.files.Create(ListFile);
   progress_.StartList();

@@ -105,4 +105,7 @@ class TRunFiles {
   virtual std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) {
     return std::vector<bool>(names.size(), false);
   }
+  // The form in which this system's directories compare `name`: two names of one form are one
+  // entry. By default the name itself, byte for byte.
+  virtual std::string NameKey(const std::string& name) { return name; }
 };

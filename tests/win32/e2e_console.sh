@@ -43,6 +43,17 @@ expect_exit() {
   [ "$got" = "$want" ] || fail "$* exited $got, not $want; stdout: $(cat "$work/out"); stderr: $(cat "$work/err")"
 }
 
+# A list address whose last part is the program's own name, in other case: saved, the list
+# would replace updater.exe, so it is not fetched at all.
+cp "$app/Config.ini" "$work/Config.ini"
+printf '[UPDATE]\nLISTADDRESS=%s/list.ini?next=/x/UPDATER.EXE\n[INFO]\nVERSION=1.0\n' "$base" \
+  >"$app/Config.ini"
+expect_exit 1 wine_run "$app/updater.exe" --check
+grep -q "over the updater's own updater.exe" "$work/err" || fail "--check said: $(cat "$work/err")"
+cmp "$app/updater.exe" "$build/updater.exe" || fail "updater.exe was replaced by the list"
+! grep -q 'GET /list.ini' "$work/requests.log" || fail "the list was fetched"
+cp "$work/Config.ini" "$app/Config.ini"
+
 expect_exit 2 wine_run "$app/updater.exe" --check
 grep -qx 'update available: 2.0' "$work/out" || fail "--check said: $(cat "$work/out")"
 
@@ -64,4 +75,4 @@ expect_exit 0 wine_run "$app/updater.exe" --check
 grep -qx 'up to date' "$work/out" || fail "--check afterwards said: $(cat "$work/out")"
 expect_exit 0 wine_run "$app/updater.exe" --quiet
 [ ! -e "$app/updater.exe.del" ] || fail "the old program is still there after a second run"
-echo "updated under Wine: exit codes 2, 3 (relaunched), 0, 0"
+echo "updated under Wine: exit codes 1 (a list named like the program), 2, 3 (relaunched), 0, 0"

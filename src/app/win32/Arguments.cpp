@@ -19,7 +19,7 @@ std::vector<std::string> Utf8Arguments() {
   return args;
 }
 
-std::string ProgramDirectory() {
+std::string ProgramPath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -33,5 +33,5 @@ std::string ProgramDirectory() {
   std::string utf8 = Utf16ToUtf8(path);
   for (char& c : utf8)
     if (c == '\\') c = '/';
-  return utf8.substr(0, utf8.rfind('/') + 1);
+  return utf8;
 }

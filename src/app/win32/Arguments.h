@@ -5,5 +5,5 @@
 
 // Every argument after the program's name, from GetCommandLineW.
 std::vector<std::string> Utf8Arguments();
-// The running program's directory, with '/' between its parts and at its end.
-std::string ProgramDirectory();
+// The running program's full path, with '/' between its parts.
+std::string ProgramPath();

@@ -184,3 +184,7 @@ std::vector<bool> TWin32RunFiles::NamesItCannotHold(const std::vector<std::strin
     refused[r.index] = true;
   return refused;
 }
+
+std::string TWin32RunFiles::NameKey(const std::string& name) {
+  return windows_names::ComparisonKey(name);
+}
