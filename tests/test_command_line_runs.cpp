@@ -296,6 +296,14 @@ TEST_F(CommandLineRunTest, MistakesInTheListOrItsAddressEndTheRunAsTheyShould) {
        1,
        "over the updater's own my-updater",
        "old b"},
+      {"an entry too long for its work files",
+       "updater",
+       "/list.ini",
+       "FILE2=" + Server().url("/" + longName) + "\n",
+       {"--quiet", "--yes"},
+       5,
+       "",
+       "new b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

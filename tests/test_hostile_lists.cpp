@@ -58,10 +58,10 @@ class HostileListTest : public RunTest {
     RunTest::TearDown();
   }
 
-  // Config.ini at version 1.0, pointing at the server's list.
-  void WriteConfig() {
-    WriteFile(dir + "Config.ini",
-              "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") + "\n[INFO]\nVERSION=1.0\n");
+  // Config.ini at version 1.0, pointing at the server's list, with `extra` [UPDATE] lines.
+  void WriteConfig(const std::string& extra = {}) {
+    WriteFile(dir + "Config.ini", "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") + "\n" +
+                                      extra + "[INFO]\nVERSION=1.0\n");
   }
   // A list of version 2.0 holding `body` after its [INFO].
   void ServeList(const std::string& body) {
@@ -204,40 +204,50 @@ TEST_F(HostileListTest, ControlCharactersInANameNeverTouchAnInstalledFile) {
   }
 }
 
-// NAME.bak must fit in a directory entry too: four bytes fewer than the system allows.
-TEST_F(HostileListTest, OverlongNamesStopTheRunWithTheReason) {
+// NAME.bak must fit in a directory entry too: four bytes (on Windows, UTF-16 units) fewer than
+// the 255 the system allows. A longer name is refused before any request, as ".." is, and the
+// rest of the list installs.
+TEST_F(HostileListTest, NamesTooLongForTheirWorkFilesAreRefusedBeforeAnyRequest) {
+  std::string e126;
+  for (int i = 0; i < 126; ++i) e126 += "\xC3\xA9";  // é: two bytes, one UTF-16 unit
   const struct {
-    std::size_t length;
+    std::string name;
     bool installs;
-  } cases[] = {{251, true}, {252, false}, {255, false}, {300, false}};
+  } cases[] = {
+      {std::string(251, 'n'), true},
+      {std::string(252, 'n'), false},
+      {std::string(255, 'n'), false},
+      {std::string(300, 'n'), false},
+      // 252 bytes in 126 units: too long for Linux. Windows would hold it (in its units, see
+      // WindowsNames.MeasuresNamesInUtf16Units), but Wine keeps every name in the host's UTF-8,
+      // where its NAME.bak takes 256 bytes: Wine cannot show it.
+      {e126, false},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.length);
+    if (kWindowsNames && c.name == e126) continue;
+    SCOPED_TRACE(std::to_string(c.name.size()) + " bytes");
     StartClean();
-    const std::string name(c.length, 'n');
-    Server().file("/" + name, "long");
+    Server().file("/" + c.name, "long");
     Server().file("/ok.txt", "fine");
-    ServeFiles({"/" + name, "/ok.txt"});
+    ServeFiles({"/" + c.name, "/ok.txt"});
+    WriteConfig("LOGFILE=update.log\n");
     Click();
-    if (c.installs) {
-      EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
-      EXPECT_EQ(ReadFile(dir + name), "long");
-      RemoveFile(dir + name);
-      RemoveFile(dir + "ok.txt");
-      continue;
-    }
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].Kind, TObservedKind::Error);
-    EXPECT_NE(dialogs[0].Text.find(dir + name + ".bak"), std::string::npos) << dialogs[0].Text;
-    // The system's reason follows the path; only Linux's words are known here (Wine calls such
-    // a name not found, Windows too long).
-    if (!kWindowsNames) {
-      EXPECT_NE(dialogs[0].Text.find("File name too long"), std::string::npos) << dialogs[0].Text;
-    }
-    EXPECT_GT(dialogs[0].Text.size(), (dir + name + ".bak").size() + 2) << dialogs[0].Text;
-    EXPECT_TRUE(run->Downloading);   // the window shows 取消
-    EXPECT_TRUE(Names().empty());    // the run stopped before ok.txt
-    Click();                         // only resets
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
     EXPECT_FALSE(run->Downloading);  // the window shows 升级
+    EXPECT_EQ(ReadFile(dir + "ok.txt"), "fine");
+    if (c.installs) {
+      EXPECT_EQ(ReadFile(dir + c.name), "long");
+      EXPECT_EQ(Targets().size(), 4u);
+      EXPECT_EQ(run->Outcome(), TRunOutcome::Updated);
+    } else {
+      EXPECT_EQ(Names(), (std::set<std::string>{"ok.txt", "update.log"}));
+      EXPECT_EQ(Targets(), (std::vector<std::string>{"HEAD /ok.txt", "GET /ok.txt"}));
+      EXPECT_EQ(run->Outcome(), TRunOutcome::PartlyUpdated);  // the version is not recorded
+      EXPECT_NE(ReadFile(dir + "update.log").find(c.name + ".bak would be too long a name"),
+                std::string::npos);
+    }
+    for (const std::string& name : {c.name, std::string("ok.txt"), std::string("update.log")})
+      RemoveFile(dir + name);
   }
 }
 

@@ -1,6 +1,7 @@
 // The names a run on Windows refuses: alone, and against the other entries of one list.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,25 @@ TEST(WindowsNames, RefusesNamesThatMeetAnotherEntryWhenCaseIsIgnored) {
     std::vector<Refused> got;
     for (const auto& r : RefusedNames(c.names, kOwnFiles)) got.push_back({r.index, r.fault});
     EXPECT_EQ(got, c.refused);
+  }
+}
+
+TEST(WindowsNames, MeasuresNamesInUtf16Units) {
+  const struct {
+    std::string name;
+    std::optional<std::size_t> units;
+  } cases[] = {
+      {"", 0},
+      {"a.txt", 5},
+      {"\u00E9t\u00E9", 3},   // two bytes each in UTF-8, one unit each
+      {"自动升级.exe", 8},    // three bytes each, one unit each
+      {"\U0001F600.txt", 6},  // four bytes, a surrogate pair
+      {std::string(251, 'n') + ".bak", 255},
+      {std::string(84, '\xE4'), std::nullopt},  // not UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(windows_names::Utf16Length(c.name), c.units);
   }
 }
 

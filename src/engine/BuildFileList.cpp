@@ -49,7 +49,8 @@ void TUpdateRun::QuerySizes() {
       asked.push_back(entry.get());
       urls.push_back(entry->URL());
     } else {
-      Log.Line("refused " + entry->URL());
+      Log.Line("refused " + entry->URL() +
+               (entry->Refusal().empty() ? std::string() : ": " + entry->Refusal()));
     }
   }
   if (!Downloading) return;  // cancelled or closing: no request

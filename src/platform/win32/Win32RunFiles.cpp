@@ -185,6 +185,11 @@ std::vector<bool> TWin32RunFiles::NamesItCannotHold(const std::vector<std::strin
   return refused;
 }
 
+bool TWin32RunFiles::NameFits(const std::string& name) {
+  const std::optional<std::size_t> units = windows_names::Utf16Length(name);
+  return units && *units <= 255;
+}
+
 std::string TWin32RunFiles::NameKey(const std::string& name) {
   return windows_names::ComparisonKey(name);
 }

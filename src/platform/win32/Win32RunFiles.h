@@ -27,6 +27,8 @@ class TWin32RunFiles : public TRunFiles {
   // Device names, names Win32 would change, reserved and control characters, short-name
   // aliases, and names equal to another's (or to its work file) when case is ignored.
   std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) override;
+  // At most 255 UTF-16 units, as NTFS and FAT hold them.
+  bool NameFits(const std::string& name) override;
   // Without trailing dots and blanks, in upper case: as Win32 compares names.
   std::string NameKey(const std::string& name) override;
 };
