@@ -304,6 +304,14 @@ TEST_F(CommandLineRunTest, MistakesInTheListOrItsAddressEndTheRunAsTheyShould) {
        5,
        "",
        "new b"},
+      {"a malformed size beside a hash that does not match",
+       "updater",
+       "/list.ini",
+       "SIZE1=5 bytes\nSHA2561=" + std::string(64, '0') + "\n",
+       {"--quiet"},
+       5,
+       "",
+       "old b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "support/RunFixture.h"
+#include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
 
@@ -332,6 +333,59 @@ TEST_F(HostileListTest, AnEntryNamedLikeTheInstallationsSettingsIsNeverRequested
     EXPECT_EQ(Targets(), (std::vector<std::string>{"HEAD /ok.txt", "GET /ok.txt"}));
     EXPECT_EQ(Names(), (std::set<std::string>{"Updater.ini", "ok.txt"}));
     RemoveFile(dir + "ok.txt");
+  }
+}
+
+// Without a signature a list need not give SIZEn and SHA256n, but what it gives is used: a hash
+// is always checked, and a value that is neither a size nor a hash refuses its entry, with the
+// reason in the log, before any request.
+TEST_F(HostileListTest, AMalformedSizeOrHashRefusesItsEntry) {
+  const std::string good = "new a";
+  const std::string hash = test_support::Sha256Hex(good);
+  const struct {
+    const char* what;
+    std::string size, sha256;
+    const char* logged;  // the reason; nullptr when the entry is taken
+  } cases[] = {
+      {"a size that is not a number beside a hash", "5 bytes", hash, "SIZE1 \"5 bytes\""},
+      {"a negative size beside a hash", "-5", hash, "SIZE1 \"-5\""},
+      {"a malformed size alone", "five", "", "SIZE1 \"five\""},
+      {"a hash one digit short", "5", hash.substr(1), "is not 64 hex digits"},
+      {"a hash that is not hex", "5", std::string(64, 'g'), "is not 64 hex digits"},
+      {"a hash without its size", "", hash, "SHA2561 is given without SIZE1"},
+      {"a size alone", "5", "", nullptr},
+      {"neither", "", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartClean();
+    WriteFile(dir + "a.bin", "old a");
+    // Not the bytes the hash names: a list that is taken as it comes installs them anyway.
+    Server().file("/a.bin", "bad a");
+    Server().file("/ok.txt", "fine");
+    UpdateList list("2.0");
+    list.File(Server().url("/a.bin"));
+    if (!c.size.empty()) list.Key("SIZE", c.size);
+    if (!c.sha256.empty()) list.Key("SHA256", c.sha256);
+    list.File(Server().url("/ok.txt"));
+    Server().on("*", "/list.ini", Response{.body = list.Text()});
+    WriteConfig("LOGFILE=update.log\n");
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_EQ(ReadFile(dir + "ok.txt"), "fine");
+    const std::string log = ReadFile(dir + "update.log");
+    if (c.logged) {
+      EXPECT_EQ(ReadFile(dir + "a.bin"), "old a");
+      EXPECT_EQ(Targets(), (std::vector<std::string>{"HEAD /ok.txt", "GET /ok.txt"}));
+      EXPECT_EQ(run->Outcome(), TRunOutcome::PartlyUpdated);
+      EXPECT_NE(log.find("refused " + Server().url("/a.bin") + ": "), std::string::npos) << log;
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(ReadFile(dir + "a.bin"), "bad a");
+      EXPECT_EQ(run->Outcome(), TRunOutcome::Updated);
+      EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+    }
+    for (const char* name : {"a.bin", "ok.txt", "update.log"}) RemoveFile(dir + name);
   }
 }
 
