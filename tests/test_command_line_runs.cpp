@@ -374,6 +374,78 @@ TEST_F(CommandLineRunTest, RelaunchRunsFromTheApplicationsDirectory) {
   }
 }
 
+// Mistakes in the list or in its address, as a host's run meets them: each ends with the code
+// and the reason it should, and leaves the program and its Config.ini alone.
+TEST_F(CommandLineRunTest, MistakesInTheListOrItsAddressEndTheRunAsTheyShould) {
+  const std::string longName(252, 'n');
+  const struct {
+    const char* what;
+    std::string program;  // the name the program runs under
+    std::string target;   // the list's address on the server
+    std::string entries;  // [UPDATEFILE] lines after FILE1 (b.txt)
+    std::vector<std::string> args;
+    int exitCode;
+    std::string errHas;
+    const char* b;  // b.txt afterwards
+  } cases[] = {
+      {"a list whose address's query names Config.ini",
+       "updater",
+       "/list.ini?next=/x/Config.ini",
+       "",
+       {"--check"},
+       1,
+       "the list would be saved as " + (app / "Config.ini"),
+       "old b"},
+      {"a list named like the running program",
+       "my-updater",
+       "/my-updater",
+       "",
+       {"--quiet"},
+       1,
+       "over the updater's own my-updater",
+       "old b"},
+      {"an entry too long for its work files",
+       "updater",
+       "/list.ini",
+       "FILE2=" + Server().url("/" + longName) + "\n",
+       {"--quiet", "--yes"},
+       5,
+       "",
+       "new b"},
+      {"a malformed size beside a hash that does not match",
+       "updater",
+       "/list.ini",
+       "SIZE1=5 bytes\nSHA2561=" + std::string(64, '0') + "\n",
+       {"--quiet"},
+       5,
+       "",
+       "old b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Server().reset();
+    for (const auto& e : fs::directory_iterator(app.path())) fs::remove_all(e.path());
+    fs::copy_file(UPDATER_PATH, app / c.program);
+    WriteFile(app / "b.txt", "old b");
+    const std::string list = UpdateList("2.0").File(Server().url("/b.txt")).Text() + c.entries;
+    Server().on("*", c.target, Response{.body = list});
+    Server().file("/b.txt", "new b");
+    Server().file("/" + longName, "long");
+    const std::string config = "[UPDATE]\nLISTADDRESS=" + Server().url(c.target) +
+                               "\nLOGFILE=update.log\n[INFO]\nVERSION=1.0\n";
+    WriteFile(app / "Config.ini", config);
+    std::vector<std::string> argv{app / c.program};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ProgramResult r = RunProgram(argv, app.path(), kNoDisplay);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.errHas));
+    EXPECT_EQ(ReadFile(app / c.program), ReadFile(UPDATER_PATH)) << "the program was replaced";
+    EXPECT_EQ(ReadFile(app / "Config.ini"), config);
+    EXPECT_EQ(ReadFile(app / "b.txt"), c.b);
+    EXPECT_EQ(Server().count("*", "/" + longName), 0);
+  }
+}
+
 TEST_F(CommandLineRunTest, TheLogTellsWhatHappenedToEachFile) {
   Serve("2.0", true);
   Config("LOGFILE=update.log\n");

@@ -100,6 +100,40 @@ TEST(FileCheck, Sha256Texts) {
   EXPECT_EQ(ToHex(both->sha256), lower);
 }
 
+// Unsigned lists may give neither key, or a size alone; whatever else they give must be a
+// check that can be made, or the entry is at fault.
+TEST(FileCheck, AListedSizeAndHashBindTheEntryOrPutItAtFault) {
+  const std::string hash = Sha256Hex("abc");
+  const struct {
+    const char* what;
+    std::string size, sha256;
+    bool bound;
+    const char* fault;  // a part of the reason; nullptr for none
+  } cases[] = {
+      {"both valid", "3", hash, true, nullptr},
+      {"neither", "", "", false, nullptr},
+      {"a size alone", "3", "", false, nullptr},
+      {"a malformed size beside a valid hash", "3 bytes", hash, false,
+       "SIZE7 \"3 bytes\" is not a number of bytes"},
+      {"a malformed size alone", "-1", "", false, "SIZE7 \"-1\" is not a number of bytes"},
+      {"a malformed hash beside a valid size", "3", hash.substr(1), false, "is not 64 hex digits"},
+      {"a malformed hash alone", "", "xyz", false, "SHA2567 \"xyz\" is not 64 hex digits"},
+      {"a hash without its size", "", hash, false, "SHA2567 is given without SIZE7"},
+      {"a long malformed value is cut", std::string(1000, 'x'), hash, false, "\"xxxxxxxxxx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TListedCheck listed = ReadListedCheck(c.size, c.sha256, "7");
+    EXPECT_EQ(listed.check.has_value(), c.bound);
+    if (c.fault) {
+      EXPECT_NE(listed.fault.find(c.fault), std::string::npos) << listed.fault;
+      EXPECT_LT(listed.fault.size(), 200u) << listed.fault;
+    } else {
+      EXPECT_EQ(listed.fault, "");
+    }
+  }
+}
+
 // A body delivered in pieces to a stream that expects `promised`.
 struct BoundCase {
   const char* name;

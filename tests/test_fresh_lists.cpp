@@ -136,9 +136,16 @@ class FreshListTest : public RunTest {
     Server().file("/rel/list.ini", list);
     Server().file("/rel/list.ini.minisig", key.Sign(list));
   }
-  void SetKeys(const std::string& publicKey) {
-    WriteFile(app / "Config.ini", "[UPDATE]\nLISTADDRESS=" + Server().url("/rel/list.ini") +
-                                      "\nPUBLICKEY=" + publicKey + "\n[INFO]\nVERSION=1.0\n");
+  // Config.ini at 1.0 with these keys; an empty one is left out.
+  void SetKeys(const std::string& publicKey, const std::string& product = {}) {
+    WriteFile(app / "Config.ini", "[UPDATE]\nLISTADDRESS=" + Server().url("/rel/list.ini") + "\n" +
+                                      (publicKey.empty() ? "" : "PUBLICKEY=" + publicKey + "\n") +
+                                      (product.empty() ? "" : "PRODUCT=" + product + "\n") +
+                                      "[INFO]\nVERSION=1.0\n");
+  }
+  // `list` with [INFO] PRODUCT=`product` after its VERSION.
+  static std::string ForProduct(std::string list, const std::string& product) {
+    return list.insert(list.find('\n', list.find("VERSION=")) + 1, "PRODUCT=" + product + "\n");
   }
   void SetState(const std::string& date) {
     WriteFile(app / kStateFileName, "PUBLISHED=" + date + "\n");
@@ -359,6 +366,46 @@ TEST_F(FreshListTest, EveryAttackOnASignedUpdateFails) {
        Installs::Nothing,
        true,
        "seen"},
+      // One vendor key signs the lists of several products: the signature alone does not say
+      // which product a list is for.
+      {"another product's list, signed by the same key",
+       [&](FreshListTest& t) {
+         t.SetKeys(vendor->PublicKeyLine(), "ProductA");
+         t.SetState(earlier);
+         t.Serve(ForProduct(t.List("2.0", published), "ProductB"), *vendor);
+       },
+       {kBadSignature},
+       Installs::Nothing,
+       true,
+       "seen"},
+      {"a list naming no product, for an installation that names one",
+       [&](FreshListTest& t) {
+         t.SetKeys(vendor->PublicKeyLine(), "ProductA");
+         t.SetState(earlier);
+         t.Serve(t.List("2.0", published), *vendor);
+       },
+       {kBadSignature},
+       Installs::Nothing,
+       true,
+       "seen"},
+      {"a list of the installation's own product",
+       [&](FreshListTest& t) {
+         t.SetKeys(vendor->PublicKeyLine(), "ProductA");
+         t.SetState(earlier);
+         t.Serve(ForProduct(t.List("2.0", published), "ProductA"), *vendor);
+       },
+       {kSuccess},
+       Installs::Release,
+       false,
+       "published"},
+      {"a list naming a product, for an installation that names none",
+       [&](FreshListTest& t) {
+         t.Serve(ForProduct(t.List("2.0", published), "ProductB"), *vendor);
+       },
+       {kSuccess},
+       Installs::Release,
+       false,
+       "published"},
 #ifndef _WIN32  // Wine makes no links
       {"a state file that is a symlink to a file outside",
        [&](FreshListTest& t) {
@@ -424,6 +471,41 @@ TEST_F(FreshListTest, AnUnsignedListIsTakenWhateverItsDates) {
   EXPECT_TRUE(Installed());
   EXPECT_EQ(ReadFile(app / kStateFileName), state);
   for (const std::string& r : Requests()) EXPECT_EQ(r.find(".minisig"), std::string::npos) << r;
+}
+
+// Without PUBLICKEY a list proves nothing, but one that names another product than Config.ini is
+// a mistake at the server: it is a failed list download, and deleted. One that names none is
+// taken, as before lists named products.
+TEST_F(FreshListTest, AnUnsignedListOfAnotherProductIsAFailedListDownload) {
+  const struct {
+    const char* installed;  // Config.ini's PRODUCT; "" for none
+    const char* listed;     // the list's; "" for none
+    bool taken;
+  } cases[] = {
+      {"ProductA", "ProductB", false}, {"ProductA", "productA", false}, {"ProductA", "", true},
+      {"ProductA", "ProductA", true},  {"", "ProductB", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.installed) + " takes " + c.listed);
+    StartClean();
+    SetKeys("", c.installed);
+    const std::string list = List("2.0", DaysFromNow(-1));
+    Server().file("/rel/list.ini", *c.listed ? ForProduct(list, c.listed) : list);
+    Click();
+    if (c.taken) {
+      EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+      EXPECT_TRUE(Installed());
+      continue;
+    }
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(run->Outcome(), TRunOutcome::Failed);
+    EXPECT_TRUE(NothingInstalled());
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"HEAD /rel/list.ini", "GET /rel/list.ini"}));
+    EXPECT_FALSE(PathExists(app / "list.ini")) << "a refused list was kept";
+    EXPECT_NE(observer.endReason.find(std::string("for product \"") + c.listed + "\""),
+              std::string::npos)
+        << observer.endReason;
+  }
 }
 
 }  // namespace
@@ -510,6 +592,60 @@ TEST_F(FreshListProgramTest, CheckAndQuietFailWithTheDatesInTheReason) {
     for (const std::string& part : c.reason)
       EXPECT_NE(r.err.find(part), std::string::npos) << part << " in " << r.err;
     EXPECT_EQ(ReadFile(app + "/a.bin"), "old a");
+    EXPECT_EQ(Server().requestLines().size(), 3u);  // the list's HEAD and GET, its signature
+  }
+}
+
+// One vendor key, two products: product B's release, written by updater-publish and signed,
+// served at product A's address. A's Config.ini names its product, so B's list is refused like a
+// bad signature: A's files and Config.ini stay, and B's PUBLISHED raises nothing. A's own
+// release installs.
+TEST_F(FreshListProgramTest, ARunTakesOnlyTheListsOfItsOwnProduct) {
+  const struct {
+    const char* published;  // the product of the release served
+    int exitCode;
+  } cases[] = {{"ProductB", 1}, {"ProductA", 3}};
+  const std::string seen = "PUBLISHED=" + DaysFromNow(-30) + "\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.published);
+    Server().reset();
+    // The vendor's template, which updater-publish gives each product's PRODUCT.
+    const std::string shared = "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") +
+                               "\nPUBLICKEY=" + key.PublicKeyLine() + "\n[INFO]\nVERSION=1.0\n";
+    const std::string config = shared.substr(0, shared.find("[INFO]")) + "PRODUCT=ProductA\n" +
+                               shared.substr(shared.find("[INFO]"));
+    WriteFile(app + "/Config.ini", config);
+    WriteFile(app + "/a.bin", "old a");
+    WriteFile(State(), seen);
+    TempDir vendor;
+    fs::create_directory(vendor / "rel");
+    WriteFile(vendor / "rel/a.bin", "new a");
+    WriteFile(vendor / "cfg.ini", shared);
+    const ProgramResult published =
+        test_support::Publish({"--version", "2.0", "--base-url", Server().url("/rel/"), "--product",
+                               c.published, "--config", "cfg.ini", "-o", "list.ini", "rel"},
+                              vendor.path());
+    ASSERT_EQ(published.exitCode, 0) << published.err;
+    const std::string list = ReadFile(vendor / "list.ini");
+    for (const char* name : {"a.bin", "Config.ini"})
+      Server().file(std::string("/rel/") + name, ReadFile(vendor / (std::string("rel/") + name)));
+    Server().file("/list.ini", list);
+    Server().file("/list.ini.minisig", key.Sign(list));
+    const ProgramResult r = Run({"--quiet"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.exitCode == 3) {
+      EXPECT_EQ(ReadFile(app + "/a.bin"), "new a");
+      EXPECT_EQ(ReadFile(app + "/Config.ini"), ReadFile(vendor / "rel/Config.ini"));
+      EXPECT_NE(ReadFile(State()), seen);
+      continue;
+    }
+    EXPECT_NE(r.err.find(std::string(kBadSignature) + ": the list is for product \"ProductB\""),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(app + "/a.bin"), "old a");
+    EXPECT_EQ(ReadFile(app + "/Config.ini"), config);
+    EXPECT_EQ(ReadFile(State()), seen);
+    EXPECT_FALSE(PathExists(app + "/list.ini"));
     EXPECT_EQ(Server().requestLines().size(), 3u);  // the list's HEAD and GET, its signature
   }
 }

@@ -88,6 +88,9 @@ TEST(GlobalFunction, PlainFileNamesStayInTheApplicationDirectory) {
       {".updater-state.new", false},
       {".updater-state.bak", true},
       {"updater-state", true},
+      // The installation's own settings.
+      {"Updater.ini", false},
+      {"Updater.ini.bak", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,6 +120,28 @@ TEST_F(GlobalFunctionTest, InitUsesTheDirectoryOfTheRunningBinary) {
   EXPECT_EQ(AppPath, exe.parent_path().string() + "/");
   EXPECT_TRUE(std::filesystem::exists(AppPath + exe.filename().string()));
   EXPECT_EQ(ConfigFile, AppPath + "Config.ini");
+  EXPECT_EQ(AppFileName, exe.filename().string());
+}
+
+TEST_F(GlobalFunctionTest, SetProgramPathSplitsTheDirectoryFromTheProgramsName) {
+  const struct {
+    const char* path;
+    const char* dir;
+    const char* name;
+  } cases[] = {
+      {"/opt/app/updater", "/opt/app/", "updater"},
+      {"/opt/app/my updater", "/opt/app/", "my updater"},
+      {"C:/Program Files/App/updater.exe", "C:/Program Files/App/", "updater.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    SetProgramPath(c.path);
+    EXPECT_EQ(AppPath, c.dir);
+    EXPECT_EQ(ConfigFile, std::string(c.dir) + "Config.ini");
+    EXPECT_EQ(AppFileName, c.name);
+  }
+  SetAppPath("/tmp/elsewhere");  // a directory alone leaves the program's name
+  EXPECT_EQ(AppFileName, "updater.exe");
 }
 
 }  // namespace

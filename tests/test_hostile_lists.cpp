@@ -10,6 +10,7 @@
 #include <set>
 
 #include "support/RunFixture.h"
+#include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
 
@@ -58,10 +59,10 @@ class HostileListTest : public RunTest {
     RunTest::TearDown();
   }
 
-  // Config.ini at version 1.0, pointing at the server's list.
-  void WriteConfig() {
-    WriteFile(dir + "Config.ini",
-              "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") + "\n[INFO]\nVERSION=1.0\n");
+  // Config.ini at version 1.0, pointing at the server's list, with `extra` [UPDATE] lines.
+  void WriteConfig(const std::string& extra = {}) {
+    WriteFile(dir + "Config.ini", "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") + "\n" +
+                                      extra + "[INFO]\nVERSION=1.0\n");
   }
   // A list of version 2.0 holding `body` after its [INFO].
   void ServeList(const std::string& body) {
@@ -221,40 +222,187 @@ TEST_F(HostileListTest, ControlCharactersInANameNeverTouchAnInstalledFile) {
   }
 }
 
-// NAME.bak must fit in a directory entry too: four bytes fewer than the system allows.
-TEST_F(HostileListTest, OverlongNamesStopTheRunWithTheReason) {
+// NAME.bak must fit in a directory entry too: four bytes (on Windows, UTF-16 units) fewer than
+// the 255 the system allows. A longer name is refused before any request, as ".." is, and the
+// rest of the list installs.
+TEST_F(HostileListTest, NamesTooLongForTheirWorkFilesAreRefusedBeforeAnyRequest) {
+  std::string e126;
+  for (int i = 0; i < 126; ++i) e126 += "\xC3\xA9";  // é: two bytes, one UTF-16 unit
   const struct {
-    std::size_t length;
+    std::string name;
     bool installs;
-  } cases[] = {{251, true}, {252, false}, {255, false}, {300, false}};
+  } cases[] = {
+      {std::string(251, 'n'), true},
+      {std::string(252, 'n'), false},
+      {std::string(255, 'n'), false},
+      {std::string(300, 'n'), false},
+      // 252 bytes in 126 units: too long for Linux. Windows would hold it (in its units, see
+      // WindowsNames.MeasuresNamesInUtf16Units), but Wine keeps every name in the host's UTF-8,
+      // where its NAME.bak takes 256 bytes: Wine cannot show it.
+      {e126, false},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.length);
+    if (kWindowsNames && c.name == e126) continue;
+    SCOPED_TRACE(std::to_string(c.name.size()) + " bytes");
     StartClean();
-    const std::string name(c.length, 'n');
-    Server().file("/" + name, "long");
+    Server().file("/" + c.name, "long");
     Server().file("/ok.txt", "fine");
-    ServeFiles({"/" + name, "/ok.txt"});
+    ServeFiles({"/" + c.name, "/ok.txt"});
+    WriteConfig("LOGFILE=update.log\n");
     Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_FALSE(run->Downloading);  // the window shows 升级
+    EXPECT_EQ(ReadFile(dir + "ok.txt"), "fine");
     if (c.installs) {
-      EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
-      EXPECT_EQ(ReadFile(dir + name), "long");
+      EXPECT_EQ(ReadFile(dir + c.name), "long");
+      EXPECT_EQ(Targets().size(), 4u);
+      EXPECT_EQ(run->Outcome(), TRunOutcome::Updated);
+    } else {
+      EXPECT_EQ(Names(), (std::set<std::string>{"ok.txt", "update.log"}));
+      EXPECT_EQ(Targets(), (std::vector<std::string>{"HEAD /ok.txt", "GET /ok.txt"}));
+      EXPECT_EQ(run->Outcome(), TRunOutcome::PartlyUpdated);  // the version is not recorded
+      EXPECT_NE(ReadFile(dir + "update.log").find(c.name + ".bak would be too long a name"),
+                std::string::npos);
+    }
+    for (const std::string& name : {c.name, std::string("ok.txt"), std::string("update.log")})
       RemoveFile(dir + name);
-      RemoveFile(dir + "ok.txt");
+  }
+}
+
+// The saved list is named after its address's last part, a query included; under the name of
+// one of the updater's own files or work files it would take that file's place. Such an address
+// is a failed list download: the list is not fetched, nothing is said, and every file stays.
+TEST_F(HostileListTest, AListNamedLikeTheUpdatersOwnFilesIsAFailedDownload) {
+  const struct {
+    std::string target;  // the list's address on the server
+    std::string hits;    // the file the list would have replaced
+    bool refused;
+  } cases[] = {
+      {"/list.ini?next=/x/Config.ini", "Config.ini", true},
+      {"/Config.ini", "Config.ini", true},
+      {"/" + AppFileName, AppFileName, true},
+      {"/list.ini?to=/" + AppFileName, AppFileName, true},
+      {"/Updater.ini", "Updater.ini", true},
+      {"/.updater.lock", ".updater.lock", true},
+      {"/.updater-state", ".updater-state", true},
+      {"/.updater-state.new", ".updater-state.new", true},
+      {"/a.txt.bak", "a.txt.bak", true},
+      {"/list.ini?to=/a.txt.del", "a.txt.del", true},
+      {"/.bak", ".bak", true},
+      // Windows folds case and drops a trailing dot: these are the same files there. On Linux
+      // they are lists of their own names.
+      {"/config.INI", kWindowsNames ? "Config.ini" : "config.INI", kWindowsNames},
+      {"/Config.ini.", kWindowsNames ? "Config.ini" : "Config.ini.", kWindowsNames},
+      {"/UPDATER.ini", kWindowsNames ? "Updater.ini" : "UPDATER.ini", kWindowsNames},
+      {"/a.txt.BAK", kWindowsNames ? "a.txt.bak" : "a.txt.BAK", kWindowsNames},
+  };
+  const std::string list = "[INFO]\nVERSION=1.0\n";  // the installed version
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    StartClean();
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    WriteFile(dir + "a.txt", "installed a");
+    for (const char* name : {"Updater.ini", "a.txt.bak", "a.txt.del"})
+      WriteFile(dir + name, std::string("own ") + name);
+    WriteFile(dir + AppFileName, "the program");
+    Server().on("*", c.target, Response{.body = list});
+    const std::string config = "[UPDATE]\nLISTADDRESS=" + Server().url(c.target) +
+                               "\nLOGFILE=update.log\n[INFO]\nVERSION=1.0\n";
+    WriteFile(dir + "Config.ini", config);
+    Click();
+    EXPECT_EQ(ReadFile(dir + "Config.ini"), config);
+    EXPECT_EQ(ReadFile(dir + AppFileName), "the program");
+    EXPECT_EQ(ReadFile(dir + "a.txt"), "installed a");
+    if (!c.refused) {
+      EXPECT_EQ(Messages(), std::vector<std::string>{kNoNewVersion});
+      EXPECT_EQ(ReadFile(dir + c.hits), list);
       continue;
     }
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].Kind, TObservedKind::Error);
-    EXPECT_NE(dialogs[0].Text.find(dir + name + ".bak"), std::string::npos) << dialogs[0].Text;
-    // The system's reason follows the path; only Linux's words are known here (Wine calls such
-    // a name not found, Windows too long).
-    if (!kWindowsNames) {
-      EXPECT_NE(dialogs[0].Text.find("File name too long"), std::string::npos) << dialogs[0].Text;
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(run->Outcome(), TRunOutcome::Failed);
+    EXPECT_FALSE(run->Downloading);
+    EXPECT_EQ(Server().requestLines(), std::vector<std::string>{"HEAD " + c.target});
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_NE(ReadFile(e.path().string()), list) << "the list was saved as " << e.path();
+    const std::string reason = observer.endReason;
+    EXPECT_NE(reason.find("the list would be saved as " + dir + GetUrlFileName(c.target)),
+              std::string::npos)
+        << reason;
+    EXPECT_NE(ReadFile(dir + "update.log").find(reason), std::string::npos);
+  }
+}
+
+// The installation's own settings are no release's to replace, whatever the case of the name.
+TEST_F(HostileListTest, AnEntryNamedLikeTheInstallationsSettingsIsNeverRequested) {
+  std::vector<std::string> names{"Updater.ini"};
+  if (kWindowsNames) names.insert(names.end(), {"UPDATER.INI", "updater.Ini"});
+  const std::string settings = "[UPDATE]\nMAXRATE=100000\n";
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    StartClean();
+    WriteFile(dir + "Updater.ini", settings);
+    Server().file("/v2/" + name, "[UPDATE]\nPROXY=http://127.0.0.1:9\n");
+    Server().file("/ok.txt", "fine");
+    ServeFiles({"/v2/" + name, "/ok.txt"});
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_EQ(ReadFile(dir + "Updater.ini"), settings);
+    EXPECT_EQ(Targets(), (std::vector<std::string>{"HEAD /ok.txt", "GET /ok.txt"}));
+    EXPECT_EQ(Names(), (std::set<std::string>{"Updater.ini", "ok.txt"}));
+    RemoveFile(dir + "ok.txt");
+  }
+}
+
+// Without a signature a list need not give SIZEn and SHA256n, but what it gives is used: a hash
+// is always checked, and a value that is neither a size nor a hash refuses its entry, with the
+// reason in the log, before any request.
+TEST_F(HostileListTest, AMalformedSizeOrHashRefusesItsEntry) {
+  const std::string good = "new a";
+  const std::string hash = test_support::Sha256Hex(good);
+  const struct {
+    const char* what;
+    std::string size, sha256;
+    const char* logged;  // the reason; nullptr when the entry is taken
+  } cases[] = {
+      {"a size that is not a number beside a hash", "5 bytes", hash, "SIZE1 \"5 bytes\""},
+      {"a negative size beside a hash", "-5", hash, "SIZE1 \"-5\""},
+      {"a malformed size alone", "five", "", "SIZE1 \"five\""},
+      {"a hash one digit short", "5", hash.substr(1), "is not 64 hex digits"},
+      {"a hash that is not hex", "5", std::string(64, 'g'), "is not 64 hex digits"},
+      {"a hash without its size", "", hash, "SHA2561 is given without SIZE1"},
+      {"a size alone", "5", "", nullptr},
+      {"neither", "", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartClean();
+    WriteFile(dir + "a.bin", "old a");
+    // Not the bytes the hash names: a list that is taken as it comes installs them anyway.
+    Server().file("/a.bin", "bad a");
+    Server().file("/ok.txt", "fine");
+    UpdateList list("2.0");
+    list.File(Server().url("/a.bin"));
+    if (!c.size.empty()) list.Key("SIZE", c.size);
+    if (!c.sha256.empty()) list.Key("SHA256", c.sha256);
+    list.File(Server().url("/ok.txt"));
+    Server().on("*", "/list.ini", Response{.body = list.Text()});
+    WriteConfig("LOGFILE=update.log\n");
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_EQ(ReadFile(dir + "ok.txt"), "fine");
+    const std::string log = ReadFile(dir + "update.log");
+    if (c.logged) {
+      EXPECT_EQ(ReadFile(dir + "a.bin"), "old a");
+      EXPECT_EQ(Targets(), (std::vector<std::string>{"HEAD /ok.txt", "GET /ok.txt"}));
+      EXPECT_EQ(run->Outcome(), TRunOutcome::PartlyUpdated);
+      EXPECT_NE(log.find("refused " + Server().url("/a.bin") + ": "), std::string::npos) << log;
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(ReadFile(dir + "a.bin"), "bad a");
+      EXPECT_EQ(run->Outcome(), TRunOutcome::Updated);
+      EXPECT_EQ(log.find("refused"), std::string::npos) << log;
     }
-    EXPECT_GT(dialogs[0].Text.size(), (dir + name + ".bak").size() + 2) << dialogs[0].Text;
-    EXPECT_TRUE(run->Downloading);   // the window shows 取消
-    EXPECT_TRUE(Names().empty());    // the run stopped before ok.txt
-    Click();                         // only resets
-    EXPECT_FALSE(run->Downloading);  // the window shows 升级
+    for (const char* name : {"a.bin", "ok.txt", "update.log"}) RemoveFile(dir + name);
   }
 }
 

@@ -1,13 +1,17 @@
-// What Config.ini says about the network, and how credentials are kept out of every text.
+// What Updater.ini and Config.ini say about the network and the installation, and how
+// credentials are kept out of every text.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/HideCredentials.h"
 #include "engine/NetworkSettings.h"
+#include "engine/RunLog.h"
 #include "platform/curl/Http.h"
 #include "support/TempDir.h"
+#include "trust/UpdateTrust.h"
 
 using test_support::TempDir;
 using test_support::WriteFile;
@@ -70,6 +74,70 @@ TEST(NetworkSettingsTest, MaxFileSizeSetsTheCapOfADownloadNoHashBinds) {
     SCOPED_TRACE(c.lines);
     WriteFile(dir / "Config.ini", std::string("[UPDATE]\n") + c.lines + "[INFO]\nVERSION=1\n");
     EXPECT_EQ(ReadNetworkSettings(dir / "Config.ini").maxFileSize, c.maxFileSize);
+  }
+}
+
+// The installation's settings live in Updater.ini, which no release replaces; Config.ini still
+// holds them for installations that keep them there. The vendor's keys stay in Config.ini.
+TEST(InstallationSettingsTest, UpdaterIniWinsKeyByKeyAndTheVendorsKeysStayInConfigIni) {
+  const std::string all =
+      "PROXY=http://c:1\nLOGFILE=c.log\nSTALLSECONDS=5\nMAXRATE=10\n"
+      "CAFILE=c.pem\nPUBLICKEY=RWconfig\nPRODUCT=A\n";
+  const struct {
+    const char* what;
+    std::string config;                   // [UPDATE] lines of Config.ini
+    std::optional<std::string> settings;  // Updater.ini; none when absent
+    TKind kind;
+    const char* proxy;
+    int stallSeconds;
+    int64_t maxRate;
+    const char* logFile;  // relative to the directory; "" for none
+    const char* caFile;   // the same
+    const char* publicKey;
+    const char* product;
+  } cases[] = {
+      {"Config.ini alone, as before", all, std::nullopt, TKind::Url, "http://c:1", 5, 10000,
+       "c.log", "c.pem", "RWconfig", "A"},
+      {"Updater.ini over Config.ini", all,
+       "[UPDATE]\nPROXY=http://u:2\nLOGFILE=u.log\nSTALLSECONDS=7\nMAXRATE=20\nCAFILE=u.pem\n",
+       TKind::Url, "http://u:2", 7, 20000, "u.log", "u.pem", "RWconfig", "A"},
+      {"Updater.ini alone, after a release replaced Config.ini", "",
+       "[UPDATE]\nPROXY=DIRECT\nLOGFILE=u.log\nSTALLSECONDS=0\nMAXRATE=1\nCAFILE=u.pem\n",
+       TKind::Direct, "", 0, 1000, "u.log", "u.pem", "", ""},
+      {"what Updater.ini leaves out comes from Config.ini", all, "[UPDATE]\nMAXRATE=20\n",
+       TKind::Url, "http://c:1", 5, 20000, "c.log", "c.pem", "RWconfig", "A"},
+      {"an empty key clears Config.ini's", all, "[UPDATE]\nPROXY=\nLOGFILE=\nCAFILE=\n",
+       TKind::Environment, "", 5, 10000, "", "", "RWconfig", "A"},
+      {"a malformed number gives the default", all, "[UPDATE]\nSTALLSECONDS=ten\n", TKind::Url,
+       "http://c:1", 60, 10000, "c.log", "c.pem", "RWconfig", "A"},
+      {"the vendor's keys are not read from it", all,
+       "[UPDATE]\nPUBLICKEY=RWsettings\nPRODUCT=B\nLISTADDRESS=http://elsewhere/list.ini\n",
+       TKind::Url, "http://c:1", 5, 10000, "c.log", "c.pem", "RWconfig", "A"},
+      {"names in any case, a BOM and CRLF", "",
+       "\xEF\xBB\xBF[update]\r\nproxy = http://u:3\r\nLogFile=u.log\r\n", TKind::Url, "http://u:3",
+       60, 0, "u.log", "", "", ""},
+      {"only its [UPDATE] counts", all, "[INFO]\nPROXY=http://u:4\nMAXRATE=99\n", TKind::Url,
+       "http://c:1", 5, 10000, "c.log", "c.pem", "RWconfig", "A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir dir;
+    const std::string config = dir / "Config.ini";
+    const std::string app = dir.path() + "/";
+    WriteFile(config,
+              "[UPDATE]\nLISTADDRESS=http://h/list.ini\n" + c.config + "[INFO]\nVERSION=1\n");
+    if (c.settings) WriteFile(dir / "Updater.ini", *c.settings);
+    const TNetworkSettings s = ReadNetworkSettings(config);
+    EXPECT_EQ(s.proxy.kind, c.kind);
+    EXPECT_EQ(s.proxy.url, c.proxy);
+    EXPECT_EQ(s.stallSeconds, c.stallSeconds);
+    EXPECT_EQ(s.maxRate, c.maxRate);
+    const auto inDir = [&](const std::string& name) { return name.empty() ? name : app + name; };
+    EXPECT_EQ(LogFilePath(config, app), inDir(c.logFile));
+    const TUpdateTrust trust = ReadUpdateTrust(config, app);
+    EXPECT_EQ(trust.caFile, inDir(c.caFile));
+    EXPECT_EQ(trust.publicKey, c.publicKey);
+    EXPECT_EQ(trust.product, c.product);
   }
 }
 

@@ -280,4 +280,37 @@ TEST_F(ProxyTest, RequestsGoWhereTheEnvironmentAndConfigSay) {
   }
 }
 
+// The installation's own settings in Updater.ini outlive every release that lists Config.ini:
+// the vendor's new Config.ini holds no proxy and no log, and the runs after it still go through
+// the administrator's proxy and write the administrator's log.
+TEST_F(ProxyTest, UpdaterIniKeepsTheProxyAndTheLogThroughReleasesThatReplaceConfigIni) {
+  Server().reset();
+  const std::string base = Server().url("/p/");
+  const auto vendorConfig = [&](const std::string& version) {
+    return "[UPDATE]\nLISTADDRESS=" + base + "list.ini\n[INFO]\nVERSION=" + version + "\n";
+  };
+  WriteFile(app / "Config.ini", vendorConfig("1.0"));
+  WriteFile(app / "Updater.ini", "[UPDATE]\nPROXY=" + open_->url() + "\nLOGFILE=admin.log\n");
+  for (const std::string version : {"2.0", "3.0"}) {
+    SCOPED_TRACE(version);
+    Server().reset();
+    Server().file("/p/list.ini", UpdateList(version)
+                                     .File(base + "a.txt", version)
+                                     .File(base + "Config.ini", version)
+                                     .Text());
+    Server().file("/p/a.txt", "a " + version);
+    Server().file("/p/Config.ini", vendorConfig(version));
+    const ProgramResult r = RunProgram({app / "updater", "--quiet"}, app.path(), kCleanEnvironment);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(ReadFile(app / "a.txt"), "a " + version);
+    EXPECT_EQ(ReadFile(app / "Config.ini"), vendorConfig(version));
+    EXPECT_EQ(Server().requests().size(), 6u);  // the list, then a HEAD and a GET per file
+    for (const auto& request : Server().requests())
+      EXPECT_NE(request.header("Via").find("tinyproxy"), std::string::npos) << request.raw;
+  }
+  const std::string log = ReadFile(app / "admin.log");
+  EXPECT_NE(log.find("run started"), log.rfind("run started")) << log;  // both runs
+  EXPECT_NE(log.find("proxy " + open_->url()), std::string::npos) << log;
+}
+
 }  // namespace

@@ -156,6 +156,22 @@ const RefusalCase kRefusals[] = {
      [](auto& r) { WriteFile(r + "/../old.ini", "[INFO]\nVERSION=1.0\nPUBLISHED=today\n"); },
      {"--previous", "old.ini"},
      "PUBLISHED \"today\" is not a date"},
+    {"the installation's settings file's name",
+     [](auto& r) { Files(r, {"Updater.ini"}); },
+     {},
+     "installations keep their own settings"},
+    {"the lock's name", [](auto& r) { Files(r, {".updater.lock"}); }, {}, "run's lock"},
+    {"product with an outer blank", [](auto&) {}, {"--product", "A "}, "cannot be a product"},
+    {"empty product", [](auto&) {}, {"--product", ""}, "cannot be a product"},
+    {"product twice", [](auto&) {}, {"--product", "A", "--product", "B"}, "given twice"},
+    {"product unlike the config's",
+     [](auto& r) { WriteFile(r + "/../cfg.ini", "[UPDATE]\nPRODUCT=A\n[INFO]\nVERSION=1\n"); },
+     {"--config", "cfg.ini", "--product", "B"},
+     "--product B differs from [UPDATE] PRODUCT \"A\" of cfg.ini"},
+    {"product unlike the release's Config.ini",
+     [](auto& r) { WriteFile(r + "/Config.ini", "[UPDATE]\nPRODUCT=A\n[INFO]\nVERSION=2.0\n"); },
+     {"--product", "B"},
+     "differs from [UPDATE] PRODUCT \"A\""},
     {"unknown option", [](auto&) {}, {"--sign"}, "unknown option --sign"},
     {"option twice", [](auto&) {}, {"--version", "3", "--version", "4"}, "given twice"},
     {"two directories", [](auto&) {}, {"other"}, "exactly one release directory"},
@@ -403,6 +419,59 @@ TEST_F(PublishTest, ConfigGetsEveryPublicKeyGiven) {
   }
 }
 
+// Installations that name their product take only lists of it, so the list says which product
+// it is of, and the Config.ini the release ships says the same.
+TEST_F(PublishTest, TheListNamesTheProductOfTheRelease) {
+  const struct {
+    const char* name;
+    std::optional<std::string> config;   // --config's file; none without --config
+    std::optional<std::string> shipped;  // the release's own Config.ini, without --config
+    std::vector<std::string> args;
+    const char* product;  // the list's PRODUCT and the shipped Config.ini's; "(absent)" for none
+  } cases[] = {
+      {"--product into the config",
+       "[UPDATE]\nLISTADDRESS=u\n",
+       std::nullopt,
+       {"--product", "Viewer"},
+       "Viewer"},
+      {"from the config", "[UPDATE]\nPRODUCT=Viewer\n", std::nullopt, {}, "Viewer"},
+      {"both, the same",
+       "[UPDATE]\nPRODUCT=Viewer\n",
+       std::nullopt,
+       {"--product", "Viewer"},
+       "Viewer"},
+      {"from the release's Config.ini",
+       std::nullopt,
+       "[UPDATE]\nPRODUCT=Viewer\n[INFO]\nVERSION=2.0\n",
+       {},
+       "Viewer"},
+      {"none", "[UPDATE]\nLISTADDRESS=u\n", std::nullopt, {}, "(absent)"},
+      {"none anywhere", std::nullopt, "[INFO]\nVERSION=2.0\n", {}, "(absent)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir work;
+    const std::string rel = work / "rel";
+    fs::create_directory(rel);
+    WriteFile(rel + "/a", "a");
+    std::vector<std::string> args{"--version", "2.0", "--base-url", kBase, "-o", "list.ini"};
+    if (c.config) {
+      WriteFile(work / "cfg.ini", *c.config);
+      args.insert(args.end(), {"--config", "cfg.ini"});
+    }
+    if (c.shipped) WriteFile(rel + "/Config.ini", *c.shipped);
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("rel");
+    const auto r = Publish(args, work.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string list = work / "list.ini";
+    EXPECT_EQ(TIniFile(list).ReadString("INFO", "PRODUCT", "(absent)"), c.product);
+    EXPECT_EQ(TIniFile(rel + "/Config.ini").ReadString("UPDATE", "PRODUCT", "(absent)"), c.product);
+    EXPECT_EQ(Value(list, "UPDATEFILE", "SHA2561"), Sha256Sum(rel + "/Config.ini"));
+  }
+}
+
 TEST_F(PublishTest, PreviousVersionThatSortsBeforeIsAccepted) {
   Add("a");
   WriteFile(work_ / "old.ini", "[INFO]\nVERSION=1.9\n");
@@ -419,8 +488,8 @@ TEST_F(PublishTest, PreviousVersionThatSortsBeforeIsAccepted) {
 TEST_F(PublishTest, HelpNamesEveryOption) {
   const auto r = Publish({"--help"}, work_.path());
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* option :
-       {"--version", "--base-url", "--previous", "--config", "-o", "--expires", "--public-key"})
+  for (const char* option : {"--version", "--base-url", "--previous", "--config", "-o", "--expires",
+                             "--public-key", "--product"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

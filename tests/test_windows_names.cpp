@@ -1,6 +1,7 @@
 // The names a run on Windows refuses: alone, and against the other entries of one list.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,48 @@ TEST(WindowsNames, RefusesNamesThatMeetAnotherEntryWhenCaseIsIgnored) {
   }
 }
 
+TEST(WindowsNames, MeasuresNamesInUtf16Units) {
+  const struct {
+    std::string name;
+    std::optional<std::size_t> units;
+  } cases[] = {
+      {"", 0},
+      {"a.txt", 5},
+      {"\u00E9t\u00E9", 3},   // two bytes each in UTF-8, one unit each
+      {"自动升级.exe", 8},    // three bytes each, one unit each
+      {"\U0001F600.txt", 6},  // four bytes, a surrogate pair
+      {std::string(251, 'n') + ".bak", 255},
+      {std::string(84, '\xE4'), std::nullopt},  // not UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(windows_names::Utf16Length(c.name), c.units);
+  }
+}
+
+TEST(WindowsNames, ComparesNamesAsWin32Does) {
+  const struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {"Config.ini", "Config.ini", true},
+      {"Config.ini", "config.INI", true},
+      {"Config.ini", "Config.ini.", true},
+      {"Config.ini", "Config.ini . .", true},
+      {"Config.ini", " Config.ini", false},  // only trailing blanks go
+      {"updater.exe", "UPDATER.EXE", true},
+      {"x.bak", "X.BAK", true},
+      {"\u00E9t\u00E9.ini", "\u00C9T\u00C9.INI", true},
+      {"Config.ini", "Config.in", false},
+      {"\xFF.ini", "\xFF.INI", false},  // not UTF-8: taken as written
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(windows_names::ComparisonKey(c.a) == windows_names::ComparisonKey(c.b), c.same);
+  }
+  EXPECT_EQ(windows_names::ComparisonKey("Updater.ini."), "UPDATER.INI");
+}
+
 TEST(WindowsNames, FoldsCaseAsNtfsForTheScriptsItKnows) {
   const struct {
     char32_t small;
@@ -197,6 +240,17 @@ TEST(Utf8, DecodesOnlyTheValidForms) {
   }
   EXPECT_EQ(DecodeUtf8("a\xC3\xA9\xE5\x8D\x87\xF0\x9F\x98\x80"),
             std::u32string(U"a\u00E9\u5347\U0001F600"));
+}
+
+TEST(Utf8, EncodesWhatItDecodes) {
+  for (const std::string text :
+       {"", "plain", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80",
+        "\xF4\x8F\xBF\xBF", "自动升级 \u00E9"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const auto points = DecodeUtf8(text);
+    ASSERT_TRUE(points.has_value());
+    EXPECT_EQ(EncodeUtf8(*points), text);
+  }
 }
 
 }  // namespace

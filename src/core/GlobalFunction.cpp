@@ -4,12 +4,16 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 #include "core/StateFileName.h"
 
 std::string AppPath;
 std::string ConfigFile;
+#ifdef _WIN32
+std::string AppFileName = "updater.exe";
+#else
+std::string AppFileName = "updater";
+#endif
 
 namespace {
 
@@ -31,13 +35,12 @@ std::string WithTrailingSeparator(std::string dir) {
   return dir;
 }
 
-// The running executable's directory with its trailing '/', or empty when it cannot be found.
-std::string ExecutableDir() {
+// The running executable's full path, or empty when it cannot be found.
+std::string ExecutablePath() {
   std::error_code error;
-  const std::string exe = std::filesystem::read_symlink("/proc/self/exe", error).string();
-  const std::size_t slash = exe.rfind('/');
-  if (error || slash == std::string::npos) return {};
-  return exe.substr(0, slash + 1);
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error || exe.find('/') == std::string::npos) return {};
+  return exe;
 }
 
 std::string CurrentDir() {
@@ -55,8 +58,21 @@ unsigned char AsByte(char c) {
 }  // namespace
 
 void InitGlobalFunction() {
-  std::string dir = ExecutableDir();
-  SetAppPath(dir.empty() ? CurrentDir() : std::move(dir));
+  const std::string exe = ExecutablePath();
+  if (exe.empty())
+    SetAppPath(CurrentDir());
+  else
+    SetProgramPath(exe);
+}
+
+void SetProgramPath(const std::string& executable) {
+#ifdef _WIN32
+  const std::size_t slash = executable.find_last_of("\\/");
+#else
+  const std::size_t slash = executable.rfind('/');
+#endif
+  SetAppPath(executable.substr(0, slash + 1));  // npos + 1 is 0: no directory part
+  AppFileName = executable.substr(slash + 1);
 }
 
 void SetAppPath(const std::string& dir) {
@@ -76,8 +92,10 @@ bool IsNewer(const std::string& local, const std::string& remote) {
 
 bool IsPlainFileName(const std::string& name) {
   if (name == "." || name == "..") return false;
-  // The updater's own state: an entry of that name would set back what it records.
-  if (name == kStateFileName || name == kStateWorkFileName) return false;
+  // The updater's own state, the record of its entries, or the installation's settings: an
+  // entry of that name would set back what it records, or replace what the administrator chose.
+  if (name == kStateFileName || name == kStateWorkFileName || name == kSettingsFileName)
+    return false;
   if (name == kEntriesFileName || name == kEntriesWorkFileName) return false;
   // '/' cannot survive GetUrlFileName; rejecting it too keeps this check sufficient on its own.
   // A NUL would end the path early, on the installed file itself.

@@ -97,6 +97,11 @@ std::string ReadIniString(const std::string& path, const std::string& section,
   return FindValue(path, section, key).value_or(std::string());
 }
 
+std::optional<std::string> FindIniString(const std::string& path, const std::string& section,
+                                         const std::string& key) {
+  return FindValue(path, section, key);
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
   return FindValue(path_, section, key).value_or(defaultValue);

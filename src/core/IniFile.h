@@ -17,6 +17,10 @@ void SetIniTextDecoder(TIniTextDecoder decoder);
 
 std::string ReadIniString(const std::string& path, const std::string& section,
                           const std::string& key);
+// The same, but nothing when the file, the section or the key is missing; an empty value is
+// given.
+std::optional<std::string> FindIniString(const std::string& path, const std::string& section,
+                                         const std::string& key);
 
 // A named INI file; holds only its path, so each read sees the file as it is on disk now.
 class TIniFile {

@@ -1,7 +1,10 @@
 #pragma once
-// The names of the small state file the updater keeps in the application directory (the
-// newest PUBLISHED of a verified list) and of the new copy that is renamed over it. No list
-// entry may take either name, or a download could set the state back.
+// The names of the files the updater keeps for itself in the application directory. No list
+// entry may take any of them.
+#include <array>
+
+// The small state file (the newest PUBLISHED of a verified list) and the new copy that is
+// renamed over it: an entry of either name could set the state back.
 inline constexpr char kStateFileName[] = ".updater-state";
 inline constexpr char kStateWorkFileName[] = ".updater-state.new";
 
@@ -14,3 +17,12 @@ inline constexpr char kEntriesWorkFileName[] = ".updater-entries.new";
 // The file in the application directory whose lock marks a run under way. An entry of that
 // name is refused: a swap would replace the lock under the run that holds it.
 inline constexpr const char* kLockFileName = ".updater.lock";
+
+// The installation's own settings (a proxy, a log, a CA file), which the administrator writes
+// and no release may replace, as one that lists Config.ini replaces the vendor's file.
+inline constexpr char kSettingsFileName[] = "Updater.ini";
+
+// All of the above.
+inline constexpr std::array<const char*, 6> kOwnFileNames = {
+    kStateFileName,       kStateWorkFileName, kEntriesFileName,
+    kEntriesWorkFileName, kLockFileName,      kSettingsFileName};

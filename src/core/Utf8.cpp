@@ -44,3 +44,18 @@ std::optional<std::u32string> DecodeUtf8(std::string_view text) {
 bool IsValidUtf8(std::string_view text) {
   return DecodeUtf8(text).has_value();
 }
+
+std::string EncodeUtf8(std::u32string_view points) {
+  std::string out;
+  for (const char32_t c : points) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const int length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    static constexpr unsigned char kLeadMarks[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    out += static_cast<char>(kLeadMarks[length] | (c >> (6 * (length - 1))));
+    for (int k = length - 2; k >= 0; --k) out += static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
+  }
+  return out;
+}

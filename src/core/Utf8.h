@@ -1,5 +1,6 @@
 #pragma once
-// Strict UTF-8 decoding: the code points of a text, or nothing when it is not valid UTF-8.
+// Strict UTF-8 decoding: the code points of a text, or nothing when it is not valid UTF-8; and
+// the way back.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,3 +9,5 @@
 std::optional<std::u32string> DecodeUtf8(std::string_view text);
 // Whether DecodeUtf8 would take `text`.
 bool IsValidUtf8(std::string_view text);
+// The UTF-8 form of code points that DecodeUtf8 gave.
+std::string EncodeUtf8(std::u32string_view points);

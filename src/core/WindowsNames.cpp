@@ -126,6 +126,21 @@ std::vector<TRefusal> RefusedNames(const std::vector<std::string>& names,
   return refused;
 }
 
+std::optional<std::size_t> Utf16Length(std::string_view name) {
+  const auto points = DecodeUtf8(name);
+  if (!points) return std::nullopt;
+  std::size_t units = 0;
+  for (const char32_t c : *points) units += c > 0xFFFF ? 2 : 1;  // a surrogate pair
+  return units;
+}
+
+std::string ComparisonKey(std::string_view name) {
+  std::size_t end = name.size();
+  while (end > 0 && (name[end - 1] == '.' || name[end - 1] == ' ')) --end;
+  const auto upper = Folded(name.substr(0, end));
+  return upper ? EncodeUtf8(*upper) : std::string(name);
+}
+
 const char* Describe(TFault fault) {
   switch (fault) {
     case TFault::None:

@@ -1,6 +1,7 @@
 #pragma once
 // Which names from an update list a Windows directory cannot hold as files of their own.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,15 @@ struct TRefusal {
 // Names equal byte for byte are not a collision here: they are one file on every system.
 std::vector<TRefusal> RefusedNames(const std::vector<std::string>& names,
                                    const std::vector<std::string>& ownFiles);
+
+// The length of `name` in UTF-16 units, in which Windows measures a name in a directory (255 at
+// most); nothing when it is not UTF-8.
+std::optional<std::size_t> Utf16Length(std::string_view name);
+
+// The form in which Win32 compares `name` in a directory, as UTF-8: trailing dots and blanks
+// dropped (Win32 drops them from a path) and upper case as NTFS folds it. A name that is not
+// UTF-8 stands as it is.
+std::string ComparisonKey(std::string_view name);
 
 // "a device name such as CON or NUL", for messages and test names.
 const char* Describe(TFault fault);

@@ -26,10 +26,14 @@ void TUpdateRun::BuildFileList() {
     auto entry = std::make_unique<TDownloadFileInfo>();
     entry->SetURL(std::move(url));
     entry->SetVersion(list.ReadString("UPDATEFILE", "VERSION" + index));
-    entry->SetCheck(ParseFileCheck(list.ReadString("UPDATEFILE", "SIZE" + index),
-                                   list.ReadString("UPDATEFILE", "SHA256" + index)));
+    TListedCheck listed = ReadListedCheck(list.ReadString("UPDATEFILE", "SIZE" + index),
+                                          list.ReadString("UPDATEFILE", "SHA256" + index), index);
+    entry->SetCheck(listed.check);
     // A signed list vouches only for what it pins down.
-    if (trust_.SignedList() && !entry->Check()) entry->SetUnverifiable();
+    if (trust_.SignedList() && !entry->Check())
+      entry->SetUnverifiable();
+    else if (!listed.fault.empty())
+      entry->Refuse(std::move(listed.fault));  // its bytes could never be checked as listed
     FileList.push_back(std::move(entry));
   }
   RefuseWorkNames(FileList);
@@ -49,7 +53,8 @@ void TUpdateRun::QuerySizes() {
       asked.push_back(entry.get());
       urls.push_back(entry->URL());
     } else {
-      Log.Line("refused " + entry->URL());
+      Log.Line("refused " + entry->URL() +
+               (entry->Refusal().empty() ? std::string() : ": " + entry->Refusal()));
     }
   }
   if (!Downloading) return;  // cancelled or closing: no request

@@ -46,6 +46,11 @@ void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo
   const std::vector<bool> refused = files.NamesItCannotHold(names);
   for (std::size_t i = 0; i < entries.size() && i < refused.size(); ++i)
     if (refused[i]) entries[i]->Refuse();
+  // NAME.bak and NAME.del must fit in a directory entry too: without them no copy can come
+  // down or be kept aside. ".bak" and ".del" are of one length.
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (!files.NameFits(names[i] + ".bak"))
+      entries[i]->Refuse(names[i] + ".bak would be too long a name for this system");
 }
 
 std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile,

@@ -41,8 +41,14 @@ class TDownloadFileInfo {
   void SetUpToDate() { needUpdate_ = false; }
   // The installed file changed after it was found up to date: it is fetched after all.
   void SetChanged() { needUpdate_ = true; }
-  // Marks the entry as one never to be requested or installed, like a name that is not plain.
-  void Refuse() { refused_ = true; }
+  // Marks the entry as one never to be requested or installed, like a name that is not plain,
+  // for the reason `why` when one is given.
+  void Refuse(std::string why = {}) {
+    refused_ = true;
+    if (refusal_.empty()) refusal_ = std::move(why);
+  }
+  // Why the entry was refused, when that was said; empty otherwise.
+  const std::string& Refusal() const { return refusal_; }
   // Whether the entry may be requested at all: a plain name that was not refused.
   bool Allowed() const;
 
@@ -63,6 +69,7 @@ class TDownloadFileInfo {
   int64_t size_ = 0;
   bool needUpdate_ = true;
   bool refused_ = false;
+  std::string refusal_;
   std::optional<TFileCheck> check_;
   bool unverifiable_ = false;
 };
@@ -72,7 +79,8 @@ class TDownloadFileInfo {
 // lock file, which a swap would replace under the run that holds it.
 void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries);
 
-// Entries whose names the system's directories cannot hold as files of their own are refused.
+// Entries whose names the system's directories cannot hold as files of their own, or whose work
+// files (NAME.bak, NAME.del) would have a name too long for them, are refused.
 void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries,
                              TRunFiles& files);
 

@@ -1,16 +1,24 @@
-// The update list: its download, its signature and its freshness.
+// The update list: its download, its signature, its product and its freshness.
 #include "core/CappedStream.h"
 #include "core/GlobalFunction.h"
 #include "core/HideCredentials.h"
+#include "core/IniFile.h"
 #include "core/WholeDownload.h"
 #include "engine/SavedList.h"
 #include "engine/UpdateRun.h"
 #include "engine/UpdateState.h"
+#include "trust/ListProduct.h"
 #include "trust/ListSignature.h"
 
 bool TUpdateRun::DownloadList(const std::string& address) {
   if (address.empty()) return false;
   ListFile = SavedListFile(address, platform_.files);
+  if (const std::string why = SavedListRefusal(ListFile, platform_.files); !why.empty()) {
+    lastError_ = "GET " + address + ": " + why;
+    Log.Line(lastError_);
+    ListFile.clear();  // no list of this run is kept anywhere
+    return false;
+  }
   // A failure here leaves the run and is shown with path and reason.
   const std::unique_ptr<TWorkFile> file = platform_.files.Create(ListFile);
   progress_.StartList();
@@ -68,6 +76,24 @@ bool TUpdateRun::ListSignatureValid(const std::string& address) {
   // from rewriting it meanwhile.
   if (!valid) platform_.files.Delete(ListFile);
   return valid;
+}
+
+bool TUpdateRun::ListForThisProduct() {
+  const std::string why = ProductMismatch(
+      trust_.product, ReadIniString(ListFile, "INFO", "PRODUCT"), trust_.SignedList());
+  if (why.empty()) return true;
+  lastError_ = why;
+  Log.Line(why);
+  platform_.files.Delete(ListFile);  // never read again, as an unverified one is not
+  // Signed, it is refused as a bad signature is: the key vouches for it, but not for this
+  // product. Unsigned, no signature was checked, and the run ends as a failed download does.
+  if (!Downloading)
+    End(TRunOutcome::Cancelled);
+  else if (trust_.SignedList())
+    End(TRunOutcome::Failed, "下载列表签名无效,升级失败");
+  else
+    End(TRunOutcome::Failed);
+  return false;
 }
 
 // A verified list must also be fresh: not expired, and not older than one taken before. False

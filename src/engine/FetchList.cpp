@@ -1,4 +1,5 @@
-// The list's steps in order: its check, its download, its signature and its freshness.
+// The list's steps in order: its check, its download, its signature, its product and its
+// freshness.
 #include "core/GlobalFunction.h"
 #include "core/HideCredentials.h"
 #include "engine/UpdateRun.h"
@@ -34,5 +35,6 @@ bool TUpdateRun::FetchList(const std::string& address) {
       End(TRunOutcome::Failed, "下载列表签名无效,升级失败");
     return false;
   }
-  return !trust_.SignedList() || ListFresh();
+  // Before its dates count: a list for another product must not raise this one's state.
+  return ListForThisProduct() && (!trust_.SignedList() || ListFresh());
 }

@@ -4,7 +4,7 @@
 
 #include "core/Ascii.h"
 #include "core/HideCredentials.h"
-#include "core/IniFile.h"
+#include "core/InstallationSettings.h"
 #include "trust/FileCheck.h"
 
 namespace {
@@ -30,18 +30,16 @@ constexpr int64_t kMaxRateKB = 1'000'000;
 
 TNetworkSettings ReadNetworkSettings(const std::string& configFile) {
   TNetworkSettings s;
-  const std::string proxy = ReadIniString(configFile, "UPDATE", "PROXY");
+  const std::string proxy = ReadSetting(configFile, "PROXY");
   if (EqualsIgnoringAsciiCase(proxy, "DIRECT")) {
     s.proxy = {TIdHTTPProxy::TKind::Direct, {}};
   } else if (!proxy.empty()) {
     s.proxy = {TIdHTTPProxy::TKind::Url, proxy};
   }
-  if (auto n = Count(ReadIniString(configFile, "UPDATE", "STALLSECONDS"), kMaxStallSeconds))
+  if (auto n = Count(ReadSetting(configFile, "STALLSECONDS"), kMaxStallSeconds))
     s.stallSeconds = static_cast<int>(*n);
-  if (auto n = Count(ReadIniString(configFile, "UPDATE", "MAXRATE"), kMaxRateKB))
-    s.maxRate = *n * 1000;
-  if (auto n = ParseFileSize(ReadIniString(configFile, "UPDATE", "MAXFILESIZE")))
-    s.maxFileSize = *n;
+  if (auto n = Count(ReadSetting(configFile, "MAXRATE"), kMaxRateKB)) s.maxRate = *n * 1000;
+  if (auto n = ParseFileSize(ReadSetting(configFile, "MAXFILESIZE"))) s.maxFileSize = *n;
   return s;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// How a vendor's Config.ini says the run reaches the network: through which proxy, how long
-// an unattended run waits for a silent server, and how fast downloads may come. Every key is
-// optional; without them a run goes where the environment's proxy variables say, the window
-// waits without limit, and nothing is capped.
+// How the installation's settings (Updater.ini, then Config.ini) say the run reaches the
+// network: through which proxy, how long an unattended run waits for a silent server, and how
+// fast downloads may come. Every key is optional; without them a run goes where the
+// environment's proxy variables say, the window waits without limit, and nothing is capped.
 #include <cstdint>
 #include <string>
 
@@ -22,7 +22,8 @@ struct TNetworkSettings {
 };
 
 // Reads PROXY (a URL, or DIRECT), STALLSECONDS, MAXRATE (KB/s, 1 KB = 1000 bytes) and
-// MAXFILESIZE (bytes) from [UPDATE]. A value that is not a number leaves its default.
+// MAXFILESIZE (bytes) from [UPDATE] of Updater.ini beside `configFile`, else of `configFile`. A
+// value that is not a number leaves its default.
 TNetworkSettings ReadNetworkSettings(const std::string& configFile);
 
 // Puts `settings` on `client`. Only an unattended run gives up on a silent server: the window

@@ -111,4 +111,10 @@ class TRunFiles {
   virtual std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) {
     return std::vector<bool>(names.size(), false);
   }
+  // Whether a directory entry of this system can hold `name`: by default at most 255 bytes, as
+  // on Linux's file systems (NAME_MAX).
+  virtual bool NameFits(const std::string& name) { return name.size() <= 255; }
+  // The form in which this system's directories compare `name`: two names of one form are one
+  // entry. By default the name itself, byte for byte.
+  virtual std::string NameKey(const std::string& name) { return name; }
 };

@@ -4,7 +4,7 @@
 
 #include "core/ConfigPath.h"
 #include "core/HideCredentials.h"
-#include "core/IniFile.h"
+#include "core/InstallationSettings.h"
 #include "engine/RunFiles.h"
 
 void TRunLog::Line(const std::string& text) const {
@@ -20,5 +20,5 @@ void TRunLog::Line(const std::string& text) const {
 }
 
 std::string LogFilePath(const std::string& configFile, const std::string& appPath) {
-  return ConfigPath(ReadIniString(configFile, "UPDATE", "LOGFILE"), appPath);
+  return ConfigPath(ReadSetting(configFile, "LOGFILE"), appPath);
 }

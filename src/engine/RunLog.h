@@ -1,6 +1,6 @@
 #pragma once
 // The vendor's diagnosis log: one timestamped line per request, status, size, file step and
-// error, appended to the file that Config.ini names. Off unless a file is named.
+// error, appended to the file that Updater.ini or Config.ini names. Off unless a file is named.
 #include <cstdint>
 #include <string>
 
@@ -29,6 +29,6 @@ class TRunLog {
   mutable bool refused_ = false;
 };
 
-// The log file that LOGFILE in `configFile` names, absolute or relative to `appPath`; empty
-// when none is named.
+// The log file that LOGFILE names (in Updater.ini beside `configFile`, else in `configFile`),
+// absolute or relative to `appPath`; empty when none is named.
 std::string LogFilePath(const std::string& configFile, const std::string& appPath);

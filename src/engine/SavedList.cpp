@@ -1,6 +1,9 @@
 #include "engine/SavedList.h"
 
+#include <vector>
+
 #include "core/GlobalFunction.h"
+#include "core/StateFileName.h"
 #include "engine/RunFiles.h"
 
 std::string SavedListFile(const std::string& address, TRunFiles& files) {
@@ -8,4 +11,27 @@ std::string SavedListFile(const std::string& address, TRunFiles& files) {
   const std::size_t query = name.find('?');
   if (query == std::string::npos || !files.NamesItCannotHold({name}).front()) return AppPath + name;
   return AppPath + name.substr(0, query);
+}
+
+namespace {
+
+// A path in the application directory without the directory, whatever its separator.
+std::string NameInAppPath(const std::string& path) {
+  return path.starts_with(AppPath) ? path.substr(AppPath.size()) : GetUrlFileName(path);
+}
+
+}  // namespace
+
+std::string SavedListRefusal(const std::string& listFile, TRunFiles& files) {
+  const std::string key = files.NameKey(NameInAppPath(listFile));
+  std::vector<std::string> own{NameInAppPath(ConfigFile), AppFileName};
+  own.insert(own.end(), kOwnFileNames.begin(), kOwnFileNames.end());
+  for (const std::string& name : own)
+    if (key == files.NameKey(name))
+      return "the list would be saved as " + listFile + ", over the updater's own " + name;
+  for (const char* suffix : {".bak", ".del"})
+    if (key.ends_with(files.NameKey(suffix)))
+      return "the list would be saved as " + listFile + ", a name ending in " + suffix +
+             " as the updater's work files do";
+  return {};
 }

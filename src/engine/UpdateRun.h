@@ -110,6 +110,9 @@ class TUpdateRun {
   // The list's trust and network settings, the list, its signature and its freshness; false
   // when the run has ended.
   bool FetchList(const std::string& address);
+  // The list must be for the product Config.ini names; one that is not is deleted and ends the
+  // run. False when the run has ended.
+  bool ListForThisProduct();
   bool ListFresh();
   // After the wait for the application, the entries it may have changed are fetched again.
   bool FetchChangedAfterWait(TDownloads& downloads);

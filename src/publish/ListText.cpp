@@ -3,9 +3,11 @@
 #include "core/ListDate.h"
 #include "publish/PercentEncode.h"
 
-std::string ListText(const std::string& version, const TListDates& dates,
-                     const std::string& baseUrl, const std::vector<TListEntry>& entries) {
+std::string ListText(const std::string& version, const std::string& product,
+                     const TListDates& dates, const std::string& baseUrl,
+                     const std::vector<TListEntry>& entries) {
   std::string text = "[INFO]\nVERSION=" + version + "\n";
+  if (!product.empty()) text += "PRODUCT=" + product + "\n";
   text += "PUBLISHED=" + FormatListDate(dates.published) + "\n";
   if (dates.expires) text += "EXPIRES=" + FormatListDate(*dates.expires) + "\n";
   text += "\n[UPDATEFILE]\n";

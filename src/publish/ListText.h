@@ -20,7 +20,8 @@ struct TListDates {
   std::optional<std::int64_t> expires;
 };
 
-// [INFO] VERSION, PUBLISHED and EXPIRES, then FILEn, VERSIONn, SIZEn and SHA256n for each
-// entry in the given order.
-std::string ListText(const std::string& version, const TListDates& dates,
-                     const std::string& baseUrl, const std::vector<TListEntry>& entries);
+// [INFO] VERSION, PRODUCT (unless empty), PUBLISHED and EXPIRES, then FILEn, VERSIONn, SIZEn
+// and SHA256n for each entry in the given order.
+std::string ListText(const std::string& version, const std::string& product,
+                     const TListDates& dates, const std::string& baseUrl,
+                     const std::vector<TListEntry>& entries);

@@ -31,6 +31,13 @@ void CheckVersion(const std::string& version) {
                    "blanks or outer quotes");
 }
 
+void CheckProduct(const std::string& product) {
+  if (!SurvivesIniValue(product))
+    throw ERefusal("--product \"" + product +
+                   "\" cannot be a product name: it must be non-empty, without line breaks, "
+                   "outer blanks or outer quotes");
+}
+
 std::string CheckedBaseUrl(std::string url) {
   if (!url.starts_with("http://") && !url.starts_with("https://"))
     throw ERefusal("--base-url \"" + url + "\" must start with http:// or https://");
@@ -79,7 +86,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     }
     const bool takesValue = arg == "--version" || arg == "--base-url" || arg == "--previous" ||
                             arg == "--config" || arg == "-o" || arg == "--expires" ||
-                            arg == "--public-key";
+                            arg == "--public-key" || arg == "--product";
     if (!takesValue) {
       if (arg.starts_with('-') && arg != "-") throw ERefusal("unknown option " + arg);
       positional.push_back(arg);
@@ -98,6 +105,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       options.expiresDays = CheckedDays(value);
     }
     if (arg == "--public-key") options.publicKeys.push_back(value);  // repeated: every key
+    if (arg == "--product") Take(options.product, options.product.has_value(), arg, value);
   }
   if (!haveVersion) throw ERefusal("--version is required");
   if (!haveUrl) throw ERefusal("--base-url is required");
@@ -105,6 +113,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
   if (!options.publicKeys.empty() && !options.config)
     throw ERefusal("--public-key is written into the release's Config.ini: it needs --config");
   CheckVersion(options.version);
+  if (options.product) CheckProduct(*options.product);
   options.baseUrl = CheckedBaseUrl(options.baseUrl);
   options.dir = positional[0];
   return options;
@@ -112,14 +121,14 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return R"(Usage: updater-publish --version V --base-url URL [--previous OLD_LIST]
-                        [--expires DAYS] [--config CONFIG.INI [--public-key KEY]...]
-                        [-o FILE] DIR
+                        [--expires DAYS] [--product NAME]
+                        [--config CONFIG.INI [--public-key KEY]...] [-o FILE] DIR
 
-Writes the update list for the release in DIR: [INFO] VERSION (V) and PUBLISHED (now, UTC),
-then every regular file in DIR, in byte order of their names, as FILEn (URL followed by the
-percent-encoded name), VERSIONn (V), SIZEn (bytes) and SHA256n (hex). Upload the files of DIR
-to URL, and the list (signed with "minisign -S -s KEY -m LIST") wherever Config.ini's
-LISTADDRESS points. Installations with PUBLICKEY refuse a signed list published before one
+Writes the update list for the release in DIR: [INFO] VERSION (V), PRODUCT (when the release
+names one) and PUBLISHED (now, UTC), then every regular file in DIR, in byte order of their
+names, as FILEn (URL followed by the percent-encoded name), VERSIONn (V), SIZEn (bytes) and
+SHA256n (hex). Upload the files of DIR to URL, and the list (signed with "minisign -S -s KEY
+-m LIST") wherever Config.ini's LISTADDRESS points. Installations with PUBLICKEY refuse a signed list published before one
 they have taken already, and one past its EXPIRES.
 
   --version V        the version of this release, written as [INFO] VERSION
@@ -135,6 +144,11 @@ they have taken already, and one past its EXPIRES.
   --public-key KEY   with --config: [UPDATE] PUBLICKEY of that Config.ini, a minisign public
                      key ("RW..." line, or a .pub file); repeat it for several keys while
                      moving to a new one: a list signed by any of them is taken
+  --product NAME     the product this release is of, written as [INFO] PRODUCT, and with
+                     --config as [UPDATE] PRODUCT of its Config.ini; without it, the
+                     release's Config.ini's PRODUCT, if any. Installations whose Config.ini
+                     names a product take only lists of that product: with one key for
+                     several products, a signature alone does not tell them apart
   -o FILE            where to write the list (replaced if it exists); standard output if absent
 
 Nothing is written, and the exit status is 1, when DIR holds a subdirectory or something

@@ -12,6 +12,7 @@ struct TOptions {
   std::optional<std::string> output;    // standard output when absent
   std::optional<int> expiresDays;       // the list expires this many days after it is published
   std::vector<std::string> publicKeys;  // with --config: its PUBLICKEY, key lines or .pub files
+  std::optional<std::string> product;   // the list's [INFO] PRODUCT, and the config's PRODUCT
   std::string dir;
   bool help = false;
 };

@@ -102,13 +102,24 @@ std::string JoinedKeys(const std::vector<std::string>& values) {
   return joined;
 }
 
-// The release's Config.ini with VERSION (and PUBLICKEY, when keys are given) set, checked by
+// The product of the release: --product, else what its Config.ini `config` names. The two must
+// agree, or installations that took the release would refuse its own lists.
+std::string ReleaseProduct(const std::optional<std::string>& given, const std::string& config) {
+  const std::string named = ReadIniString(config, "UPDATE", "PRODUCT");
+  if (!given || named.empty()) return given.value_or(named);
+  if (*given == named) return named;
+  throw ERefusal("--product " + *given + " differs from [UPDATE] PRODUCT \"" + named + "\" of " +
+                 config + ": installations that took this release would refuse its lists");
+}
+
+// The release's Config.ini with VERSION (and PUBLICKEY and PRODUCT, when given) set, checked by
 // reading it back the updater's way.
 std::string ConfigText(const std::string& source, const std::string& version,
-                       const std::vector<std::string>& keys) {
+                       const std::vector<std::string>& keys, const std::string& product) {
   const std::string publicKey = JoinedKeys(keys);
   std::string text = WithInfoVersion(ReadWholeFile(source), version);
   if (!publicKey.empty()) text = WithIniValue(text, "UPDATE", "PUBLICKEY", publicKey);
+  if (!product.empty()) text = WithIniValue(text, "UPDATE", "PRODUCT", product);
   const fs::path probe = fs::temp_directory_path() / "updater-publish-config-XXXXXX";
   std::string probePath = probe.string();
   const int fd = ::mkstemp(probePath.data());
@@ -117,10 +128,12 @@ std::string ConfigText(const std::string& source, const std::string& version,
   ::close(fd);
   std::string readBack;
   std::string keysBack;
+  std::string productBack;
   try {
     ReplaceFile(probePath, text);
     readBack = InfoVersion(probePath);
     keysBack = ReadIniString(probePath, "UPDATE", "PUBLICKEY");
+    productBack = ReadIniString(probePath, "UPDATE", "PRODUCT");
   } catch (...) {
     ::unlink(probePath.c_str());
     throw;
@@ -130,6 +143,8 @@ std::string ConfigText(const std::string& source, const std::string& version,
     throw ERefusal("--config " + source + ": cannot set [INFO] VERSION in this file");
   if (!publicKey.empty() && keysBack != publicKey)
     throw ERefusal("--config " + source + ": cannot set [UPDATE] PUBLICKEY in this file");
+  if (productBack != product)
+    throw ERefusal("--config " + source + ": cannot set [UPDATE] PRODUCT in this file");
   return text;
 }
 
@@ -149,8 +164,12 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& warni
   const std::int64_t now = Now();
   if (options.previousList) CheckPrevious(*options.previousList, options.version, now);
   CheckOutput(options.output, options.dir);
+  const std::string configPath = (fs::path(options.dir) / kConfigName).string();
+  const std::string product =
+      ReleaseProduct(options.product, options.config ? *options.config : configPath);
   std::optional<std::string> configText;
-  if (options.config) configText = ConfigText(*options.config, options.version, options.publicKeys);
+  if (options.config)
+    configText = ConfigText(*options.config, options.version, options.publicKeys, product);
   const std::vector<TReleaseFile> files =
       ScanRelease(options.dir, configText ? kConfigName : "", ListName(options.output));
 
@@ -158,9 +177,8 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& warni
   for (const TReleaseFile& file : files) entries.push_back(Describe(file, configText));
   TListDates dates{now, std::nullopt};
   if (options.expiresDays) dates.expires = now + std::int64_t{*options.expiresDays} * 86400;
-  const std::string list = ListText(options.version, dates, options.baseUrl, entries);
+  const std::string list = ListText(options.version, product, dates, options.baseUrl, entries);
 
-  const std::string configPath = (fs::path(options.dir) / kConfigName).string();
   if (configText) ReplaceFile(configPath, *configText);
   if (options.output)
     ReplaceFile(*options.output, list);

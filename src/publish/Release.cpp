@@ -20,6 +20,9 @@ std::string NameProblem(const std::string& name, const std::set<std::string>& na
   if (name == kStateFileName || name == kStateWorkFileName || name == kEntriesFileName ||
       name == kEntriesWorkFileName)
     return "the updater keeps its own state under this name";
+  if (name == kLockFileName) return "the updater keeps its run's lock under this name";
+  if (name == kSettingsFileName)
+    return "installations keep their own settings under this name, which no release may replace";
   if (!IsPlainFileName(name))
     return "the updater refuses names with '\\' or ':' (they could name other directories)";
   const std::string encoded = PercentEncode(name);

@@ -35,3 +35,23 @@ std::optional<TFileCheck> ParseFileCheck(std::string_view sizeText, std::string_
   if (!size || !sha256) return std::nullopt;
   return TFileCheck{*size, *sha256};
 }
+
+TListedCheck ReadListedCheck(std::string_view sizeText, std::string_view sha256Text,
+                             const std::string& index) {
+  TListedCheck listed;
+  listed.check = ParseFileCheck(sizeText, sha256Text);
+  if (listed.check) return listed;
+  // A list's value may run to its whole 1 MiB; its start says enough.
+  // Appended piece by piece: "\"" + std::string(...) trips GCC 12's -Wrestrict at -O3.
+  const auto quoted = [](std::string_view text) {
+    return std::string("\"").append(text.substr(0, 80)).append(text.size() > 80 ? "...\"" : "\"");
+  };
+  if (!sizeText.empty() && !ParseFileSize(sizeText))
+    listed.fault = "SIZE" + index + " " + quoted(sizeText) + " is not a number of bytes";
+  else if (!sha256Text.empty() && !ParseSha256(sha256Text))
+    listed.fault = "SHA256" + index + " " + quoted(sha256Text) + " is not 64 hex digits";
+  else if (!sha256Text.empty())
+    listed.fault = "SHA256" + index + " is given without SIZE" + index +
+                   ", and a hash is checked only together with its size";
+  return listed;
+}

@@ -24,6 +24,7 @@ class TRecordingObserver : public TRunObserver {
   std::vector<TObserved> said;       // messages, questions and errors, in order
   std::vector<TProgressView> views;  // every progress report
   std::vector<TRunOutcome> ended;    // every end, in order
+  std::string endReason;             // why the last run failed, as its end gave it
   std::string address;               // the list's address, once the run has read it
   bool answerYes = true;
   std::function<bool()> answer;                  // when set, answers instead of answerYes
@@ -52,6 +53,7 @@ class TRecordingObserver : public TRunObserver {
     Trace(std::string("run: ended ") + OutcomeName(outcome) +
           (reason.empty() ? "" : ": " + reason));
     ended.push_back(outcome);
+    endReason = reason;
   }
 
   // The file name a label would show now: the last one a report named.

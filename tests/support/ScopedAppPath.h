@@ -5,8 +5,8 @@
 
 namespace test_support {
 
-// Keeps the process-wide AppPath and ConfigFile and puts them back when it goes, since other
-// tests in this process rely on them. Given a directory, points them there meanwhile.
+// Keeps the process-wide AppPath, ConfigFile and AppFileName and puts them back when it goes,
+// since other tests in this process rely on them. Given a directory, points them there meanwhile.
 class ScopedAppPath {
  public:
   ScopedAppPath() = default;
@@ -14,6 +14,7 @@ class ScopedAppPath {
   ~ScopedAppPath() {
     AppPath = savedAppPath_;
     ConfigFile = savedConfigFile_;
+    AppFileName = savedAppFileName_;
   }
   ScopedAppPath(const ScopedAppPath&) = delete;
   ScopedAppPath& operator=(const ScopedAppPath&) = delete;
@@ -21,6 +22,7 @@ class ScopedAppPath {
  private:
   std::string savedAppPath_ = AppPath;
   std::string savedConfigFile_ = ConfigFile;
+  std::string savedAppFileName_ = AppFileName;
 };
 
 }  // namespace test_support

@@ -55,6 +55,16 @@ expect_exit 1 wine_run "$app/updater.exe" --quiet
 shown="Z:$(printf '%s' "$app" | tr / '\\')\\"
 grep -qF "name $shown:" "$work/err" || fail "the program's directory is not shown as $shown: $(cat "$work/err")"
 mv "$work/Config.ini" "$app/Config.ini"
+# A list address whose last part is the program's own name, in other case: saved, the list
+# would replace updater.exe, so it is not fetched at all.
+cp "$app/Config.ini" "$work/Config.ini"
+printf '[UPDATE]\nLISTADDRESS=%s/list.ini?next=/x/UPDATER.EXE\n[INFO]\nVERSION=1.0\n' "$base" \
+  >"$app/Config.ini"
+expect_exit 1 wine_run "$app/updater.exe" --check
+grep -q "over the updater's own updater.exe" "$work/err" || fail "--check said: $(cat "$work/err")"
+cmp "$app/updater.exe" "$build/updater.exe" || fail "updater.exe was replaced by the list"
+! grep -q 'GET /list.ini' "$work/requests.log" || fail "the list was fetched"
+cp "$work/Config.ini" "$app/Config.ini"
 
 expect_exit 2 wine_run "$app/updater.exe" --check
 grep -qx 'update available: 2.0' "$work/out" || fail "--check said: $(cat "$work/out")"
@@ -112,4 +122,4 @@ for name in CON c:x.dll; do
 done
 cmp "$refusing/a.txt" "$served/a.txt" || fail "a.txt beside the refused names is not the new one"
 
-echo "updated under Wine: exit codes 2, 3 (relaunched), 0, 0, 3 (the application's command), 5 (two names refused)"
+echo "updated under Wine: exit codes 1 (a list named like the program), 2, 3 (relaunched), 0, 0, 3 (the application's command), 5 (two names refused)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # updater.exe under Wine through a real proxy (tinyproxy on 127.0.0.1): once as the
 # environment's http_proxy names it, once as PROXY= in Config.ini names it while http_proxy
-# points nowhere, and once with PROXY=DIRECT past a dead http_proxy. Each run must update the
+# points nowhere, once with PROXY=DIRECT past a dead http_proxy, and once as PROXY= in a UTF-16
+# Updater.ini names it over Config.ini's DIRECT. Each run must update the
 # application, and the proxy's log must show the requests it carried and no others.
 # e2e_proxy.sh BUILD_DIR
 set -euo pipefail
@@ -32,12 +33,18 @@ start_tinyproxy "$work"
 proxy="http://127.0.0.1:$PROXY_PORT"
 dead="http://127.0.0.1:$(free_port)"
 
-# run_case NAME HTTP_PROXY PROXY_KEY_LINE CARRIED: a fresh application at 1.0, one update run.
+# run_case NAME HTTP_PROXY PROXY_KEY_LINE CARRIED [SETTINGS_KEY_LINE]: a fresh application at
+# 1.0, one update run; with SETTINGS_KEY_LINE, an Updater.ini in UTF-16 with its mark, as
+# Notepad saves it, holding that line.
 run_case() {
-  local name=$1 env_proxy=$2 key=$3 carried=$4 app=$work/$1 got=0 before after
+  local name=$1 env_proxy=$2 key=$3 carried=$4 settings=${5:-} app=$work/$1 got=0 before after
   mkdir -p "$app"
   cp "$build/updater.exe" "$app/updater.exe"
   printf '[UPDATE]\nLISTADDRESS=%s/list.ini\n%b[INFO]\nVERSION=1.0\n' "$base" "$key" >"$app/Config.ini"
+  if [ -n "$settings" ]; then
+    { printf '\xff\xfe'; printf '[UPDATE]\r\n%b' "$settings" | iconv -f UTF-8 -t UTF-16LE; } \
+      >"$app/Updater.ini"
+  fi
   printf 'old a\n' >"$app/a.txt"
   before=$(grep -c "GET $base/" "$work/tinyproxy.log" 2>/dev/null || true)
   http_proxy=$env_proxy wine_run "$app/updater.exe" --quiet --yes >"$work/out" 2>"$work/err" || got=$?
@@ -56,3 +63,5 @@ run_case() {
 run_case environment "$proxy" "" yes
 run_case config-key "$dead" "PROXY=$proxy\n" yes
 run_case direct "$dead" "PROXY=DIRECT\n" no
+# The installation's Updater.ini wins over the vendor's Config.ini.
+run_case settings-file "$dead" "PROXY=DIRECT\n" yes "PROXY=$proxy\r\n"

@@ -19,7 +19,7 @@ std::vector<std::string> Utf8Arguments() {
   return args;
 }
 
-std::string ProgramDirectory() {
+std::string ProgramPath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -37,8 +37,7 @@ std::string ProgramDirectory() {
   } else if (path.rfind(L"\\\\?\\", 0) == 0) {
     path.erase(0, 4);
   }
-  // As the system writes it, up to and including the last '\', so that every path the
-  // program shows is a Windows path.
-  const std::string utf8 = Utf16ToUtf8(path);
-  return utf8.substr(0, utf8.find_last_of("\\/") + 1);
+  // As the system writes it, with '\' between its parts, so that every path the program
+  // shows is a Windows path.
+  return Utf16ToUtf8(path);
 }

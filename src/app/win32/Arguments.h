@@ -5,5 +5,5 @@
 
 // Every argument after the program's name, from GetCommandLineW.
 std::vector<std::string> Utf8Arguments();
-// The running program's directory as the system gives it, ending with '\'.
-std::string ProgramDirectory();
+// The running program's full path as the system gives it, with '\' between its parts.
+std::string ProgramPath();

@@ -46,7 +46,7 @@ int Run() {
     std::printf("updater %s\n", UPDATER_VERSION);
     return ExitUpToDate;
   }
-  SetAppPath(ProgramDirectory());
+  SetProgramPath(ProgramPath());
   if (cl.Mode == TRunMode::Rollback) return RunRollback();
   if (cl.Mode == TRunMode::Check || cl.Mode == TRunMode::Quiet) return RunWindowless(cl);
   return RunWindowed(cl, args, elevatedCopy);

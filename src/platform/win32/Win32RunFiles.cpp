@@ -203,10 +203,18 @@ std::optional<TDiskSpace> TWin32RunFiles::FreeSpace(const std::string& path) {
 std::vector<bool> TWin32RunFiles::NamesItCannotHold(const std::vector<std::string>& names) {
   std::vector<bool> refused(names.size(), false);
   for (const windows_names::TRefusal& r :
-       windows_names::RefusedNames(names, {kLockFileName, kStateFileName, kStateWorkFileName,
-                                           kEntriesFileName, kEntriesWorkFileName}))
+       windows_names::RefusedNames(names, {kOwnFileNames.begin(), kOwnFileNames.end()}))
     refused[r.index] = true;
   for (std::size_t i = 0; i < names.size(); ++i)
     if (!refused[i]) refused[i] = ResolvesToAnotherFile(names[i]);
   return refused;
+}
+
+bool TWin32RunFiles::NameFits(const std::string& name) {
+  const std::optional<std::size_t> units = windows_names::Utf16Length(name);
+  return units && *units <= 255;
+}
+
+std::string TWin32RunFiles::NameKey(const std::string& name) {
+  return windows_names::ComparisonKey(name);
 }
