@@ -9,6 +9,7 @@
 
 struct TListEntry {
   std::string name;
+  std::string url;  // FILEn
   std::int64_t size = 0;
   TSha256Digest sha256{};
 };
@@ -23,4 +24,4 @@ struct TListDates {
 // [INFO] VERSION, PUBLISHED and EXPIRES, then FILEn, VERSIONn, SIZEn and SHA256n for each
 // entry in the given order.
 std::string ListText(const std::string& version, const TListDates& dates,
-                     const std::string& baseUrl, const std::vector<TListEntry>& entries);
+                     const std::vector<TListEntry>& entries);

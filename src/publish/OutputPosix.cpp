@@ -1,5 +1,4 @@
-#include "publish/Output.h"
-
+// Whole files on POSIX calls.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,8 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "publish/Output.h"
 
 namespace {
 
@@ -33,21 +34,6 @@ class TFd {
  private:
   int fd_;
 };
-
-// Calls `each` with successive blocks of the file until its end.
-template <typename Each>
-void ReadBlocks(const std::string& path, Each each) {
-  const TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) Fail("open", path);
-  std::vector<char> buffer(1 << 20);
-  while (true) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) Fail("read", path);
-    if (got == 0) return;
-    each(buffer.data(), static_cast<std::size_t>(got));
-  }
-}
 
 void WriteAll(int fd, const std::string& content, const std::string& path) {
   for (std::size_t done = 0; done < content.size();) {
@@ -72,24 +58,21 @@ class TRemovedAtEnd {
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path) {
-  std::string content;
-  ReadBlocks(path, [&](const char* data, std::size_t size) { content.append(data, size); });
-  return content;
+void ReadFileBlocks(const std::string& path,
+                    const std::function<void(const char* data, std::size_t size)>& each) {
+  const TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) Fail("open", path);
+  std::vector<char> buffer(kReadBlockSize);
+  while (true) {
+    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Fail("read", path);
+    if (got == 0) return;
+    each(buffer.data(), static_cast<std::size_t>(got));
+  }
 }
 
-TFileDigest DigestFile(const std::string& path) {
-  TSha256 hash;
-  TFileDigest digest;
-  ReadBlocks(path, [&](const char* data, std::size_t size) {
-    hash.Update(data, size);
-    digest.size += static_cast<std::int64_t>(size);
-  });
-  digest.sha256 = hash.Final();
-  return digest;
-}
-
-void ReplaceFile(const std::string& path, const std::string& content) {
+void ReplaceWholeFile(const std::string& path, const std::string& content) {
   std::string temp = path + ".XXXXXX";
   TFd fd(::mkstemp(temp.data()));
   if (fd.get() < 0) Fail("create a file beside", path);
