@@ -52,6 +52,18 @@ class TRemovedAtEnd {
   std::wstring path_;
 };
 
+// A new file beside `path`, under a name that nothing held.
+TFileHandle NewFileBeside(const std::string& path, std::string& temp) {
+  for (int attempt = 0;; ++attempt) {
+    temp = path + ".new-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+    TFileHandle file(CreateFileW(WidePath(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) return file;
+    if (GetLastError() != ERROR_FILE_EXISTS || attempt >= 100)
+      ThrowLastError("cannot create a file beside " + path);
+  }
+}
+
 }  // namespace
 
 void ReadFileBlocks(const std::string& path,
@@ -68,8 +80,8 @@ void ReadFileBlocks(const std::string& path,
 }
 
 void ReplaceWholeFile(const std::string& path, const std::string& content) {
-  const std::string temp = path + ".new-" + std::to_string(GetCurrentProcessId());
-  TFileHandle file = Open(temp, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  std::string temp;
+  TFileHandle file = NewFileBeside(path, temp);
   TRemovedAtEnd removed(WidePath(temp));
   WriteAll(file, content, temp);
   if (!FlushFileBuffers(file.Get())) ThrowLastError("cannot flush " + temp);
