@@ -107,8 +107,13 @@ for version in "${releases[@]}"; do
     for file in "$rel"/*; do
       cmp -s "$file" "$app/$(basename "$file")" || fail "$version: $(basename "$file") is not the new one"
     done
-    fetched=$(files_got_since "$mark")
     wanted=$(while IFS= read -r name; do echo "/myapp/$version/$name"; done <<<"$expected" | sort)
+    # nginx logs a response once it has sent it, which can be after the client has it all.
+    for ((i = 0; i < 50; i++)); do
+      fetched=$(files_got_since "$mark")
+      [ "$fetched" = "$wanted" ] && break
+      sleep 0.1
+    done
     [ "$fetched" = "$wanted" ] || fail "$version: fetched [$fetched], not [$wanted]"
     got=0 && updater --check >/dev/null 2>"$work/run.err" || got=$?
     [ "$got" = 0 ] || fail "$version: a --check after the update exited $got, not 0"
