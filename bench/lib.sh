@@ -6,53 +6,8 @@ free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# Waits (at most $2 seconds) until URL $1 answers 200.
-wait_http() {
-  local deadline=$((SECONDS + $2))
-  until curl -s -o /dev/null -m 2 -f "$1"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
-
-# Starts Debian's nginx on 127.0.0.1 serving $1, with its config, pid, logs and temporary
-# files in $WORK/nginx. Sets NGINX_PID and PORT.
-start_nginx() {
-  local root=$1 dir=$WORK/nginx
-  mkdir -p "$dir"
-  PORT=$(free_port)
-  cat >"$dir/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $dir/nginx.pid;
-error_log $dir/error.log warn;
-events { worker_connections 64; }
-http {
-  # One line per response: what the release cases count as bytes served.
-  log_format served '\$request_method \$uri \$status \$body_bytes_sent';
-  access_log $dir/access.log served;
-  client_body_temp_path $dir/body;
-  proxy_temp_path $dir/proxy;
-  fastcgi_temp_path $dir/fastcgi;
-  uwsgi_temp_path $dir/uwsgi;
-  scgi_temp_path $dir/scgi;
-  types { }
-  default_type application/octet-stream;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_requests 100000;
-  keepalive_timeout 60s;
-  server {
-    listen 127.0.0.1:$PORT;
-    root $root;
-  }
-}
-CONF
-  nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" &
-  NGINX_PID=$!
-  echo ok >"$root/.alive"
-  wait_http "http://127.0.0.1:$PORT/.alive" 10 || { cat "$dir/error.log" >&2; return 1; }
-}
+# nginx itself: start_nginx ROOT DIR, shared with the end-to-end tests.
+. "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/nginx.sh"
 
 # Lines in nginx's access log so far: a mark for served_bytes.
 log_mark() { wc -l <"$WORK/nginx/access.log"; }

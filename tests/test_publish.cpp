@@ -7,12 +7,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/GlobalFunction.h"
 #include "core/IniFile.h"
 #include "core/ListDate.h"
 #include "support/PublishTool.h"
+#include "support/Sha256Hex.h"
 #include "support/TempDir.h"
 #include "trust/ListSignature.h"
 
@@ -49,6 +51,12 @@ class PublishTest : public testing::Test {
   const std::string list_ = work_ / "list.ini";
 };
 
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 struct RefusalCase {
   const char* name;
   std::function<void(const std::string& rel)> setUp;
@@ -72,9 +80,20 @@ const RefusalCase kRefusals[] = {
     {"fifo", [](auto& r) { mkfifo((r + "/pipe").c_str(), 0600); }, {}, "not a regular file"},
     {"backslash", [](auto& r) { Files(r, {"..\\x.dll"}); }, {}, "refuses names"},
     {"colon", [](auto& r) { Files(r, {"c:x.dll"}); }, {}, "refuses names"},
-    {"blank in the name", [](auto& r) { Files(r, {"a b.txt"}); }, {}, "\"a%20b.txt\""},
-    {"non-ASCII name", [](auto& r) { Files(r, {"\xE4\xB8\xAD.txt"}); }, {}, "\"%E4%B8%AD.txt\""},
-    {"percent sign", [](auto& r) { Files(r, {"100%.txt"}); }, {}, "\"100%25.txt\""},
+    {"percent sign", [](auto& r) { Files(r, {"100%.txt"}); }, {}, "'%' cannot stand"},
+    {"percent-encoding", [](auto& r) { Files(r, {"a%41.txt"}); }, {}, "servers decode %XX"},
+    {"fragment", [](auto& r) { Files(r, {"a#1.txt"}); }, {}, "'#' cannot stand"},
+    {"query", [](auto& r) { Files(r, {"a?1.txt"}); }, {}, "'?' cannot stand"},
+    {"plus", [](auto& r) { Files(r, {"c++.txt"}); }, {}, "read '+' in a path as a blank"},
+    {"star",
+     [](auto& r) { Files(r, {"a*.txt"}); },
+     {},
+     "'*' cannot stand in a file name on Windows"},
+    {"bracket", [](auto& r) { Files(r, {"a[1].txt"}); }, {}, "'[' cannot stand unencoded"},
+    {"brace", [](auto& r) { Files(r, {"a{1}.txt"}); }, {}, "'{' cannot stand unencoded"},
+    {"tab", [](auto& r) { Files(r, {"a\tb.txt"}); }, {}, "the control character 0x09"},
+    {"blank at the end", [](auto& r) { Files(r, {"a.txt "}); }, {}, "a blank at its end"},
+    {"not UTF-8", [](auto& r) { Files(r, {"\xD6\xD0.txt"}); }, {}, "not valid UTF-8"},
     {"work copy name",
      [](auto& r) {
        Files(r, {"x.dll", "x.dll.bak"});
@@ -172,6 +191,32 @@ const RefusalCase kRefusals[] = {
      [](auto& r) { WriteFile(r + "/Config.ini", "[UPDATE]\nPRODUCT=A\n[INFO]\nVERSION=2.0\n"); },
      {"--product", "B"},
      "differs from [UPDATE] PRODUCT \"A\""},
+    {"previous list published a minute ahead",
+     [](auto& r) {
+       WriteFile(r + "/../old.ini",
+                 "[INFO]\nVERSION=1.0\nPUBLISHED=" + FormatListDate(Now() + 60) + "\n");
+     },
+     {"--previous", "old.ini"},
+     "seconds after this machine's clock"},
+    {"published not a date", [](auto&) {}, {"--published", "today"}, "must be a date"},
+    {"published later than now",
+     [](auto&) {},
+     {"--published", "9999-12-31T23:59:59Z"},
+     "lies after now"},
+    {"published not after the previous list",
+     [](auto& r) {
+       WriteFile(r + "/../old.ini", "[INFO]\nVERSION=1.0\nPUBLISHED=2026-01-01T00:00:00Z\n");
+     },
+     {"--previous", "old.ini", "--published", "2026-01-01T00:00:00Z"},
+     "is not after the PUBLISHED 2026-01-01T00:00:00Z"},
+    {"published so long ago that it has expired",
+     [](auto&) {},
+     {"--published", "2020-01-01T00:00:00Z", "--expires", "30"},
+     "which has passed"},
+    {"published twice",
+     [](auto&) {},
+     {"--published", "2020-01-01T00:00:00Z", "--published", "2020-01-01T00:00:01Z"},
+     "given twice"},
     {"unknown option", [](auto&) {}, {"--sign"}, "unknown option --sign"},
     {"option twice", [](auto&) {}, {"--version", "3", "--version", "4"}, "given twice"},
     {"two directories", [](auto&) {}, {"other"}, "exactly one release directory"},
@@ -244,6 +289,26 @@ TEST_F(PublishTest, ListsEveryFileInByteOrderWithSizeAndHash) {
     EXPECT_EQ(Value(list_, "UPDATEFILE", "SHA256" + n), Sha256Sum(path));
   }
   EXPECT_EQ(Value(list_, "UPDATEFILE", "FILE" + std::to_string(order.size() + 1)), "");
+}
+
+// The updater installs a file under the last part of its URL as the list spells it, so the list
+// holds each name as it is; the clients encode what a request line cannot carry.
+TEST_F(PublishTest, NamesStandInTheUrlAsTheyAreSoTheUpdaterInstallsThemUnderThatName) {
+  const std::vector<std::string> names = {
+      " 开头.txt", "!$&',;=@~.dat", "(1) a.txt", "read me.txt", "使用说明.txt", "报告 最终版.doc",
+  };  // in byte order
+  for (const std::string& n : names) Add(n, "content of " + n);
+  const auto r =
+      Publish({"--version", "2.0", "--base-url", kBase, "-o", list_, "rel"}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const std::string url = Value(list_, "UPDATEFILE", "FILE" + std::to_string(i + 1));
+    EXPECT_EQ(url, kBase + names[i]);
+    EXPECT_EQ(GetUrlFileName(url), names[i]);
+    EXPECT_EQ(Value(list_, "UPDATEFILE", "SHA256" + std::to_string(i + 1)),
+              Sha256Sum(rel_ + "/" + names[i]));
+  }
 }
 
 // The list without its PUBLISHED line, which differs between two runs a second apart.
@@ -333,12 +398,6 @@ TEST_F(PublishTest, ConfigIsAddedWithTheNewVersion) {
     EXPECT_EQ(Value(list_, "UPDATEFILE", "SHA2561"), Sha256Sum(written));
     EXPECT_EQ(Value(list_, "UPDATEFILE", "SIZE1"), std::to_string(c.expected.size()));
   }
-}
-
-std::int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 TEST_F(PublishTest, TheListCarriesWhenItWasPublishedAndUntilWhen) {
@@ -485,11 +544,193 @@ TEST_F(PublishTest, PreviousVersionThatSortsBeforeIsAccepted) {
   }
 }
 
+// The lines of `text` that name a file to upload, in the order given.
+std::vector<std::string> FilesToUpload(const std::string& text) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    if (line.starts_with("  ")) names.push_back(line.substr(2));
+    at = end + 1;
+  }
+  return names;
+}
+
+// A release that changes some files: the others keep the URLs the previous list gave them, so
+// that only the changed ones are uploaded, and the list still names every file.
+TEST_F(PublishTest, PreviousKeepsTheUrlOfEveryFileItHadWithTheSameSizeAndHash) {
+  const std::string before = "https://cdn.example.com/app/1.0/";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string oldEntry;  // FILE, SIZE and SHA256 of the previous list ("" for none)
+    bool kept;
+  };
+  auto entry = [](const std::string& url, const std::string& content, bool upper = false) {
+    std::string sha = test_support::Sha256Hex(content);
+    if (upper) std::ranges::transform(sha, sha.begin(), [](char c) { return std::toupper(c); });
+    return "FILE#=" + url + "\nSIZE#=" + std::to_string(content.size()) + "\nSHA256#=" + sha + "\n";
+  };
+  const std::vector<Case> cases = {
+      {"same.dll", "same", entry(before + "same.dll", "same"), true},
+      {"changed.dll", "new", entry(before + "changed.dll", "old"), false},
+      {"moved.dll", "m", entry(before + "renamed.dll", "m"), false},
+      {"upper.dll", "u", entry(before + "upper.dll", "u", true), true},
+      {"unhashed.dll", "h", "FILE#=" + before + "unhashed.dll\n", false},
+      {"mirror.dll", "o", entry("https://mirror.example.com/app/1.0/mirror.dll", "o"), false},
+      {"plain.dll", "p", entry("http://cdn.example.com/app/1.0/plain.dll", "p"), false},
+      {"size.dll", "abc",
+       "FILE#=" + before + "size.dll\nSIZE#=4\nSHA256#=" + test_support::Sha256Hex("abc") + "\n",
+       false},
+      {"\xE4\xB8\xAD.txt", "z", entry(before + "%E4%B8%AD.txt", "z"), false},  // an older tool's
+      {"\xE4\xB8\xAD \xE6\x96\x87.txt", "c", entry(before + "\xE4\xB8\xAD \xE6\x96\x87.txt", "c"),
+       true},
+      {"new.txt", "n", "", false},
+  };
+  std::string old = "[INFO]\nVERSION=1.0\nPUBLISHED=2020-01-01T00:00:00Z\n[UPDATEFILE]\n";
+  int n = 0;
+  for (const Case& c : cases) {
+    Add(c.name, c.content);
+    if (c.oldEntry.empty()) continue;
+    std::string lines = c.oldEntry;
+    for (std::size_t at; (at = lines.find('#')) != std::string::npos;)
+      lines.replace(at, 1, std::to_string(n + 1));
+    old += lines;
+    ++n;
+  }
+  WriteFile(work_ / "old.ini", old);
+
+  const auto r = Publish(
+      {"--version", "2.0", "--base-url", kBase, "--previous", "old.ini", "-o", list_, "rel"},
+      work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> names;
+  for (const Case& c : cases) names.push_back(c.name);
+  std::ranges::sort(names);
+  std::vector<std::string> uploads;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const Case& c = *std::ranges::find(cases, names[i], &Case::name);
+    SCOPED_TRACE(c.name);
+    const std::string url = Value(list_, "UPDATEFILE", "FILE" + std::to_string(i + 1));
+    EXPECT_EQ(url, (c.kept ? before : kBase) + c.name);
+    EXPECT_EQ(Value(list_, "UPDATEFILE", "SHA256" + std::to_string(i + 1)),
+              test_support::Sha256Hex(c.content));
+    if (!c.kept) uploads.push_back(c.name);
+  }
+  EXPECT_EQ(Value(list_, "UPDATEFILE", "FILE" + std::to_string(names.size() + 1)), "");
+  EXPECT_EQ(FilesToUpload(r.err), uploads) << r.err;
+  EXPECT_NE(r.err.find(std::to_string(uploads.size()) + " of " + std::to_string(names.size()) +
+                       " files changed since 1.0"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(PublishTest, ANextReleaseThatChangesNothingSaysSo) {
+  Add("a", "same");
+  WriteFile(work_ / "old.ini", "[INFO]\nVERSION=1.0\n[UPDATEFILE]\nFILE1=" + kBase +
+                                   "a\nSIZE1=4\nSHA2561=" + test_support::Sha256Hex("same") + "\n");
+  const auto r = Publish(
+      {"--version", "2.1", "--base-url", kBase, "--previous", "old.ini", "-o", list_, "rel"},
+      work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Value(list_, "UPDATEFILE", "FILE1"), kBase + "a");
+  EXPECT_TRUE(FilesToUpload(r.err).empty()) << r.err;
+  EXPECT_NE(r.err.find("no file changed since 1.0"), std::string::npos) << r.err;
+}
+
+// Installations refuse a list published before the one they took; one of the same second would
+// pass unseen both ways. A publish right after the previous one waits for the clock instead.
+TEST_F(PublishTest, APublishRightAfterThePreviousOneWaitsForTheClockToPassIt) {
+  Add("a");
+  const struct {
+    const char* name;
+    int ahead;  // seconds the previous PUBLISHED lies ahead of the clock
+    bool byTheTool;
+  } cases[] = {
+      {"the tool's own list of a moment ago", 0, true},
+      {"a list of this second", 0, false},
+      {"a list of the next second", 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Early in a second, so that the previous list is still of this second when the tool runs.
+    using namespace std::chrono;
+    while (system_clock::now().time_since_epoch() % seconds(1) > milliseconds(300))
+      std::this_thread::sleep_for(milliseconds(10));
+    if (c.byTheTool) {
+      ASSERT_EQ(
+          Publish({"--version", "1.0", "--base-url", kBase, "-o", "old.ini", "rel"}, work_.path())
+              .exitCode,
+          0);
+    } else {
+      WriteFile(work_ / "old.ini",
+                "[INFO]\nVERSION=1.0\nPUBLISHED=" + FormatListDate(Now() + c.ahead) + "\n");
+    }
+    const auto previous = ParseListDate(Value(work_ / "old.ini", "INFO", "PUBLISHED"));
+    ASSERT_TRUE(previous);
+    const auto r = Publish(
+        {"--version", "2.0", "--base-url", kBase, "--previous", "old.ini", "-o", list_, "rel"},
+        work_.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto published = ParseListDate(Value(list_, "INFO", "PUBLISHED"));
+    ASSERT_TRUE(published);
+    EXPECT_GT(*published, *previous);
+    EXPECT_LE(*published, Now());
+  }
+}
+
+// With --published, the same release gives the same list, byte for byte: what a second build
+// (or the Windows tool) can be checked against.
+TEST_F(PublishTest, APublishedDateGivesTheSameListByteForByte) {
+  Add("a", "1");
+  Add("\xE4\xBD\xBF\xE7\x94\xA8\xE8\xAF\xB4\xE6\x98\x8E.txt", "2");
+  const std::int64_t date = Now() - 3600;  // an hour ago: EXPIRES still ahead
+  const std::vector<std::string> args = {
+      "--version",          "2.0",       "--base-url", kBase, "--published",
+      FormatListDate(date), "--expires", "7"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), extra.begin(), extra.end());
+    all.push_back("rel");
+    return all;
+  };
+  const auto first = Publish(with({"-o", "first.ini"}), work_.path());
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // another second of the clock
+  const auto second = Publish(with({"-o", "second.ini"}), work_.path());
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  const auto toOut = Publish(with({}), work_.path());
+  ASSERT_EQ(toOut.exitCode, 0) << toOut.err;
+  EXPECT_EQ(ReadFile(work_ / "first.ini"), ReadFile(work_ / "second.ini"));
+  EXPECT_EQ(ReadFile(work_ / "first.ini"), toOut.out);
+  EXPECT_EQ(Value(work_ / "first.ini", "INFO", "PUBLISHED"), FormatListDate(date));
+  EXPECT_EQ(Value(work_ / "first.ini", "INFO", "EXPIRES"), FormatListDate(date + 7 * 86400));
+}
+
+TEST_F(PublishTest, ABadCommandLineSaysWhyInOneLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--sign"},
+      {"--version"},
+      {"--version", "2", "--base-url", kBase},
+      {"--version", "2", "--base-url", "ftp://h/", "rel"},
+      {"--version", "2", "--base-url", kBase, "--expires", "7d", "rel"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    const auto r = Publish(args, work_.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::ranges::count(r.err, '\n'), 1) << r.err;
+    EXPECT_TRUE(r.err.starts_with("updater-publish: ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("; see updater-publish --help\n")) << r.err;
+  }
+}
+
 TEST_F(PublishTest, HelpNamesEveryOption) {
   const auto r = Publish({"--help"}, work_.path());
   EXPECT_EQ(r.exitCode, 0);
   for (const char* option : {"--version", "--base-url", "--previous", "--config", "-o", "--expires",
-                             "--public-key", "--product"})
+                             "--public-key", "--product", "--published"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

@@ -1,10 +1,9 @@
 #include "publish/ListText.h"
 
 #include "core/ListDate.h"
-#include "publish/PercentEncode.h"
 
 std::string ListText(const std::string& version, const std::string& product,
-                     const TListDates& dates, const std::string& baseUrl,
+                     const TListDates& dates,
                      const std::vector<TListEntry>& entries) {
   std::string text = "[INFO]\nVERSION=" + version + "\n";
   if (!product.empty()) text += "PRODUCT=" + product + "\n";
@@ -14,7 +13,7 @@ std::string ListText(const std::string& version, const std::string& product,
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const TListEntry& entry = entries[i];
     const std::string n = std::to_string(i + 1);
-    text += "FILE" + n + "=" + baseUrl + PercentEncode(entry.name) + "\n";
+    text += "FILE" + n + "=" + entry.url + "\n";
     text += "VERSION" + n + "=" + version + "\n";
     text += "SIZE" + n + "=" + std::to_string(entry.size) + "\n";
     text += "SHA256" + n + "=" + ToHex(entry.sha256) + "\n";

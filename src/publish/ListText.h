@@ -9,6 +9,7 @@
 
 struct TListEntry {
   std::string name;
+  std::string url;  // FILEn
   std::int64_t size = 0;
   TSha256Digest sha256{};
 };
@@ -23,5 +24,5 @@ struct TListDates {
 // [INFO] VERSION, PRODUCT (unless empty), PUBLISHED and EXPIRES, then FILEn, VERSIONn, SIZEn
 // and SHA256n for each entry in the given order.
 std::string ListText(const std::string& version, const std::string& product,
-                     const TListDates& dates, const std::string& baseUrl,
+                     const TListDates& dates,
                      const std::vector<TListEntry>& entries);

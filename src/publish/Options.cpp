@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/ListDate.h"
+#include "publish/BaseUrl.h"
 #include "publish/Refusal.h"
 
 namespace {
@@ -39,14 +41,8 @@ void CheckProduct(const std::string& product) {
 }
 
 std::string CheckedBaseUrl(std::string url) {
-  if (!url.starts_with("http://") && !url.starts_with("https://"))
-    throw ERefusal("--base-url \"" + url + "\" must start with http:// or https://");
-  for (const char c : url) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7F || c == '?' || c == '#' || c == '\\' || c == '"')
-      throw ERefusal("--base-url \"" + url +
-                     "\" holds a blank, a control character, '?', '#', '\\' or '\"'");
-  }
+  if (const std::string problem = BaseUrlProblem(url); !problem.empty())
+    throw ERefusal("--base-url \"" + url + "\" " + problem);
   if (!url.ends_with('/')) url += '/';
   return url;
 }
@@ -62,6 +58,12 @@ int CheckedDays(const std::string& text) {
     throw ERefusal("--expires \"" + text + "\" must be a whole number of days from 1 to " +
                    std::to_string(kMaxExpiresDays));
   return days;
+}
+
+std::int64_t CheckedDate(const std::string& text) {
+  if (const std::optional<std::int64_t> date = ParseListDate(text)) return *date;
+  throw ERefusal("--published \"" + text +
+                 "\" must be a date of the form 2026-12-16T10:00:00Z (UTC)");
 }
 
 // Stores the value of an option that takes one, refusing a second occurrence.
@@ -86,7 +88,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     }
     const bool takesValue = arg == "--version" || arg == "--base-url" || arg == "--previous" ||
                             arg == "--config" || arg == "-o" || arg == "--expires" ||
-                            arg == "--public-key" || arg == "--product";
+                            arg == "--public-key" || arg == "--product" || arg == "--published";
     if (!takesValue) {
       if (arg.starts_with('-') && arg != "-") throw ERefusal("unknown option " + arg);
       positional.push_back(arg);
@@ -106,6 +108,10 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     }
     if (arg == "--public-key") options.publicKeys.push_back(value);  // repeated: every key
     if (arg == "--product") Take(options.product, options.product.has_value(), arg, value);
+    if (arg == "--published") {
+      if (options.published) throw ERefusal("option --published is given twice");
+      options.published = CheckedDate(value);
+    }
   }
   if (!haveVersion) throw ERefusal("--version is required");
   if (!haveUrl) throw ERefusal("--base-url is required");
@@ -121,23 +127,29 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return R"(Usage: updater-publish --version V --base-url URL [--previous OLD_LIST]
-                        [--expires DAYS] [--product NAME]
+                        [--expires DAYS] [--published DATE] [--product NAME]
                         [--config CONFIG.INI [--public-key KEY]...] [-o FILE] DIR
 
 Writes the update list for the release in DIR: [INFO] VERSION (V), PRODUCT (when the release
 names one) and PUBLISHED (now, UTC), then every regular file in DIR, in byte order of their
-names, as FILEn (URL followed by the percent-encoded name), VERSIONn (V), SIZEn (bytes) and
-SHA256n (hex). Upload the files of DIR to URL, and the list (signed with "minisign -S -s KEY
--m LIST") wherever Config.ini's LISTADDRESS points. Installations with PUBLICKEY refuse a signed list published before one
-they have taken already, and one past its EXPIRES.
+names, as FILEn (URL followed by the name as it is: installations name the file after its
+URL's last part), VERSIONn (V), SIZEn (bytes) and SHA256n (hex). Upload the files of DIR to URL
+first, then the list (signed with "minisign -S -s KEY -m LIST") wherever Config.ini's
+LISTADDRESS points. Installations with PUBLICKEY refuse a signed list published before one they
+have taken already, and one past its EXPIRES.
 
   --version V        the version of this release, written as [INFO] VERSION
   --base-url URL     the http:// or https:// address the files of DIR are served from
   --previous OLD     the list of the release before: V must sort after its VERSION, byte by
                      byte, or no installation would ever take this release; its PUBLISHED
-                     must lie before now, or installations that took it would refuse this one
+                     must lie before this one's (a list published this second or the next
+                     makes the tool wait for its clock to pass it). A file whose size and
+                     SHA-256 equal its entry there keeps that entry's URL when it is on the
+                     server of URL; the files left to upload to URL are printed
   --expires DAYS     adds [INFO] EXPIRES, DAYS (1 to 3650) days after PUBLISHED: publish and
                      sign a fresh list before then, or installations refuse it
+  --published DATE   PUBLISHED instead of now, as 2026-12-16T10:00:00Z and not later than now:
+                     the same release and DATE give the same list, byte for byte
   --config CONFIG    adds this Config.ini to the release: it is written into DIR as
                      Config.ini (replacing one there) with [INFO] VERSION set to V, so that
                      installations record the new version
@@ -152,10 +164,11 @@ they have taken already, and one past its EXPIRES.
   -o FILE            where to write the list (replaced if it exists); standard output if absent
 
 Nothing is written, and the exit status is 1, when DIR holds a subdirectory or something
-else that is not a regular file, a name the updater would refuse or misname, a name that
-collides with the updater's work files (NAME.bak, NAME.del) or with the list's own name, or
-more than 256 files. Without --config, a warning is printed when DIR holds no Config.ini whose
-VERSION is V: installations would then never record the update and download it again on every
-run.
+else that is not a regular file, a name the updater would refuse or misname (one that is not
+UTF-8, or holds '%', '#', '?', '+', a control character, a blank at its end, or a character
+that a URL or Windows cannot hold as it is), a name that collides with the updater's work
+files (NAME.bak, NAME.del) or with the list's own name, or more than 256 files. Without
+--config, a warning is printed when DIR holds no Config.ini whose VERSION is V: installations
+would then never record the update and download it again on every run.
 )";
 }

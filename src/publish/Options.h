@@ -1,5 +1,6 @@
 #pragma once
 // The command line of updater-publish.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,10 +10,11 @@ struct TOptions {
   std::string baseUrl;  // ends with '/'
   std::optional<std::string> previousList;
   std::optional<std::string> config;
-  std::optional<std::string> output;    // standard output when absent
-  std::optional<int> expiresDays;       // the list expires this many days after it is published
-  std::vector<std::string> publicKeys;  // with --config: its PUBLICKEY, key lines or .pub files
-  std::optional<std::string> product;   // the list's [INFO] PRODUCT, and the config's PRODUCT
+  std::optional<std::string> output;      // standard output when absent
+  std::optional<int> expiresDays;         // the list expires this many days after it is published
+  std::vector<std::string> publicKeys;    // with --config: its PUBLICKEY, key lines or .pub files
+  std::optional<std::string> product;     // the list's [INFO] PRODUCT, and the config's PRODUCT
+  std::optional<std::int64_t> published;  // PUBLISHED instead of now: seconds since 1970, UTC
   std::string dir;
   bool help = false;
 };

@@ -5,5 +5,5 @@
 #include "publish/Options.h"
 
 // Writes Config.ini (with --config) and the list. Throws ERefusal, or std::runtime_error for a
-// failed read or write; warnings go to `warnings`.
-void Publish(const TOptions& options, std::ostream& listOut, std::ostream& warnings);
+// failed read or write. Warnings go to `messages`, and with --previous the files to upload.
+void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messages);

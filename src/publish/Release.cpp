@@ -7,8 +7,10 @@
 
 #include "core/GlobalFunction.h"
 #include "core/StateFileName.h"
-#include "publish/PercentEncode.h"
+#include "core/Utf8Path.h"
 #include "publish/Refusal.h"
+#include "publish/UrlName.h"
+#include "publish/Utf8Names.h"
 
 namespace fs = std::filesystem;
 
@@ -25,11 +27,7 @@ std::string NameProblem(const std::string& name, const std::set<std::string>& na
     return "installations keep their own settings under this name, which no release may replace";
   if (!IsPlainFileName(name))
     return "the updater refuses names with '\\' or ':' (they could name other directories)";
-  const std::string encoded = PercentEncode(name);
-  if (encoded != name)
-    return "the updater names a file after the last part of its URL as written, so it would "
-           "install this one as \"" +
-           encoded + "\"; use only letters, digits, '-', '.', '_' and '~'";
+  if (std::string problem = UrlNameProblem(name); !problem.empty()) return problem;
   for (const char* suffix : {".bak", ".del"}) {
     const std::string stem = name.substr(0, name.size() - std::min(name.size(), std::size_t{4}));
     if (name.ends_with(suffix) && names.contains(stem))
@@ -54,20 +52,21 @@ std::string KindProblem(const fs::directory_entry& entry) {
 std::vector<TReleaseFile> ScanRelease(const std::string& dir, const std::string& extraName,
                                       const std::string& listName) {
   std::error_code error;
-  if (!fs::is_directory(dir, error))
+  if (!fs::is_directory(Utf8Path(dir), error))
     throw ERefusal(dir + ": not a directory" + (error ? ": " + error.message() : ""));
   std::vector<TReleaseFile> files;
   std::string problems;
-  fs::directory_iterator it(dir, error);
+  fs::directory_iterator it(Utf8Path(dir), error);
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = Utf8String(it->path().filename());
     if (const std::string problem = KindProblem(*it); !problem.empty())
-      problems += "\n  " + it->path().string() + " " + problem;
+      problems += "\n  " + Utf8String(it->path()) + " " + problem;
     else if (name != extraName)
-      files.push_back({name, it->path().string()});
+      files.push_back({name, Utf8String(it->path())});
   }
   if (error) throw ERefusal(dir + ": cannot list the directory: " + error.message());
-  if (!extraName.empty()) files.push_back({extraName, (fs::path(dir) / extraName).string()});
+  if (!extraName.empty())
+    files.push_back({extraName, Utf8String(Utf8Path(dir) / Utf8Path(extraName))});
   std::ranges::sort(files, {}, &TReleaseFile::name);
 
   std::set<std::string> names;

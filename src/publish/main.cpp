@@ -4,25 +4,49 @@
 #include <string>
 #include <vector>
 
+#include "publish/Console.h"
 #include "publish/Options.h"
 #include "publish/Publish.h"
 #include "publish/Refusal.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// A command line it cannot use: one line, and where to look.
+int BadUsage(const std::string& why) {
+  std::cerr << "updater-publish: " << why << "; see updater-publish --help\n";
+  return 1;
+}
+
+int Run(const std::vector<std::string>& args) {
+  TOptions options;
   try {
-    const TOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (options.help) {
-      std::cout << UsageText();
-      return 0;
-    }
-    Publish(options, std::cout, std::cerr);
-    if (!std::cout) {
-      std::cerr << "updater-publish: cannot write the list to standard output\n";
-      return 1;
-    }
+    options = ParseOptions(args);
+  } catch (const ERefusal& refusal) {
+    return BadUsage(refusal.what());
+  }
+  if (options.help) {
+    std::cout << UsageText() << std::flush;
     return 0;
+  }
+  try {
+    Publish(options, std::cout, std::cerr);
   } catch (const ERefusal& refusal) {
     std::cerr << "updater-publish: " << refusal.what() << "\nNothing was written.\n";
+    return 1;
+  }
+  if (!std::cout) {
+    std::cerr << "updater-publish: cannot write the list to standard output\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    UseUtf8Streams();
+    return Run(ToolArguments(argc, argv));
   } catch (const std::exception& error) {
     std::cerr << "updater-publish: " << error.what() << "\n";
   }

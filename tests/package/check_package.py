@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""Packs a build directory with cpack, then checks the .deb as a machine with only its
-declared dependencies would meet it.
+"""Packs a build directory with cpack, then checks the two .deb files as a machine with only
+their declared dependencies would meet them.
 
 Usage: check_package.py BUILD_DIR VERSION
 
-- the package is named updater_VERSION_amd64.deb and depends on no development package;
-- every library the packaged program loads resolves, and comes from a package that the
+- updater_VERSION_amd64.deb holds the program, off the PATH, and not the vendor's tool;
+  updater-publish_VERSION_amd64.deb holds the tool on the PATH; neither depends on a
+  development package;
+- every library each packaged program loads resolves, and comes from a package that its
   .deb's Depends names (the libraries it links directly) or pulls in (their own libraries);
-- the Qt platform plugin that Qt loads at run time comes from a package in Depends;
+- the Qt platform plugin that Qt loads at run time comes from a package in the program's
+  Depends, and the tool needs neither Qt nor libcurl;
 - the packaged program, unpacked with dpkg -x and started from a temporary application
-  directory in a private X server, opens its window and keeps running.
+  directory in a private X server, opens its window and keeps running; the packaged tool,
+  unpacked the same way, publishes a release with a Chinese name.
 """
 import os
 import re
@@ -172,35 +176,76 @@ def check_runs(binary, work):
         print("its output:\n" + output)
 
 
+# Where a package's files would be found by name alone.
+PATH_DIRS = ("usr/bin", "bin", "usr/sbin", "sbin", "usr/games", "usr/local/bin")
+
+
+def unpack(deb, root):
+    """The package's Depends names, what they bring in, and its files, unpacked under root."""
+    depends_field = run("dpkg-deb", "-f", deb, "Depends").strip()
+    print(f"{os.path.basename(deb)} Depends: {depends_field}")
+    direct = {alt for group in package_names(depends_field) for alt in group}
+    check(not any(p.endswith("-dev") for p in direct), "Depends names no -dev package")
+    run("dpkg", "-x", deb, root)
+    files = [os.path.relpath(os.path.join(d, f), root) for d, _, names in os.walk(root)
+             for f in names]
+    return direct, closure(direct), files
+
+
+def check_program_package(deb, work):
+    root = os.path.join(work, "program")
+    direct, pulled, files = unpack(deb, root)
+    check("qt6-qpa-plugins" in direct, "Depends names qt6-qpa-plugins (the xcb plugin)")
+    on_path = [f for f in files if os.path.dirname(f) in PATH_DIRS]
+    check(not on_path, f"the program's package puts nothing on the PATH ({on_path})")
+    check(not any("updater-publish" in f for f in files),
+          "the program's package does not hold the vendor's tool")
+    binary = os.path.join(root, "usr/libexec/updater/updater")
+    if not check(os.access(binary, os.X_OK), "the package holds usr/libexec/updater/updater"):
+        return
+    check(".debug_info" not in run("readelf", "-S", binary), "the packaged program is stripped")
+    check(os.path.exists(os.path.join(root, "usr/share/doc/updater/LICENSE-NotoSansCJK.txt")),
+          "the package carries the embedded font's licence")
+    check_libraries(binary, direct, pulled)
+    check(owners([XCB_PLUGIN])[XCB_PLUGIN] in direct, f"{XCB_PLUGIN} comes from a package in Depends")
+    check_libraries(XCB_PLUGIN, direct, pulled, linked_named=False)
+    check_runs(binary, work)
+
+
+def check_tool_package(deb, work):
+    root = os.path.join(work, "tool")
+    direct, pulled, files = unpack(deb, root)
+    check(files == ["usr/bin/updater-publish"], f"the tool's package holds the tool alone ({files})")
+    check(not any(p.startswith(("libqt6", "qt6-", "libcurl")) for p in pulled),
+          "the tool's package brings in neither Qt nor libcurl")
+    tool = os.path.join(root, "usr/bin/updater-publish")
+    if not check(os.access(tool, os.X_OK), "the package holds usr/bin/updater-publish"):
+        return
+    check(".debug_info" not in run("readelf", "-S", tool), "the packaged tool is stripped")
+    check_libraries(tool, direct, pulled)
+    release = os.path.join(work, "release")
+    os.makedirs(release)
+    with open(os.path.join(release, "使用说明.txt"), "w") as f:
+        f.write("说明\n")
+    env = {"PATH": "/usr/bin:/bin", "HOME": work}
+    result = subprocess.run([tool, "--version", "1.0", "--base-url", "https://h/1.0/", "release"],
+                            cwd=work, env=env, capture_output=True, text=True)
+    check(result.returncode == 0 and "FILE1=https://h/1.0/使用说明.txt\n" in result.stdout,
+          f"the packaged tool publishes a release with a Chinese name ({result.stderr.strip()})")
+
+
 def main():
     build, version = sys.argv[1], sys.argv[2]
     work = tempfile.mkdtemp(prefix="updater-package-")
     try:
         run("cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"),
             "-B", os.path.join(work, "out"))
-        deb = os.path.join(work, "out", f"updater_{version}_amd64.deb")
-        if not check(os.path.exists(deb), f"cpack gives {os.path.basename(deb)}"):
-            return
-        depends_field = run("dpkg-deb", "-f", deb, "Depends").strip()
-        print("Depends: " + depends_field)
-        direct = {alt for group in package_names(depends_field) for alt in group}
-        check("qt6-qpa-plugins" in direct, "Depends names qt6-qpa-plugins (the xcb plugin)")
-        check(not any(p.endswith("-dev") for p in direct), "Depends names no -dev package")
-        pulled = closure(direct)
-
-        root = os.path.join(work, "root")
-        run("dpkg", "-x", deb, root)
-        binary = os.path.join(root, "usr/libexec/updater/updater")
-        if not check(os.access(binary, os.X_OK), "the package holds usr/libexec/updater/updater"):
-            return
-        check(".debug_info" not in run("readelf", "-S", binary), "the packaged program is stripped")
-        check(os.path.exists(os.path.join(root, "usr/share/doc/updater/LICENSE-NotoSansCJK.txt")),
-              "the package carries the embedded font's licence")
-
-        check_libraries(binary, direct, pulled)
-        check(owners([XCB_PLUGIN])[XCB_PLUGIN] in direct, f"{XCB_PLUGIN} comes from a package in Depends")
-        check_libraries(XCB_PLUGIN, direct, pulled, linked_named=False)
-        check_runs(binary, work)
+        program = os.path.join(work, "out", f"updater_{version}_amd64.deb")
+        tool = os.path.join(work, "out", f"updater-publish_{version}_amd64.deb")
+        if check(os.path.exists(program), f"cpack gives {os.path.basename(program)}"):
+            check_program_package(program, work)
+        if check(os.path.exists(tool), f"cpack gives {os.path.basename(tool)}"):
+            check_tool_package(tool, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

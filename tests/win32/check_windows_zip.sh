@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The zip a vendor gets: exactly the program, how to ship it and the font's licence; the
-# program as built, texts with CRLF; and the signing its text shows works: a copy
-# signed with a test code-signing certificate verifies against that authority, still runs
-# under Wine, and fails to verify once a byte of it changes.
+# The zip a vendor gets: exactly the program, the publishing tool, how to ship them and the
+# font's licence; the programs as built, texts with CRLF; the publishing the text shows; and
+# the signing its text shows works: a copy signed with a test code-signing certificate
+# verifies against that authority, still runs under Wine, and fails to verify once a byte of
+# it changes.
 # check_windows_zip.sh BUILD_DIR ZIP VERSION
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -13,14 +14,26 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 names=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-[ "$names" = "HOW-TO-SHIP.txt LICENSE-NotoSansCJK.txt updater.exe " ] || fail "the zip holds: $names"
+[ "$names" = "HOW-TO-SHIP.txt LICENSE-NotoSansCJK.txt updater-publish.exe updater.exe " ] ||
+  fail "the zip holds: $names"
 unzip -q "$zip" -d "$work/unpacked"
 cmp -s "$build/updater.exe" "$work/unpacked/updater.exe" || fail "updater.exe is not the program built"
+cmp -s "$build/updater-publish.exe" "$work/unpacked/updater-publish.exe" ||
+  fail "updater-publish.exe is not the tool built"
 for text in HOW-TO-SHIP.txt LICENSE-NotoSansCJK.txt; do
   [ -s "$work/unpacked/$text" ] || fail "$text is empty"
   ! grep -qv $'\r$' "$work/unpacked/$text" || fail "$text has a line without CRLF"
 done
 grep -q "osslsigncode sign" "$work/unpacked/HOW-TO-SHIP.txt" || fail "HOW-TO-SHIP.txt does not show the signing"
+# The publishing: a key, the list, its signature, and the upload's order.
+for step in "minisign -G -p myapp.pub -s myapp.key" "updater-publish.exe --version" \
+  "minisign -S -s myapp.key -m list-1.1.ini" "Upload the files first and the list last"; do
+  grep -qF "$step" "$work/unpacked/HOW-TO-SHIP.txt" || fail "HOW-TO-SHIP.txt does not show: $step"
+done
+help=$("$root/scripts/wine-run" "$build" "$work/unpacked/updater-publish.exe" --help) ||
+  fail "the zipped updater-publish.exe --help failed"
+echo "$help" | grep -q "^Usage: updater-publish --version V --base-url URL" ||
+  fail "the zipped updater-publish.exe printed: $help"
 
 # A test authority and a code-signing certificate it issued, as a vendor would have.
 cd "$work"
@@ -50,4 +63,4 @@ byte=$(od -An -tu1 -j "$offset" -N1 tampered.exe | tr -d ' ')
 printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of=tampered.exe bs=1 seek="$offset" conv=notrunc 2>/dev/null
 ! osslsigncode verify -CAfile ca.pem -in tampered.exe >tampered.out 2>&1 ||
   fail "a changed copy still verifies"
-echo "zip: $names; signed copy verifies and runs; a changed one does not verify"
+echo "zip: $names; the tool runs; signed copy verifies and runs; a changed one does not verify"

@@ -86,6 +86,16 @@ std::optional<std::pair<std::string, std::string>> Resolve(const std::string& ba
   return std::pair{std::string(url), std::string(scheme)};
 }
 
+// The URL as the request sends it. libcurl refuses a blank in a URL, where WinHTTP sends it as
+// %20 and the list's file names may hold one; every other byte libcurl takes as it is (and
+// sends those above 0x7F as %xx itself).
+std::string RequestUrl(std::string_view url) {
+  std::string sent;
+  sent.reserve(url.size());
+  for (const char c : url) sent += c == ' ' ? std::string_view("%20") : std::string_view(&c, 1);
+  return sent;
+}
+
 }  // namespace
 
 struct TIdHTTP::Transfer {
@@ -237,8 +247,8 @@ void TIdHTTP::Configure(Transfer& t, const std::string& url, bool head) {
                                  "Accept: " + Request.Accept, "User-Agent: " + Request.UserAgent};
   curl_->setHeaders(headers, std::size(headers));
   // The fragment is the reader's alone: never sent, whatever the client would do with it.
-  const std::string target = WithoutFragment(url);
-  curl_easy_setopt(c, CURLOPT_URL, target.c_str());
+  const std::string sent = RequestUrl(WithoutFragment(url));
+  curl_easy_setopt(c, CURLOPT_URL, sent.c_str());  // libcurl keeps its own copy
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // Redirects are followed here, one request each, so that every hop is checked and logged.
@@ -369,7 +379,7 @@ EIdHTTPError TIdHTTP::Failure(const std::string& text) const {
 
 std::string TIdHTTP::RedirectTarget(const std::string& method, const std::string& from,
                                     const Transfer& t) const {
-  const auto to = Resolve(from, t.locationValue);
+  const auto to = Resolve(RequestUrl(from), t.locationValue);
   const std::string prefix = method + from + ": " + t.statusLine + " to " + t.locationValue;
   if (!to) throw Failure(prefix + ": not a URL");
   const auto& [target, scheme] = *to;

@@ -1,0 +1,70 @@
+#include "publish/ReleaseConfig.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/IniFile.h"
+#include "core/Utf8Path.h"
+#include "publish/ConfigVersion.h"
+#include "publish/Output.h"
+#include "publish/Refusal.h"
+#include "trust/Minisign.h"
+
+namespace {
+
+// The "RW..." line of a --public-key value: the key itself, or a minisign .pub file.
+std::string KeyLine(const std::string& value) {
+  minisign::TPublicKey key;
+  if (minisign::ParsePublicKey(value, key).Ok()) return value;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(Utf8Path(value), error)) {
+    std::string text = ReadWholeFile(value);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const std::string line = text.substr(text.rfind('\n') + 1);  // npos + 1 is 0
+    if (minisign::ParsePublicKey(text, key).Ok()) return line;
+  }
+  throw ERefusal("--public-key " + value +
+                 " is neither a minisign public key (\"RW...\") nor a .pub file holding one");
+}
+
+std::string JoinedKeys(const std::vector<std::string>& values) {
+  std::string joined;
+  for (const std::string& value : values) {
+    if (!joined.empty()) joined += ',';
+    joined += KeyLine(value);
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::string ReleaseProduct(const std::optional<std::string>& given, const std::string& config) {
+  const std::string named = ReadIniString(config, "UPDATE", "PRODUCT");
+  if (!given || named.empty()) return given.value_or(named);
+  if (*given == named) return named;
+  throw ERefusal("--product " + *given + " differs from [UPDATE] PRODUCT \"" + named + "\" of " +
+                 config + ": installations that took this release would refuse its lists");
+}
+
+std::string ReleaseConfigText(const std::string& source, const std::string& version,
+                              const std::vector<std::string>& keys, const std::string& product) {
+  const std::string publicKey = JoinedKeys(keys);
+  std::string text = WithInfoVersion(ReadWholeFile(source), version);
+  if (!publicKey.empty()) text = WithIniValue(text, "UPDATE", "PUBLICKEY", publicKey);
+  if (!product.empty()) text = WithIniValue(text, "UPDATE", "PRODUCT", product);
+  std::string versionBack;
+  std::string keysBack;
+  std::string productBack;
+  WithScratchFile(text, [&](const std::string& path) {
+    versionBack = ReadIniString(path, "INFO", "VERSION");
+    keysBack = ReadIniString(path, "UPDATE", "PUBLICKEY");
+    productBack = ReadIniString(path, "UPDATE", "PRODUCT");
+  });
+  if (versionBack != version)
+    throw ERefusal("--config " + source + ": cannot set [INFO] VERSION in this file");
+  if (!publicKey.empty() && keysBack != publicKey)
+    throw ERefusal("--config " + source + ": cannot set [UPDATE] PUBLICKEY in this file");
+  if (productBack != product)
+    throw ERefusal("--config " + source + ": cannot set [UPDATE] PRODUCT in this file");
+  return text;
+}
