@@ -9,12 +9,16 @@
 namespace {
 
 // The plain-name rule restated: holds none of '\', ':', '/', NUL and is neither "." nor "..",
-// nor the name of the updater's state file or of its new copy.
+// nor the name of a file the updater keeps for itself (its run's lock is refused elsewhere).
 bool PlainByRule(const std::string& name) {
   for (const char c : name) {
     if (c == '\\' || c == ':' || c == '/' || c == '\0') return false;
   }
-  return name != "." && name != ".." && name != ".updater-state" && name != ".updater-state.new";
+  for (const char* own : {".", "..", ".updater-state", ".updater-state.new", ".updater-entries",
+                          ".updater-entries.new", "Updater.ini"}) {
+    if (name == own) return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -91,6 +91,10 @@ TEST(GlobalFunction, PlainFileNamesStayInTheApplicationDirectory) {
       // The installation's own settings.
       {"Updater.ini", false},
       {"Updater.ini.bak", true},
+      // The record of the last run's entries and its new copy.
+      {".updater-entries", false},
+      {".updater-entries.new", false},
+      {".updater-entries.bak", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
