@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr char kLockName[] = ".updater.lock";
-
 class TWin32Lock : public TRunLock {
  public:
   explicit TWin32Lock(std::optional<TFileHandle> held) : held_(std::move(held)) {}
@@ -79,7 +77,7 @@ bool ResolvesToAnotherFile(const std::string& name) {
 
 std::unique_ptr<TRunLock> TWin32RunFiles::Lock(const std::string& dir) {
   try {
-    return std::make_unique<TWin32Lock>(TryLock(InDirectory(dir, kLockName)));
+    return std::make_unique<TWin32Lock>(TryLock(InDirectory(dir, kLockFileName)));
   } catch (const TWin32Error& e) {
     throw EFileError(e.what());
   }
