@@ -335,7 +335,7 @@ void TMainWindow::Message(const std::string& text, const std::string&) {
   ShowMessage(window_, text);
 }
 
-bool TMainWindow::Ask(const std::string& text, const std::string& caption) {
+bool TMainWindow::Ask(const std::string& text, const std::string& caption, const std::string&) {
   return AskYesNo(window_, text, caption);
 }
 
