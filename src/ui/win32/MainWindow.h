@@ -61,6 +61,8 @@ class TMainWindow : private TRunObserver {
   HFONT LabelFont(HWND label) const;
   int Scaled(int pixels) const;
   void StopUpdate();
+  // Paints the window and its labels at once, as a box that covered them has closed.
+  void Repaint();
 
   void Started() override;
   void ListAddress(const std::string& address) override;
