@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/MinisignSigner.h"
 #include "support/OrdinaryUser.h"
 #include "support/ProcessAtPid.h"
 #include "support/RunProgram.h"
@@ -692,5 +693,38 @@ TEST_F(CommandLineRunTest, AFailedSwapSaysWhyInTheLogAndOnStandardError) {
     const std::string log = ReadFile(app / "update.log");
     EXPECT_THAT(log, HasSubstr(reason + "\n"));
     EXPECT_THAT(log, HasSubstr("question: " + Question("b.txt") + " (" + reason + ")\n"));
+  }
+}
+
+// A refused signature says why on standard error and in the log, in a check as in a run.
+TEST_F(CommandLineRunTest, ARefusedSignatureSaysWhyOnStandardErrorAndInTheLog) {
+  const test_support::MinisignSigner vendor;
+  const test_support::MinisignSigner stranger;
+  const std::string list = UpdateList("2.0").File(Server().url("/b.txt")).Text();
+  const struct {
+    const char* what;
+    std::string signature;  // empty: none is served
+    std::string why;
+  } cases[] = {
+      {"no signature", "", "no signature: "},
+      {"another key's", stranger.Sign(list, true).Text(), "signed with another key: key id "},
+      {"of another list", vendor.Sign(list + "; changed\n", true).Text(),
+       "the list does not match its signature: it was changed after it was signed"},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"--check", "--quiet"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + mode);
+      Server().reset();
+      Server().file("/list.ini", list);
+      Server().file("/b.txt", "new b");
+      if (!c.signature.empty()) Server().file("/list.ini.minisig", c.signature);
+      Config("PUBLICKEY=" + vendor.PublicKeyLine() + "\nLOGFILE=update.log\n");
+      fs::remove(app / "update.log");
+      const ProgramResult r = Run({mode});
+      EXPECT_EQ(r.exitCode, 1) << r.err;
+      EXPECT_THAT(r.err, HasSubstr(std::string(test_support::kBadSignature) + ": " + c.why));
+      EXPECT_THAT(ReadFile(app / "update.log"), HasSubstr(c.why));
+      EXPECT_EQ(ReadFile(app / "b.txt"), "old b");
+    }
   }
 }
