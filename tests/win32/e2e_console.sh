@@ -83,8 +83,12 @@ done
 grep -q 'GET /list.ini' "$work/requests.log" || fail "the list was never fetched"
 [ -s "$app/update.log" ] || fail "no log was written"
 
+# The running program cannot be removed: its previous copy stays until the next start, and a
+# check is such a start.
+[ -e "$app/updater.exe.del" ] || fail "the running program's previous copy is already gone"
 expect_exit 0 wine_run "$app/updater.exe" --check
 grep -qx 'up to date' "$work/out" || fail "--check afterwards said: $(cat "$work/out")"
+[ ! -e "$app/updater.exe.del" ] || fail "--check left the previous program of a finished update"
 expect_exit 0 wine_run "$app/updater.exe" --quiet
 [ ! -e "$app/updater.exe.del" ] || fail "the old program is still there after a second run"
 # A relative command is the application's: started from another directory, the updater runs
