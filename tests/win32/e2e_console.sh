@@ -74,6 +74,11 @@ expect_exit 3 wine_run "$app/updater.exe" --quiet --yes --relaunch -- cmd.exe /c
   "echo relaunched>relaunched.txt"
 wait_for "[ -s '$app/relaunched.txt' ]" 20 || fail "the host was not started again in $app"
 cmp "$app/a.txt" "$served/a.txt" || fail "a.txt is not the new one"
+# Off a terminal, each file that came down has one line, once.
+for name in a.txt updater.exe Config.ini; do
+  line="$name $(stat -c %s "$served/$name") bytes"
+  [ "$(grep -cxF "$line" "$work/err")" = 1 ] || fail "not once \"$line\": $(cat "$work/err")"
+done
 cmp "$app/说明.txt" "$served/说明.txt" || fail "说明.txt is not the new one"
 cmp "$app/updater.exe" "$served/updater.exe" || fail "updater.exe is not the new one"
 cmp "$app/Config.ini" "$served/Config.ini" || fail "Config.ini is not the new one"
