@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/MinisignSigner.h"
 #include "support/OrdinaryUser.h"
 #include "support/ProcessAtPid.h"
 #include "support/RunProgram.h"
@@ -49,6 +52,11 @@ std::pair<long, long> ChangeTime(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+// `url` with `user` ("name:password") in it.
+std::string WithUser(const std::string& url, const std::string& user) {
+  return "http://" + user + "@" + url.substr(std::string("http://").size());
 }
 
 class CommandLineRunTest : public ::testing::Test {
@@ -469,9 +477,7 @@ TEST_F(CommandLineRunTest, TheLogTellsWhatHappenedToEachFile) {
 // Credentials in the list's address and in its entries' are sent, but no line of the log
 // shows them: not the run's first line, nor its requests, sizes, errors and questions.
 TEST_F(CommandLineRunTest, TheLogShowsNoCredentialsOfTheListOrItsFiles) {
-  const auto withUser = [](const std::string& url, const std::string& user) {
-    return "http://" + user + "@" + url.substr(std::string("http://").size());
-  };
+  const auto withUser = WithUser;
   Server().on("*", "/list.ini",
               Response{.body = UpdateList("2.0")
                                    .File(withUser(Server().url("/a.txt"), "fileuser:s3cr3t"))
@@ -546,3 +552,179 @@ TEST_F(CommandLineRunTest, TheLogIsItsUsersAloneAsRootOrAsAUser) {
 }
 
 }  // namespace
+
+// A quiet run's standard error names each file that came down once, in the order they came,
+// and a file the server refused with its status and its address, credentials hidden.
+TEST_F(CommandLineRunTest, AQuietRunNamesEachFileThatCameDownOnce) {
+  const std::string readme = WithUser(Server().url("/readme.txt"), "fileuser:s3cr3t");
+  Server().on("*", "/list.ini",
+              Response{.body = UpdateList("2.0")
+                                   .File(Server().url("/a.txt"))
+                                   .File(Server().url("/b.txt"))
+                                   .File(readme)
+                                   .Text()});
+  Server().file("/a.txt", std::string(5000, 'a'));
+  Server().file("/b.txt", "new b");
+  Config();
+  const ProgramResult r = Run({"--quiet", "--yes"});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_EQ(r.err, "a.txt 5000 bytes\nb.txt 5 bytes\nreadme.txt: HTTP 404 " +
+                       WithUser(Server().url("/readme.txt"), "***") + "\n" +
+                       Question("readme.txt") + " 是\n" + kSuccess + "\n");
+}
+
+// Started without XDG_RUNTIME_DIR (by su, cron or a service), no mode prints Qt's warning about
+// it: not the runs without a window, nor the window, which asks for one as it starts.
+TEST_F(CommandLineRunTest, NoModeWarnsOfAMissingRuntimeDirectory) {
+  Serve("2.0");
+  Config();
+  for (const char* mode : {"--check", "--quiet", "--rollback"}) {
+    SCOPED_TRACE(mode);
+    const ProgramResult r =
+        RunProgram({app / "updater", mode}, app.path(), {"XDG_RUNTIME_DIR", "DISPLAY"});
+    EXPECT_GE(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.err, Not(HasSubstr("XDG_RUNTIME_DIR"))) << r.err;
+  }
+  // The window runs until its message is answered: it is ended once its run has asked for the
+  // list, long after Qt started.
+  Server().reset();
+  Serve("1.0");
+  const std::string err = app / "window.err";
+  fs::create_directory(app / "tmp");
+  test_support::ChildProcess window(
+      {.argv = {app / "updater", "--start"},
+       .env = {"XDG_RUNTIME_DIR", "QT_QPA_PLATFORM=offscreen", "TMPDIR=" + (app / "tmp")},
+       .cwd = app.path(),
+       .outPath = app / "window.out",
+       .errPath = err});
+  EXPECT_TRUE(window.WaitUntil([] { return Server().count("GET", "/list.ini") > 0; },
+                               std::chrono::seconds(20)))
+      << window.Describe();
+  window.Kill();
+  EXPECT_THAT(ReadFile(err), Not(HasSubstr("XDG_RUNTIME_DIR")));
+  // Where /run/user has none of the user's, it made one that only its user may enter.
+  const std::string own = "/run/user/" + std::to_string(::geteuid());
+  struct stat st {};
+  if (::lstat(own.c_str(), &st) != 0) {
+    const std::string made = app / "tmp/updater-runtime-" + std::to_string(::geteuid());
+    ASSERT_EQ(::lstat(made.c_str(), &st), 0) << made;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+}
+
+// A self-update leaves the program's previous copy while it runs; a check that finds that
+// release installed whole removes it, as a run does, and touches nothing else. One whose
+// release did not land (another version recorded) keeps it for a rollback.
+TEST_F(CommandLineRunTest, CheckRemovesTheProgramsOwnCopyOfAFinishedSelfUpdate) {
+  const struct {
+    const char* what;
+    const char* recorded;  // the version in Config.ini
+    int exitCode;
+    bool removed;
+  } cases[] = {{"the release landed whole", "2.0", 0, true},
+               {"the release did not land", "1.0", 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Server().reset();
+    Server().on("*", "/list.ini",
+                Response{.body = UpdateList("2.0")
+                                     .File(Server().url("/updater"))
+                                     .File(Server().url("/a.txt"))
+                                     .File(Server().url("/Config.ini"))
+                                     .Text()});
+    WriteFile(app / "Config.ini", "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") +
+                                      "\n[INFO]\nVERSION=" + c.recorded + "\n");
+    WriteFile(app / "updater.del", "the previous program");
+    WriteFile(app / "a.txt.del", "old a");
+    WriteFile(app / "a.txt.bak", "new a");
+    const ProgramResult r = Run({"--check"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(test_support::PathExists(app / "updater.del"), !c.removed);
+    EXPECT_EQ(ReadFile(app / "a.txt.del"), "old a");
+    EXPECT_EQ(ReadFile(app / "a.txt.bak"), "new a");
+    EXPECT_EQ(Requests("GET"), 1u);
+  }
+}
+
+// A file that cannot be swapped in says why, with the system's words: in the log, in its run
+// log's question and on standard error before the question.
+TEST_F(CommandLineRunTest, AFailedSwapSaysWhyInTheLogAndOnStandardError) {
+  const struct {
+    const char* what;
+    std::function<bool()> block;  // false when this system cannot block b.txt so
+    std::function<void()> unblock;
+    std::string why;
+  } cases[] = {
+      {"a directory at its name",
+       [&] {
+         fs::remove(app / "b.txt");
+         return fs::create_directory(app / "b.txt");
+       },
+       [&] { fs::remove(app / "b.txt"); },
+       "rename " + (app / "b.txt.bak") + " to " + (app / "b.txt") + ": File exists"},
+      {"an immutable file",
+       [&] {
+         WriteFile(app / "b.txt", "old b");
+         return test_support::RunProgram({"/usr/bin/chattr", "+i", app / "b.txt"}, app.path())
+                    .exitCode == 0;
+       },
+       [&] {
+         test_support::RunProgram({"/usr/bin/chattr", "-i", app / "b.txt"}, app.path());
+       },
+       "exchange " + (app / "b.txt.bak") + " to " + (app / "b.txt") + ": Operation not permitted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Server().reset();
+    WriteFile(app / "a.txt", "old a");
+    Serve("2.0");
+    Config("LOGFILE=update.log\n");
+    fs::remove(app / "update.log");
+    if (!c.block()) {
+      ADD_FAILURE() << "cannot make " << c.what;
+      continue;
+    }
+    const ProgramResult r = Run({"--quiet"});
+    c.unblock();
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    const std::string reason = "not replaced b.txt: " + c.why;
+    EXPECT_THAT(r.err, HasSubstr(reason + "\n" + Question("b.txt") + " 否\n"));
+    const std::string log = ReadFile(app / "update.log");
+    EXPECT_THAT(log, HasSubstr(reason + "\n"));
+    EXPECT_THAT(log, HasSubstr("question: " + Question("b.txt") + " (" + reason + ")\n"));
+  }
+}
+
+// A refused signature says why on standard error and in the log, in a check as in a run.
+TEST_F(CommandLineRunTest, ARefusedSignatureSaysWhyOnStandardErrorAndInTheLog) {
+  const test_support::MinisignSigner vendor;
+  const test_support::MinisignSigner stranger;
+  const std::string list = UpdateList("2.0").File(Server().url("/b.txt")).Text();
+  const struct {
+    const char* what;
+    std::string signature;  // empty: none is served
+    std::string why;
+  } cases[] = {
+      {"no signature", "", "no signature: "},
+      {"another key's", stranger.Sign(list, true).Text(), "signed with another key: key id "},
+      {"of another list", vendor.Sign(list + "; changed\n", true).Text(),
+       "the list does not match its signature: it was changed after it was signed"},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"--check", "--quiet"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + mode);
+      Server().reset();
+      Server().file("/list.ini", list);
+      Server().file("/b.txt", "new b");
+      if (!c.signature.empty()) Server().file("/list.ini.minisig", c.signature);
+      Config("PUBLICKEY=" + vendor.PublicKeyLine() + "\nLOGFILE=update.log\n");
+      fs::remove(app / "update.log");
+      const ProgramResult r = Run({mode});
+      EXPECT_EQ(r.exitCode, 1) << r.err;
+      EXPECT_THAT(r.err, HasSubstr(std::string(test_support::kBadSignature) + ": " + c.why));
+      EXPECT_THAT(ReadFile(app / "update.log"), HasSubstr(c.why));
+      EXPECT_EQ(ReadFile(app / "b.txt"), "old b");
+    }
+  }
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Rollback.h"
 #include "platform/posix/Files.h"
 #include "support/ChildProcess.h"
 #include "support/RunProgram.h"
@@ -188,7 +189,21 @@ TEST_F(ReleaseCommandTest, RollbackPutsThePreviousReleaseBackAfterANo) {
   const std::string log = ReadFile(app / "update.log");
   EXPECT_THAT(log, HasSubstr("rollback started"));
   EXPECT_THAT(log, HasSubstr("restored f1"));
-  EXPECT_THAT(log, HasSubstr("rollback ended: 1 restored, 0 not"));
+  EXPECT_THAT(log, HasSubstr("rollback ended: 1 file was put back\n"));
+}
+
+TEST(RollbackSummaryTest, SaysInASentenceWhatWasPutBack) {
+  const struct {
+    std::size_t restored, failed;
+    const char* line;
+  } cases[] = {
+      {0, 0, "rollback ended: there was nothing to put back"},
+      {1, 0, "rollback ended: 1 file was put back"},
+      {2, 0, "rollback ended: 2 files were put back"},
+      {2, 1, "rollback ended: 2 files were put back, 1 file could not be"},
+      {0, 3, "rollback ended: 3 files could not be put back"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RollbackSummary(c.restored, c.failed), c.line);
 }
 
 TEST_F(ReleaseCommandTest, RollbackWithNothingToRollBackChangesNothing) {

@@ -1,6 +1,7 @@
 // Update runs against a server that plays the attacker: with PUBLICKEY set, only a list signed
 // by the vendor's key is followed, and with SIZEn/SHA256n only the very files it names are
 // installed. Over https, only a certificate the run trusts is accepted.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +35,7 @@ using test_support::TObserved;
 using test_support::TObservedKind;
 using test_support::UpdateList;
 using test_support::WriteFile;
+using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
 
@@ -115,6 +117,7 @@ TEST_F(SignedUpdateTest, AttacksOnTheListEndTheRunBeforeAnyFileIsAskedFor) {
   const struct {
     const char* attack;
     std::function<void(SignedUpdateTest&)> serve;  // after the honest release is served
+    const char* why;                               // what the message's reason says failed
   } cases[] = {
       {"the list altered: one FILEn URL changed",
        [](SignedUpdateTest& t) {
@@ -122,47 +125,57 @@ TEST_F(SignedUpdateTest, AttacksOnTheListEndTheRunBeforeAnyFileIsAskedFor) {
          const std::string honest = Server().url("/rel/a.bin");
          altered.replace(altered.find(honest), honest.size(), Server().url("/evil/a.bin"));
          Server().file("/rel/list.ini", altered);
-       }},
+       },
+       "the list does not match its signature: it was changed after it was signed, or the "
+       "signature is another list's ("},
       {"a list signed by another key",
        [](SignedUpdateTest& t) {
          Server().file("/rel/list.ini.minisig", t.stranger.Sign(t.list, true).Text());
-       }},
+       },
+       "signed with another key: key id "},
       {"another key that claims the vendor's key id",
        [](SignedUpdateTest& t) {
          t.stranger.SetKeyId(t.vendor.KeyId());
          Server().file("/rel/list.ini.minisig", t.stranger.Sign(t.list, false).Text());
-       }},
+       },
+       "the list does not match its signature"},
       {"the signature missing (404)",
        [](SignedUpdateTest&) {
          Server().on("*", "/rel/list.ini.minisig", Response{.status = 404, .reason = "Not Found"});
-       }},
+       },
+       "no signature: "},
       {"the signature answered with 500",
        [](SignedUpdateTest& t) {
          Server().on(
              "*", "/rel/list.ini.minisig",
              Response{
                  .status = 500, .reason = "Error", .body = t.vendor.Sign(t.list, true).Text()});
-       }},
+       },
+       "no signature: "},
       {"an older list's valid signature served with the new list",
        [](SignedUpdateTest& t) {
          const std::string older = ListText(Server().url("/rel/"), t.release, "1.5");
          Server().file("/rel/list.ini.minisig", t.vendor.Sign(older, true).Text());
-       }},
+       },
+       "the list does not match its signature"},
       {"the trusted comment altered",
        [](SignedUpdateTest& t) {
          SignatureParts parts = t.vendor.Sign(t.list, true);
          parts.trustedComment += " file:other.ini";
          Server().file("/rel/list.ini.minisig", parts.Text());
-       }},
+       },
+       "signature does not match the trusted comment"},
       {"a malformed signature",
        [](SignedUpdateTest&) {
          Server().file("/rel/list.ini.minisig", "untrusted comment: x\nnot base64\n");
-       }},
+       },
+       "the signature is not a minisign signature: "},
       {"a signature far too long",
        [](SignedUpdateTest& t) {
          Server().file("/rel/list.ini.minisig",
                        t.vendor.Sign(t.list, true).Text() + std::string(kMaxSignatureSize, '\n'));
-       }},
+       },
+       "no signature: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attack);
@@ -173,10 +186,46 @@ TEST_F(SignedUpdateTest, AttacksOnTheListEndTheRunBeforeAnyFileIsAskedFor) {
     c.serve(*this);
     Click();
     EXPECT_EQ(Messages(), std::vector<std::string>{kBadSignature});
+    if (!observer.said.empty()) {
+      EXPECT_THAT(observer.said.front().Reason, HasSubstr(c.why));
+      EXPECT_THAT(observer.said.front().Reason, HasSubstr(Server().url("/rel/list.ini.minisig")));
+    }
     EXPECT_EQ(Requests(), kListAndSignature);
     EXPECT_FALSE(PathExists(app / "list.ini")) << "the unverified list was kept";
     ExpectNothingInstalled();
     for (const ReleaseFile& f : release) EXPECT_FALSE(PathExists(app / (f.name + ".bak")));
+  }
+}
+
+// A list published again without being signed again keeps the .minisig of the one before: the
+// reason says so, from the signature's own time and the list's PUBLISHED.
+TEST_F(SignedUpdateTest, ASignatureOlderThanItsListIsNamedAsTheLikelyCause) {
+  const struct {
+    const char* what;
+    std::string published;  // the new list's PUBLISHED; the signature's time is 2023-11-14
+    std::string hint;
+  } cases[] = {
+      {"published after the signature", "2026-12-01T00:00:00Z",
+       "the signature (2023-11-14T22:13:20Z) is older than the list's PUBLISHED "
+       "(2026-12-01T00:00:00Z): was its .minisig left from an earlier release?"},
+      {"published before the signature", "2023-01-01T00:00:00Z",
+       "it was changed after it was signed, or the signature is another list's"},
+      {"no PUBLISHED", "",
+       "it was changed after it was signed, or the signature is another list's"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartClean();
+    ServeSignedRelease();
+    UpdateList newer("2.1");
+    if (!c.published.empty()) newer.Info("PUBLISHED", c.published);
+    newer.File(Server().url("/rel/a.bin"));
+    Server().file("/rel/list.ini", newer.Text());
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kBadSignature});
+    ASSERT_FALSE(observer.said.empty());
+    EXPECT_THAT(observer.said.front().Reason, HasSubstr(c.hint));
+    ExpectNothingInstalled();
   }
 }
 

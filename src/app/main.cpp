@@ -9,6 +9,7 @@
 #include "core/ApplicationTitle.h"
 #include "core/GlobalFunction.h"
 #include "platform/posix/Memory.h"
+#include "platform/posix/RuntimeDir.h"
 #include "ui/qt/EmbeddedFont.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     return RunWindowless(cl);
   }
+  // Before the window's Qt: its platform start asks for the runtime directory.
+  EnsureRuntimeDir();
   QApplication app(qtArgc, argv);
   QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
   UseEmbeddedFont();

@@ -1,5 +1,7 @@
 #include "cli/ConsolePresenter.h"
 
+#include "core/HideCredentials.h"
+
 namespace {
 
 std::string Percent(int64_t done, int64_t total) {
@@ -20,6 +22,16 @@ std::string Describe(const TProgressView& v) {
     line += std::to_string(v.FileSize);
   }
   return line + " bytes " + v.Rate + Percent(v.RunDone, v.RunTotal);
+}
+
+// How a file's download ended, in one line: its size, or why it is not whole.
+std::string Arrival(const TFileArrival& file) {
+  std::string line = file.FileName + " " + std::to_string(file.Received) + " bytes";
+  if (file.Whole) return line;
+  if (file.Status >= 300)
+    return file.FileName + ": HTTP " + std::to_string(file.Status) + " " +
+           HideCredentials(file.URL, UrlSecrets(file.URL));
+  return line + ", not whole";
 }
 
 }  // namespace
@@ -53,8 +65,10 @@ void TConsolePresenter::Ended(TRunOutcome outcome, bool said, const std::string&
   if (outcome == TRunOutcome::Failed && !said && !reason.empty()) Message("升级失败", reason);
 }
 
-bool TConsolePresenter::Ask(const std::string& text, const std::string&) {
+bool TConsolePresenter::Ask(const std::string& text, const std::string&,
+                            const std::string& reason) {
   EndLine();
+  if (!reason.empty()) std::fprintf(out_, "%s\n", reason.c_str());
   std::fprintf(out_, "%s %s\n", text.c_str(), answerYes_ ? "是" : "否");
   std::fflush(out_);
   return answerYes_;
@@ -62,17 +76,12 @@ bool TConsolePresenter::Ask(const std::string& text, const std::string&) {
 
 void TConsolePresenter::Progress(const TProgressView& view, bool final) {
   if (!terminal_) {
-    // One line per file (and per waiting state), so a log stays short.
-    const bool news = view.FileName != lastFile_ || view.Note != lastNote_;
-    lastFile_ = view.FileName;
-    lastNote_ = view.Note;
-    if (news && (!view.FileName.empty() || !view.Note.empty())) {
-      std::fprintf(out_, "%s\n",
-                   view.Note.empty()
-                       ? (view.FileName + " " + std::to_string(view.FileSize) + " bytes").c_str()
-                       : view.Note.c_str());
+    // Files have their line when they arrive; here only the states the run waits in.
+    if (view.Note != lastNote_ && !view.Note.empty()) {
+      std::fprintf(out_, "%s\n", view.Note.c_str());
       std::fflush(out_);
     }
+    lastNote_ = view.Note;
     return;
   }
   const uint32_t tick = clock_.Ticks();
@@ -80,5 +89,13 @@ void TConsolePresenter::Progress(const TProgressView& view, bool final) {
   drawnTick_ = tick;
   std::fprintf(out_, "\r\033[K%s", Describe(view).c_str());
   lineOpen_ = true;
+  std::fflush(out_);
+}
+
+void TConsolePresenter::Arrived(const TFileArrival& file) {
+  // On a terminal the progress line showed a whole file coming; only a failure stays on.
+  if (terminal_ && file.Whole) return;
+  EndLine();
+  std::fprintf(out_, "%s\n", Arrival(file).c_str());
   std::fflush(out_);
 }

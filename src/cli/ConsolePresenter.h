@@ -1,6 +1,6 @@
 #pragma once
 // A run without a window: messages and the answers to questions on standard error, and the
-// progress as one line redrawn on a terminal, or one line per file elsewhere.
+// progress as one line redrawn on a terminal, or one line per file that came down elsewhere.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,8 +17,9 @@ class TConsolePresenter : public TRunObserver {
   TConsolePresenter(std::FILE* out, bool terminal, bool answerYes, TClock& clock);
 
   void Message(const std::string& text, const std::string& reason) override;
-  bool Ask(const std::string& text, const std::string& caption) override;
+  bool Ask(const std::string& text, const std::string& caption, const std::string& reason) override;
   void Progress(const TProgressView& view, bool final) override;
+  void Arrived(const TFileArrival& file) override;
   void Error(const std::string& text) override;
   // A failure that no message explained is still explained here.
   void Ended(TRunOutcome outcome, bool said, const std::string& reason) override;
@@ -31,7 +32,6 @@ class TConsolePresenter : public TRunObserver {
   bool terminal_;
   bool answerYes_;
   bool lineOpen_ = false;  // a progress line waits to be redrawn or ended
-  std::string lastFile_;   // the file the last line was about
-  std::string lastNote_;
+  std::string lastNote_;   // the waiting state the last line was about
   uint32_t drawnTick_ = 0;
 };

@@ -43,15 +43,23 @@ bool TUpdateRun::DeleteOldFiles() {
 // A list that names the configuration file and whose version is the recorded one landed whole:
 // the configuration file is swapped only after every other entry. Work files of its entries
 // that are still there were left by a kill before the clean-up ended.
-void TUpdateRun::RemoveLeftovers() {
+void TUpdateRun::RemoveLeftovers(bool ownOnly) {
   if (GetVersion(ConfigFile).empty() || GetVersion(ConfigFile) != GetVersion(ListFile)) return;
   const auto entries = ReadListedNames(ListFile, platform_.files);
   bool recorded = false;
   for (const auto& entry : entries) recorded = recorded || RecordsVersion(*entry);
   if (!recorded) return;
-  std::vector<std::string> left = {AppPath + kEntriesWorkFileName};  // a kill as it was written
+  std::vector<std::string> left;
+  if (!ownOnly) left.push_back(AppPath + kEntriesWorkFileName);  // a kill as it was written
   for (const auto& entry : entries) {
     if (entry->LocalFile().empty()) continue;
+    // A self-update's previous copy is the running program's until it ends: the next start,
+    // a check among them, is the first that can remove it.
+    if (ownOnly) {
+      if (platform_.files.NameKey(entry->FileName()) == platform_.files.NameKey(AppFileName))
+        left.push_back(entry->OldFile());
+      continue;
+    }
     left.insert(left.end(), {entry->OldFile(), entry->TempFile()});
   }
   for (const std::string& path : left)

@@ -23,8 +23,11 @@ bool TDownloadFileInfo::Prepare() {
   return needUpdate_;
 }
 
-bool TDownloadFileInfo::ReplaceFile(TRunFiles& files) {
-  return !localFile_.empty() && files.SwapIn(localFile_, tempFile_, OldFile());
+bool TDownloadFileInfo::ReplaceFile(TRunFiles& files, std::string* why) {
+  if (localFile_.empty()) return false;
+  const std::string failed = files.SwapIn(localFile_, tempFile_, OldFile());
+  if (why) *why = failed;
+  return failed.empty();
 }
 
 void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries) {

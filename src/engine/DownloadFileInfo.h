@@ -57,7 +57,7 @@ class TDownloadFileInfo {
   bool Prepare();
   // Puts TempFile in the place of LocalFile, keeping the previous copy as LocalFile + ".del".
   // On false the installed file is back under its own name as far as the renames allow.
-  bool ReplaceFile(TRunFiles& files);
+  bool ReplaceFile(TRunFiles& files, std::string* why = nullptr);
   std::string OldFile() const { return localFile_ + ".del"; }
 
  private:

@@ -60,17 +60,25 @@ std::string TUpdateRun::ListCutShort(int64_t got, int64_t announced) const {
 
 bool TUpdateRun::ListSignatureValid(const std::string& address) {
   std::vector<minisign::TPublicKey> keys;
-  bool valid = ParsePublicKeys(trust_.publicKey, keys).Ok();
-  if (valid) {
+  const minisign::TResult parsed = ParsePublicKeys(trust_.publicKey, keys);
+  std::string why = parsed.Ok() ? "" : parsed.reason;
+  if (parsed.Ok()) {
     TMemoryStream signature(kMaxSignatureSize);
+    const std::string at = SignatureAddress(address);
     try {
-      IdHTTP->Get(SignatureAddress(address), signature);
+      IdHTTP->Get(at, signature);
       // After a cancel the signature may have arrived only in part.
-      valid = Downloading && VerifyListFile(ListFile, keys, signature.Text()).Ok();
-    } catch (const std::exception&) {
-      valid = false;
+      if (Downloading) why = VerifyListFile(ListFile, keys, signature.Text()).reason;
+    } catch (const std::exception& e) {
+      why = std::string("no signature: ") + e.what();
     }
+    if (!why.empty() && why.find(at) == std::string::npos) why += " (" + at + ")";
     progress_.EndTransfer(static_cast<int64_t>(signature.Text().size()));
+  }
+  const bool valid = Downloading && why.empty();
+  if (!why.empty()) {
+    lastError_ = HideCredentials(why, UrlSecrets(address));
+    Log.Line(lastError_);
   }
   // The later steps read the list again by its path; the directory lock keeps other runs
   // from rewriting it meanwhile.

@@ -122,6 +122,7 @@ void TDownloadPass::DownloadEntry(TDownloadFileInfo& entry, std::size_t index) {
                                  entry.Size()};
   got.whole = ok && run_.Downloading && IsWholeDownload(outcome);
   got.status = run_.IdHTTP->Response.ResponseText;
+  got.code = run_.IdHTTP->Response.ResponseCode;
   // The previous download's last block and hash have had this transfer's time to finish.
   FinishArrived();
   arrived_ = std::move(got);
@@ -145,6 +146,7 @@ void TDownloadPass::FinishArrived() {
   run_.Log.Line("GET " + entry.URL() + ": " + got.status + ", " +
                 std::to_string(got.file->Written()) + " bytes, announced " +
                 std::to_string(entry.Size()) + (whole ? ", whole" : ", not whole"));
+  Tell(entry, got.file->Written(), got.code, whole);
   if (!whole) {
     if (Continuable(*got.file, entry))
       NotePartial(*got.file, *got.bound, *entry.Check(), run_.platform_.files.BootId());
@@ -156,6 +158,14 @@ void TDownloadPass::FinishArrived() {
   got.file->CopyPermissions(entry.LocalFile());
   got.file->StartWriteback();
   Keep(got.index, std::move(got.file));
+}
+
+void TDownloadPass::Tell(const TDownloadFileInfo& entry, int64_t received, long code, bool whole) {
+  run_.observer_.Arrived({.FileName = entry.FileName(),
+                          .URL = entry.URL(),
+                          .Received = received,
+                          .Status = code,
+                          .Whole = whole});
 }
 
 // A later run continues only bytes of a listed file, and of a file that holds some.

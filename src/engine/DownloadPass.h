@@ -35,6 +35,7 @@ class TDownloadPass {
     std::unique_ptr<TBoundStream> bound;  // declared after file: it refers to it
     bool whole = false;                   // as far as the transfer can tell
     std::string status;                   // the response's status line
+    long code = 0;                        // and its status code
   };
 
   bool DownloadEach(const std::vector<std::size_t>& indices);
@@ -42,6 +43,8 @@ class TDownloadPass {
   // arrived_ once its transfer has ended, and the previous one is finished.
   void DownloadEntry(TDownloadFileInfo& entry, std::size_t index);
   void FinishArrived();
+  // Tells the run's observer how entry's download ended.
+  void Tell(const TDownloadFileInfo& entry, int64_t received, long code, bool whole);
   static bool Continuable(const TWorkFile& file, const TDownloadFileInfo& entry);
   // Closes and removes an arrival's file.
   void Discard(TArrived& got);

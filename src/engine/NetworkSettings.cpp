@@ -26,6 +26,13 @@ constexpr int64_t kMaxStallSeconds = 24 * 3600;
 // (bytes per second times milliseconds) stays within 64 bits.
 constexpr int64_t kMaxRateKB = 1'000'000;
 
+// A header value is one line of visible text: a CR or LF would start a header of its own.
+bool IsHeaderValue(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
 }  // namespace
 
 TNetworkSettings ReadNetworkSettings(const std::string& configFile) {
@@ -40,6 +47,8 @@ TNetworkSettings ReadNetworkSettings(const std::string& configFile) {
     s.stallSeconds = static_cast<int>(*n);
   if (auto n = Count(ReadSetting(configFile, "MAXRATE"), kMaxRateKB)) s.maxRate = *n * 1000;
   if (auto n = ParseFileSize(ReadSetting(configFile, "MAXFILESIZE"))) s.maxFileSize = *n;
+  const std::string agent = ReadSetting(configFile, "USERAGENT");
+  if (IsHeaderValue(agent)) s.userAgent = agent;
   return s;
 }
 
@@ -47,6 +56,9 @@ void ApplyNetworkSettings(const TNetworkSettings& settings, bool unattended, THt
   client.Proxy = settings.proxy;
   client.ReadTimeout = unattended ? settings.stallSeconds * 1000 : 0;
   client.MaxRecvSpeed = settings.maxRate;
+  // Every run sets it: a window's second run may read a Config.ini without it.
+  client.Request.UserAgent =
+      settings.userAgent.empty() ? TIdHTTPRequest{}.UserAgent : settings.userAgent;
 }
 
 std::string DescribeProxy(const TNetworkSettings& settings) {

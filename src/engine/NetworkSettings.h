@@ -19,11 +19,14 @@ struct TNetworkSettings {
   // Bytes a download that the list binds by no SIZEn and SHA256n may take; 0: only the room on
   // its disk limits it.
   int64_t maxFileSize = kDefaultMaxFileSize;
+  // The vendor's User-Agent for every request; empty keeps the client's own.
+  std::string userAgent;
 };
 
 // Reads PROXY (a URL, or DIRECT), STALLSECONDS, MAXRATE (KB/s, 1 KB = 1000 bytes) and
 // MAXFILESIZE (bytes) from [UPDATE] of Updater.ini beside `configFile`, else of `configFile`. A
-// value that is not a number leaves its default.
+// value that is not a number leaves its default. USERAGENT is the vendor's, read from
+// `configFile` alone; one holding a control character (a header of its own) is ignored.
 TNetworkSettings ReadNetworkSettings(const std::string& configFile);
 
 // Puts `settings` on `client`. Only an unattended run gives up on a silent server: the window

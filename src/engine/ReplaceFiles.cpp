@@ -53,14 +53,18 @@ bool TUpdateRun::ReplaceEntry(std::size_t index, const TDownloads& downloads, bo
   TDownloadFileInfo& entry = *FileList[index];
   // A download that did not arrive whole fails here like a swap that could not be made.
   const bool whole = index < downloads.whole.size() && downloads.whole[index];
-  if (whole && entry.ReplaceFile(platform_.files)) {
+  std::string why;
+  if (whole && entry.ReplaceFile(platform_.files, &why)) {
     Log.Line("replaced " + entry.FileName());
     versionRecorded_ = versionRecorded_ || RecordsVersion(entry);
     return true;
   }
-  Log.Line("not replaced " + entry.FileName() + (whole ? ": the swap failed" : ": not whole"));
+  const std::string reason =
+      "not replaced " + entry.FileName() + ": " + (whole ? why : "not whole");
+  Log.Line(reason);
   allIn = false;
   partial_ = true;
-  // The labels keep the last file downloaded; the question names the failed one.
-  return Ask(entry.FileName() + "升级失败,是否继续？", "错误");
+  // The labels keep the last file downloaded; the question names the failed one. A file
+  // whose download failed has had its line already, a swap that failed has not.
+  return Ask(entry.FileName() + "升级失败,是否继续？", "错误", whole ? reason : "");
 }

@@ -44,6 +44,7 @@ std::unique_ptr<TWorkFile> TDownloadPass::ResumeEntry(TDownloadFileInfo& entry,
   run_.Log.Line("GET " + entry.URL() + " from byte " + std::to_string(earlier) + ": " +
                 run_.IdHTTP->Response.ResponseText + ", file now " + std::to_string(file->End()) +
                 " bytes" + (whole ? ", whole" : ", not whole"));
+  Tell(entry, file->End(), run_.IdHTTP->Response.ResponseCode, whole);
   if (whole) {
     NoteDigest(*file, *entry.Check());
     file->CopyPermissions(entry.LocalFile());

@@ -100,7 +100,22 @@ void PutBackEach(const TEntries& entries, TRunFiles& files, const TRunLog& log,
   }
 }
 
+// "1 file" or "2 files".
+std::string Files(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " file" : " files");
+}
+
 }  // namespace
+
+std::string RollbackSummary(std::size_t restored, std::size_t failed) {
+  std::string text = "rollback ended: ";
+  if (restored == 0 && failed == 0) return text + "there was nothing to put back";
+  if (restored > 0) text += Files(restored) + (restored == 1 ? " was" : " were") + " put back";
+  if (restored > 0 && failed > 0) text += ", ";
+  if (failed > 0)
+    text += Files(failed) + (restored > 0 ? " could not be" : " could not be put back");
+  return text;
+}
 
 TRollbackResult RollBack(TRunFiles& files, const TRunLog& log) {
   TRollbackResult result;
@@ -128,7 +143,6 @@ TRollbackResult RollBack(TRunFiles& files, const TRunLog& log) {
   } catch (const EFileError& e) {
     log.Line(e.what());  // the renames are made; only their durability is in doubt
   }
-  log.Line("rollback ended: " + std::to_string(result.restored.size()) + " restored, " +
-           std::to_string(result.failures.size()) + " not");
+  log.Line(RollbackSummary(result.restored.size(), result.failures.size()));
   return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Puts back the previous release after a run that stopped part-way: every NAME.del that a swap
 // kept goes back over NAME, and the stopped run's downloads (NAME.bak) go.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,3 +23,6 @@ struct TRollbackResult {
 // gives, under the directory's lock, with the same atomic exchange (or fallback) as a swap. The
 // newer copy that the exchange moves aside is removed. Logs every step to `log`.
 TRollbackResult RollBack(TRunFiles& files, const TRunLog& log);
+
+// The log's last line of a rollback, as a sentence: "rollback ended: 2 files were put back".
+std::string RollbackSummary(std::size_t restored, std::size_t failed);

@@ -76,10 +76,10 @@ class TRunFiles {
   // The installed file at `path` is a regular file with the listed size and hash.
   virtual bool Holds(const std::string& path, const TFileCheck& check) = 0;
   // Puts `copy` in the place of `installed`, keeping the previous copy as `old`; the name
-  // `installed` holds a whole file at every instant. On false the installed file is back
-  // under its own name as far as the system allows.
-  virtual bool SwapIn(const std::string& installed, const std::string& copy,
-                      const std::string& old) = 0;
+  // `installed` holds a whole file at every instant. Empty, or what failed and the system's
+  // reason; then the installed file is back under its own name as far as the system allows.
+  virtual std::string SwapIn(const std::string& installed, const std::string& copy,
+                             const std::string& old) = 0;
   // Puts the previous copy `old` back at `installed` the same way; empty, or why it could not.
   virtual std::string PutBack(const std::string& old, const std::string& installed) = 0;
   // Makes the directory's entries (the renames in it) durable. Throws EFileError.

@@ -36,6 +36,15 @@ struct TProgressView {
   TBarState Major;         // the whole run's bar
 };
 
+// One file's download as it ended: what came, or the server's answer when it did not.
+struct TFileArrival {
+  std::string FileName;
+  std::string URL;       // as listed; a presenter hides its credentials
+  int64_t Received = 0;  // the bytes the file now holds
+  long Status = 0;       // the final response's status code; 0 when none came
+  bool Whole = false;    // its copy is complete and will be swapped in
+};
+
 class TRunObserver {
  public:
   virtual ~TRunObserver() = default;
@@ -45,10 +54,14 @@ class TRunObserver {
   virtual void ListAddress(const std::string& address) { static_cast<void>(address); }
   // A message of the run; `reason` says what failed (URL, status, system error), if anything.
   virtual void Message(const std::string& text, const std::string& reason) = 0;
-  // A question; true to go on.
-  virtual bool Ask(const std::string& text, const std::string& caption) = 0;
+  // A question; true to go on. `reason` says what failed, for the log and the console: the
+  // question's own text stays as it is.
+  virtual bool Ask(const std::string& text, const std::string& caption,
+                   const std::string& reason) = 0;
   // The progress, at most once per display tick; `final` at the end of a phase.
   virtual void Progress(const TProgressView& view, bool final) = 0;
+  // One file's download has ended, once per file that was asked for.
+  virtual void Arrived(const TFileArrival& file) { static_cast<void>(file); }
   // An error that left the run (a file that could not be created, say), with what failed and
   // why. Ended follows.
   virtual void Error(const std::string& text) = 0;

@@ -24,9 +24,10 @@ void TUpdateRun::Say(const std::string& text) {
   observer_.Message(text, lastError_);
 }
 
-bool TUpdateRun::Ask(const std::string& text, const std::string& caption) {
-  Log.Line("question: " + text);
-  const bool yes = observer_.Ask(text, caption);
+bool TUpdateRun::Ask(const std::string& text, const std::string& caption,
+                     const std::string& reason) {
+  Log.Line("question: " + text + (reason.empty() ? "" : " (" + reason + ")"));
+  const bool yes = observer_.Ask(text, caption, reason);
   Log.Line(yes ? "answer: yes" : "answer: no");
   return yes;
 }

@@ -75,7 +75,7 @@ void TUpdateRun::DoUpdate() {
   if (!lock->Acquired()) return End(TRunOutcome::Failed, "另一个升级正在进行中");
   if (!FetchList(GetListAddress())) return;
   if (!IsNewVersion()) {
-    if (!checkOnly_) RemoveLeftovers();
+    RemoveLeftovers(checkOnly_);
     return End(TRunOutcome::UpToDate, "没有发现新版本");
   }
   if (checkOnly_) return End(TRunOutcome::UpdateAvailable);

@@ -129,8 +129,9 @@ class TUpdateRun {
   // Marks the record: the release is in place. False when that cannot be written.
   bool RecordLanded();
   // Removes the work files a release that landed whole left behind (after a kill between
-  // its last swap and its clean-up): its list is the one recorded.
-  void RemoveLeftovers();
+  // its last swap and its clean-up): its list is the one recorded. `ownOnly`: only the
+  // updater's own previous copy, which a check removes too.
+  void RemoveLeftovers(bool ownOnly);
   void SkipUpToDate();
   void QuerySizes();
   // Reports the progress to the observer; unless `now`, at most every
@@ -140,7 +141,7 @@ class TUpdateRun {
   void CancelTransfers();
   // A message to the observer, logged.
   void Say(const std::string& text);
-  bool Ask(const std::string& text, const std::string& caption);
+  bool Ask(const std::string& text, const std::string& caption, const std::string& reason = {});
   // Ends the run with `outcome` and, unless empty, the message `text`.
   void End(TRunOutcome outcome, const std::string& text = {});
   bool WaitForHost(TDownloads& downloads);

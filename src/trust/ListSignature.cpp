@@ -1,10 +1,14 @@
 #include "trust/ListSignature.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
+#include "core/ListDate.h"
 #include "core/Utf8Path.h"
 
 std::string SignatureAddress(const std::string& listAddress) {
@@ -19,6 +23,62 @@ std::string_view TrimBlanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The key ids of `keys`, "A, B".
+std::string KeyIds(const std::vector<minisign::TPublicKey>& keys) {
+  std::string text;
+  for (const auto& key : keys) text += (text.empty() ? "" : ", ") + minisign::KeyIdText(key.keyId);
+  return text;
+}
+
+std::string OtherKey(const minisign::TKeyId& id, const std::vector<minisign::TPublicKey>& keys) {
+  return "signed with another key: key id " + minisign::KeyIdText(id) + ", while PUBLICKEY holds " +
+         KeyIds(keys) + "; was the list signed with a new key that Config.ini does not have yet?";
+}
+
+// The seconds after "timestamp:" in a trusted comment, as minisign writes it.
+std::optional<std::int64_t> SignedAt(std::string_view comment) {
+  constexpr std::string_view kStamp = "timestamp:";
+  const std::size_t at = comment.find(kStamp);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::int64_t seconds = 0;
+  std::size_t digits = 0;
+  for (std::size_t i = at + kStamp.size(); i < comment.size() && digits < 12; ++i, ++digits) {
+    if (comment[i] < '0' || comment[i] > '9') break;
+    seconds = seconds * 10 + (comment[i] - '0');
+  }
+  return digits > 0 ? std::optional(seconds) : std::nullopt;
+}
+
+// The list's PUBLISHED, read from its bytes as a list line "PUBLISHED=...".
+std::optional<std::int64_t> Published(std::string_view list) {
+  constexpr std::string_view kKey = "PUBLISHED=";
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = std::min(list.find('\n', at), list.size());
+    std::string_view line = list.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with(kKey)) return ParseListDate(line.substr(kKey.size()));
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+// Why a list may not match a signature of the right key, as far as its bytes tell: a
+// signature made before the list's PUBLISHED belongs to an earlier list.
+std::string Changed(const minisign::TPublicKey& key, const minisign::TSignature& signature,
+                    std::string_view list) {
+  std::string why = "the list does not match its signature: it was changed after it was signed";
+  // -1 where a date is not known, or its comment not vouched for.
+  const std::int64_t signedAt = minisign::CommentVouched(key, signature)
+                                    ? SignedAt(signature.trustedComment).value_or(-1)
+                                    : -1;
+  const std::int64_t published = Published(list).value_or(-1);
+  if (signedAt >= 0 && published > signedAt)
+    return why + "; the signature (" + FormatListDate(signedAt) +
+           ") is older than the list's PUBLISHED (" + FormatListDate(published) +
+           "): was its .minisig left from an earlier release?";
+  return why + ", or the signature is another list's";
 }
 
 }  // namespace
@@ -47,13 +107,18 @@ minisign::TResult VerifyListFile(const std::string& listFile,
   const std::string list{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return {minisign::TError::Malformed, listFile + ": read error"};
   minisign::TSignature parsed;
-  if (minisign::TResult r = minisign::ParseSignature(signature, parsed); !r.Ok()) return r;
+  if (minisign::TResult r = minisign::ParseSignature(signature, parsed); !r.Ok()) {
+    r.reason = "the signature is not a minisign signature: " + r.reason;
+    return r;
+  }
   // Key ids are chosen at random, so two keys of one vendor share none; should they, each
   // one of them is tried.
-  minisign::TResult result{minisign::TError::KeyIdMismatch, "signed by none of the keys"};
+  minisign::TResult result{minisign::TError::KeyIdMismatch, OtherKey(parsed.keyId, keys)};
   for (const minisign::TPublicKey& key : keys) {
     if (key.keyId != parsed.keyId) continue;
     result = minisign::Verify(key, parsed, list);
+    if (result.error == minisign::TError::SignatureMismatch)
+      result.reason = Changed(key, parsed, list);
     if (result.Ok()) break;
   }
   return result;

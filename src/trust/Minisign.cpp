@@ -115,11 +115,26 @@ TResult Verify(const TPublicKey& key, const TSignature& signature, std::string_v
   const std::string digest = signature.prehashed ? Blake2b512(message) : std::string();
   if (!Ed25519Verifies(key.key, signature.signature, signature.prehashed ? digest : message))
     return Fail(TError::SignatureMismatch, "signature does not match the data");
-  std::string signedComment(signature.signature.begin(), signature.signature.end());
-  signedComment += signature.trustedComment;
-  if (!Ed25519Verifies(key.key, signature.globalSignature, signedComment))
+  if (!CommentVouched(key, signature))
     return Fail(TError::TrustedCommentMismatch, "signature does not match the trusted comment");
   return {};
+}
+
+bool CommentVouched(const TPublicKey& key, const TSignature& signature) {
+  std::string signedComment(signature.signature.begin(), signature.signature.end());
+  signedComment += signature.trustedComment;
+  return Ed25519Verifies(key.key, signature.globalSignature, signedComment);
+}
+
+std::string KeyIdText(const TKeyId& id) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  // minisign reads the id as a little-endian number and shows that number.
+  for (auto b = id.rbegin(); b != id.rend(); ++b) {
+    text += kHex[*b >> 4];
+    text += kHex[*b & 15];
+  }
+  return text;
 }
 
 TResult Verify(std::string_view publicKeyText, std::string_view signatureText,

@@ -50,6 +50,11 @@ TResult Verify(const TPublicKey& key, const TSignature& signature, std::string_v
 TResult Verify(std::string_view publicKeyText, std::string_view signatureText,
                std::string_view message);
 
+// The global signature vouches for the trusted comment, whether or not the message matches.
+bool CommentVouched(const TPublicKey& key, const TSignature& signature);
+// A key id as minisign shows it: 16 hex digits, "E5C1D4E6C0E1B1A2".
+std::string KeyIdText(const TKeyId& id);
+
 // "key id mismatch" and the like, for messages and test names.
 const char* ErrorName(TError error);
 

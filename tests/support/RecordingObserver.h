@@ -16,7 +16,7 @@ struct TObserved {
   TObservedKind Kind = TObservedKind::Message;
   std::string Caption;  // a question's
   std::string Text;
-  std::string Reason;  // what failed, as the run gave it with a message
+  std::string Reason;  // what failed, as the run gave it with a message or a question
 };
 
 class TRecordingObserver : public TRunObserver {
@@ -38,8 +38,9 @@ class TRecordingObserver : public TRunObserver {
   void Message(const std::string& text, const std::string& reason) override {
     Record({TObservedKind::Message, {}, text, reason});
   }
-  bool Ask(const std::string& text, const std::string& caption) override {
-    Record({TObservedKind::YesNo, caption, text, {}});
+  bool Ask(const std::string& text, const std::string& caption,
+           const std::string& reason) override {
+    Record({TObservedKind::YesNo, caption, text, reason});
     return answer ? answer() : answerYes;
   }
   void Progress(const TProgressView& view, bool) override {

@@ -34,8 +34,8 @@ class TWatchedFiles : public TRunFiles {
   bool Holds(const std::string& path, const TFileCheck& check) override {
     return real_.Holds(path, check);
   }
-  bool SwapIn(const std::string& installed, const std::string& copy,
-              const std::string& old) override {
+  std::string SwapIn(const std::string& installed, const std::string& copy,
+                     const std::string& old) override {
     return real_.SwapIn(installed, copy, old);
   }
   std::string PutBack(const std::string& old, const std::string& installed) override {

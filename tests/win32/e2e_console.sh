@@ -74,6 +74,11 @@ expect_exit 3 wine_run "$app/updater.exe" --quiet --yes --relaunch -- cmd.exe /c
   "echo relaunched>relaunched.txt"
 wait_for "[ -s '$app/relaunched.txt' ]" 20 || fail "the host was not started again in $app"
 cmp "$app/a.txt" "$served/a.txt" || fail "a.txt is not the new one"
+# Off a terminal, each file that came down has one line, once.
+for name in a.txt updater.exe Config.ini; do
+  line="$name $(stat -c %s "$served/$name") bytes"
+  [ "$(grep -cxF "$line" "$work/err")" = 1 ] || fail "not once \"$line\": $(cat "$work/err")"
+done
 cmp "$app/说明.txt" "$served/说明.txt" || fail "说明.txt is not the new one"
 cmp "$app/updater.exe" "$served/updater.exe" || fail "updater.exe is not the new one"
 cmp "$app/Config.ini" "$served/Config.ini" || fail "Config.ini is not the new one"
@@ -83,8 +88,12 @@ done
 grep -q 'GET /list.ini' "$work/requests.log" || fail "the list was never fetched"
 [ -s "$app/update.log" ] || fail "no log was written"
 
+# The running program cannot be removed: its previous copy stays until the next start, and a
+# check is such a start.
+[ -e "$app/updater.exe.del" ] || fail "the running program's previous copy is already gone"
 expect_exit 0 wine_run "$app/updater.exe" --check
 grep -qx 'up to date' "$work/out" || fail "--check afterwards said: $(cat "$work/out")"
+[ ! -e "$app/updater.exe.del" ] || fail "--check left the previous program of a finished update"
 expect_exit 0 wine_run "$app/updater.exe" --quiet
 [ ! -e "$app/updater.exe.del" ] || fail "the old program is still there after a second run"
 # A relative command is the application's: started from another directory, the updater runs

@@ -13,6 +13,7 @@
 #include "core/StateFileName.h"
 #include "engine/UpdateRun.h"
 #include "platform/WindowsPlatform.h"
+#include "platform/win32/FileHandle.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/Win32RunFiles.h"
 #include "support/CutOffRecord.h"
@@ -192,6 +193,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TFailedFileCase{"No", false, TRunOutcome::Cancelled, "old a", "1.0"},
                       TFailedFileCase{"Yes", true, TRunOutcome::PartlyUpdated, "new a", "1.0"}),
     [](const ::testing::TestParamInfo<TFailedFileCase>& info) { return info.param.name; });
+
+// A file another program holds open without sharing its deletion cannot be swapped: the
+// question stays as it is, and its reason, for the log and the console, gives the system's.
+TEST_F(EngineRun, AFileHeldOpenIsAskedAboutWithTheSystemsReason) {
+  Install("held.txt", "old held");
+  Serve("held.txt", "new held");
+  Release({Url("site", "held.txt")});
+  const TFileHandle held(CreateFileW(app_.Wide("held.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  TRecordingObserver observer;
+  observer.answerYes = false;
+  EXPECT_EQ(Run(observer), TRunOutcome::Cancelled);
+  std::string reason;
+  for (const auto& said : observer.said)
+    if (said.Kind == TObservedKind::YesNo && said.Text == "held.txt升级失败,是否继续？")
+      reason = said.Reason;
+  const std::string prefix = "not replaced held.txt: ";
+  ASSERT_TRUE(reason.starts_with(prefix)) << reason;
+  EXPECT_NE(reason.find("held.txt", prefix.size()), std::string::npos) << reason;
+  EXPECT_GT(reason.size(), prefix.size() + 20) << reason;
+  EXPECT_EQ(Installed("held.txt"), "old held");
+}
 
 TEST_F(EngineRun, CancelDuringASlowTransferStopsAtOnce) {
   Install("big.bin", "installed big");

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <set>
 #include <string>
@@ -594,6 +595,8 @@ struct TSeenBox {
   std::vector<std::wstring> buttons;  // without accelerators: "是(&Y)" reads "是"
   std::wstring defaultButton;
   bool icon = false;
+  int missing = 0;        // characters of its text and buttons their fonts have no glyph for
+  bool textFits = false;  // the text control is as large as its text in its font
 };
 
 // A button's text as the user reads it.
@@ -607,6 +610,14 @@ std::wstring Spoken(std::wstring text) {
 BOOL CALLBACK NoteChild(HWND child, LPARAM seenBox) {
   auto& seen = *reinterpret_cast<TSeenBox*>(seenBox);
   const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+  const bool icon = ClassOf(child) == L"Static" && (style & SS_TYPEMASK) == SS_ICON;
+  if (!icon) seen.missing += MissingGlyphs(child, TextOf(child));
+  if (!icon && ClassOf(child) == L"Static" && !TextOf(child).empty()) {
+    const SIZE need = TextExtent(child, TextOf(child));
+    RECT place{};
+    GetClientRect(child, &place);
+    seen.textFits = need.cx <= place.right && need.cy <= place.bottom;
+  }
   if (ClassOf(child) == L"Button") seen.buttons.push_back(Spoken(TextOf(child)));
   if (ClassOf(child) == L"Static" && (style & SS_TYPEMASK) == SS_ICON &&
       SendMessageW(child, STM_GETICON, 0, 0) != 0)
@@ -717,6 +728,70 @@ TEST_F(MainWindowTest, DialogsShowTheirCaptionsButtonsAndIcons) {
     EXPECT_EQ(box.defaultButton, c.defaultButton);
     EXPECT_EQ(box.icon, c.icon);
     EXPECT_EQ(result, c.result);
+  }
+}
+
+// Paints of one label since the last message box of this thread went.
+int gPaintsSinceBox = 0;
+WNDPROC gLabelProcedure = nullptr;
+
+LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_PAINT) ++gPaintsSinceBox;
+  return CallWindowProcW(gLabelProcedure, window, message, w, l);
+}
+
+LRESULT CALLBACK NoteBoxGone(int code, WPARAM w, LPARAM l) {
+  if (code == HCBT_DESTROYWND && ClassOf(reinterpret_cast<HWND>(w)) == L"#32770")
+    gPaintsSinceBox = 0;
+  return CallNextHookEx(nullptr, code, w, l);
+}
+
+// The window's own boxes under Wine without a Chinese font (its message font is Tahoma): each
+// character of the text and the buttons is in a font that has it, the text has room in it,
+// and what the box covered is painted again before the run goes on.
+TEST_F(MainWindowTest, TheWindowsBoxesShowEveryCharacterAndRepaintTheLabelsAfter) {
+  const HWND label = Control(lbCurrentDownloadFileName);
+  SetWindowTextW(label, L"使用说明.txt");
+  Pump();
+  gLabelProcedure = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountPaints)));
+  // However the test ends, the label gets its procedure back and the hook goes.
+  const struct Watch {
+    HWND label;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, NoteBoxGone, nullptr, GetCurrentThreadId());
+    ~Watch() {
+      UnhookWindowsHookEx(hook);
+      SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gLabelProcedure));
+    }
+  } watch{label};
+  TRunObserver& observer = window_->Observer();
+  const struct {
+    const char* what;
+    std::function<void()> show;
+    std::wstring text;
+  } cases[] = {
+      {"a message", [&] { observer.Message("升级成功", ""); }, L"升级成功"},
+      {"a question", [&] { observer.Ask("readme.txt升级失败,是否继续？", "错误", "why"); },
+       L"readme.txt升级失败,是否继续？"},
+      {"an error", [&] { observer.Error("没有发现下载列表,升级失败"); },
+       L"没有发现下载列表,升级失败"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto seen = std::async(std::launch::async, AnswerBox, GetCurrentThreadId(), 0);
+    c.show();
+    const TSeenBox box = seen.get();
+    ASSERT_TRUE(box.found) << "no message box within 10 s";
+    EXPECT_EQ(box.owner, Main());
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.missing, 0);
+    EXPECT_TRUE(box.textFits);
+    // The label the box may have covered was painted after the box went, before the run
+    // could go on; nothing of the window waits to be painted.
+    EXPECT_GE(gPaintsSinceBox, 1);
+    for (HWND w = Main(); w;
+         w = w == Main() ? GetWindow(Main(), GW_CHILD) : GetWindow(w, GW_HWNDNEXT))
+      EXPECT_FALSE(GetUpdateRect(w, nullptr, FALSE)) << ClassOf(w) << " " << TextOf(w).size();
   }
 }
 

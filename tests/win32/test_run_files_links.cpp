@@ -91,7 +91,7 @@ const TLinkCase kCases[] = {
     {"AnInstalledLinkIsReplaced", "b.txt",
      [](TRunFiles& f, const TLinkedApp& a) {
        ASSERT_TRUE(WriteWholeFile(a.Wide("b.txt.bak"), "new b"));
-       EXPECT_TRUE(f.SwapIn(a.Path("b.txt"), a.Path("b.txt.bak"), a.Path("b.txt.del")));
+       EXPECT_EQ(f.SwapIn(a.Path("b.txt"), a.Path("b.txt.bak"), a.Path("b.txt.del")), "");
        EXPECT_EQ(ReadWholeFile(a.Wide("b.txt")), "new b");
        EXPECT_TRUE(f.Delete(a.Path("b.txt.del")));
      },
@@ -145,8 +145,9 @@ TEST(LinkAtAnInstalledName, IsNeverRenamedAwayUnderWine) {
                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        0, nullptr));
     ASSERT_TRUE(held);
-    EXPECT_FALSE(
-        TWin32RunFiles().SwapIn(app.Path("b.txt"), app.Path("b.txt.bak"), app.Path("b.txt.del")));
+    EXPECT_NE(
+        TWin32RunFiles().SwapIn(app.Path("b.txt"), app.Path("b.txt.bak"), app.Path("b.txt.del")),
+        "");
   }
   EXPECT_EQ(ReadWholeFile(app.Victim()), kVictim);
   EXPECT_EQ(ReadWholeFile(app.Wide("b.txt")), kVictim);

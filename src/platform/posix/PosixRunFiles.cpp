@@ -48,8 +48,8 @@ bool TPosixRunFiles::Holds(const std::string& path, const TFileCheck& check) {
   return HoldsFile(path, check);
 }
 
-bool TPosixRunFiles::SwapIn(const std::string& installed, const std::string& copy,
-                            const std::string& old) {
+std::string TPosixRunFiles::SwapIn(const std::string& installed, const std::string& copy,
+                                   const std::string& old) {
   return SwapFileIn(installed, copy, old);
 }
 

@@ -10,8 +10,8 @@ class TPosixRunFiles : public TRunFiles {
   bool Delete(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool Holds(const std::string& path, const TFileCheck& check) override;
-  bool SwapIn(const std::string& installed, const std::string& copy,
-              const std::string& old) override;
+  std::string SwapIn(const std::string& installed, const std::string& copy,
+                     const std::string& old) override;
   std::string PutBack(const std::string& old, const std::string& installed) override;
   void SyncDirectory(const std::string& dir) override;
   bool SyncFileSystem(const std::string& dir) override;

@@ -13,38 +13,50 @@ bool NoSecondName(int err) {
   return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
 }
 
+// What failed, on which names, and the system's reason (errno as the call left it).
+std::string Failed(const char* call, const std::string& from, const std::string& to = {}) {
+  return std::string(call) + " " + from + (to.empty() ? "" : " to " + to) + ": " +
+         std::strerror(errno);
+}
+
 }  // namespace
 
-bool SwapFileIn(const std::string& installed, const std::string& copy, const std::string& old) {
-  if (!FileExists(installed)) return RenameFile(copy, installed);
+std::string SwapFileIn(const std::string& installed, const std::string& copy,
+                       const std::string& old) {
+  if (!FileExists(installed))
+    return RenameFile(copy, installed) ? "" : Failed("rename", copy, installed);
   // A leftover copy goes; anything that cannot (a directory) leaves nowhere to keep this one.
-  if (!DeleteFile(old) && errno != ENOENT) return false;
+  if (!DeleteFile(old) && errno != ENOENT) return Failed("remove", old);
   // The installed copy gets its second name first and the new copy then moves over the
   // installed name: that name never goes missing, and the previous copy has its own name before
   // the new one takes its place, so a rollback finds it whenever the process dies.
   if (LinkFile(installed, old)) {
-    if (ReplaceName(copy, installed)) return true;
+    if (ReplaceName(copy, installed)) return {};
+    const std::string why = Failed("rename", copy, installed);
     DeleteFile(old);
-    return false;
+    return why;
   }
-  if (!NoSecondName(errno)) return false;
+  if (!NoSecondName(errno)) return Failed("link", installed, old);
   // One atomic exchange, then the previous copy moves from the copy's name to its own; only a
   // death between the two leaves it under the copy's name.
   switch (ExchangeFiles(copy, installed)) {
-    case TExchangeResult::Done:
-      if (RenameFile(copy, old)) return true;
+    case TExchangeResult::Done: {
+      if (RenameFile(copy, old)) return {};
+      const std::string why = Failed("rename", copy, old);
       ExchangeFiles(copy, installed);  // put the installed file back
-      return false;
+      return why;
+    }
     case TExchangeResult::Failed:
-      return false;
+      return Failed("exchange", copy, installed);
     case TExchangeResult::Unsupported:
       break;
   }
   // Neither: two renames, the only way left.
-  if (!RenameFile(installed, old)) return false;
-  if (RenameFile(copy, installed)) return true;
+  if (!RenameFile(installed, old)) return Failed("rename", installed, old);
+  if (RenameFile(copy, installed)) return {};
+  const std::string why = Failed("rename", copy, installed);
   RenameFile(old, installed);
-  return false;
+  return why;
 }
 
 std::string PutFileBack(const std::string& old, const std::string& installed) {

@@ -130,16 +130,16 @@ bool TWin32RunFiles::Holds(const std::string& path, const TFileCheck& check) {
   }
 }
 
-bool TWin32RunFiles::SwapIn(const std::string& installed, const std::string& copy,
-                            const std::string& old) {
+std::string TWin32RunFiles::SwapIn(const std::string& installed, const std::string& copy,
+                                   const std::string& old) {
   try {
     // A copy a stopped run kept goes, as this run keeps its own; anything that cannot go (a
     // directory, a running program) leaves nowhere to keep this one.
     if (Exists(installed)) RemoveEntry(old);
     ::SwapIn(installed, copy, old);
-    return true;
-  } catch (const TWin32Error&) {
-    return false;
+    return {};
+  } catch (const TWin32Error& e) {
+    return e.what();
   }
 }
 

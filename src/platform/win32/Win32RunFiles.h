@@ -11,8 +11,8 @@ class TWin32RunFiles : public TRunFiles {
   bool Delete(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool Holds(const std::string& path, const TFileCheck& check) override;
-  bool SwapIn(const std::string& installed, const std::string& copy,
-              const std::string& old) override;
+  std::string SwapIn(const std::string& installed, const std::string& copy,
+                     const std::string& old) override;
   std::string PutBack(const std::string& old, const std::string& installed) override;
   // Renames are made with MOVEFILE_WRITE_THROUGH; a directory has nothing more to flush.
   void SyncDirectory(const std::string&) override {}

@@ -123,7 +123,7 @@ void TfrmMain::Message(const std::string& text, const std::string&) {
   ShowMessage(this, text);
 }
 
-bool TfrmMain::Ask(const std::string& text, const std::string& caption) {
+bool TfrmMain::Ask(const std::string& text, const std::string& caption, const std::string&) {
   return AskYesNo(this, text, caption);
 }
 

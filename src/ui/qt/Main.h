@@ -55,7 +55,7 @@ class TfrmMain : public QWidget, private TRunObserver {
   void Started() override;
   void ListAddress(const std::string& address) override;
   void Message(const std::string& text, const std::string& reason) override;
-  bool Ask(const std::string& text, const std::string& caption) override;
+  bool Ask(const std::string& text, const std::string& caption, const std::string&) override;
   void Progress(const TProgressView& view, bool final) override;
   void Error(const std::string& text) override;
   void Ended(TRunOutcome outcome, bool said, const std::string& reason) override;

@@ -1,6 +1,7 @@
 // Choosing the window's font family, and adding the embedded one when it is needed.
 #include "ui/win32/Fonts.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <vector>
 
@@ -74,14 +75,16 @@ TFont TWindowFonts::MakeFallback(int height, UINT dpi) {
 }
 
 bool FontCovers(HFONT font, const std::wstring& text) {
-  if (text.empty()) return true;
+  return MissingGlyphCount(font, text) == 0;
+}
+
+std::size_t MissingGlyphCount(HFONT font, const std::wstring& text) {
+  if (text.empty()) return 0;
   const TWindowDc screen(nullptr);
   const TSelected selected(screen.Get(), font);
   std::vector<WORD> glyphs(text.size());
   if (GetGlyphIndicesW(screen.Get(), text.c_str(), static_cast<int>(text.size()), glyphs.data(),
                        GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
-    return true;  // nothing better is known
-  for (const WORD glyph : glyphs)
-    if (glyph == 0xFFFF) return false;
-  return true;
+    return 0;  // nothing better is known
+  return static_cast<std::size_t>(std::count(glyphs.begin(), glyphs.end(), WORD{0xFFFF}));
 }

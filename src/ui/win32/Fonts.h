@@ -1,6 +1,7 @@
 #pragma once
 // The window's font: "宋体" where the system has it, else the Chinese subset built into the
 // program, added for this process only under a family name no system font has.
+#include <cstddef>
 #include <string>
 
 #include "ui/win32/GdiObjects.h"
@@ -30,3 +31,5 @@ class TWindowFonts {
 bool FontFamilyInstalled(const wchar_t* family);
 // True when `font` has a glyph for every character of `text`.
 bool FontCovers(HFONT font, const std::wstring& text);
+// How many characters of `text` `font` has no glyph for; 0 when the system cannot tell.
+std::size_t MissingGlyphCount(HFONT font, const std::wstring& text);

@@ -332,15 +332,27 @@ void TMainWindow::ListAddress(const std::string& address) {
 }
 
 void TMainWindow::Message(const std::string& text, const std::string&) {
-  ShowMessage(window_, text);
+  ShowMessage(window_, text, textFont_.Get());
+  Repaint();
 }
 
-bool TMainWindow::Ask(const std::string& text, const std::string& caption) {
-  return AskYesNo(window_, text, caption);
+bool TMainWindow::Ask(const std::string& text, const std::string& caption, const std::string&) {
+  const bool yes = AskYesNo(window_, text, caption, textFont_.Get());
+  Repaint();
+  return yes;
 }
 
 void TMainWindow::Error(const std::string& text) {
-  ShowError(window_, text);
+  ShowError(window_, text, textFont_.Get());
+  Repaint();
+}
+
+// The run goes on at once after a box, without letting the window paint what the box covered:
+// it is painted now, every label with it.
+void TMainWindow::Repaint() {
+  if (window_)
+    RedrawWindow(window_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 // A run that ends well closes the window; any other end leaves it open for another try.

@@ -61,11 +61,13 @@ class TMainWindow : private TRunObserver {
   HFONT LabelFont(HWND label) const;
   int Scaled(int pixels) const;
   void StopUpdate();
+  // Paints the window and its labels at once, as a box that covered them has closed.
+  void Repaint();
 
   void Started() override;
   void ListAddress(const std::string& address) override;
   void Message(const std::string& text, const std::string& reason) override;
-  bool Ask(const std::string& text, const std::string& caption) override;
+  bool Ask(const std::string& text, const std::string& caption, const std::string&) override;
   void Progress(const TProgressView& view, bool final) override;
   void Error(const std::string& text) override;
   void Ended(TRunOutcome outcome, bool said, const std::string& reason) override;

@@ -29,7 +29,9 @@ class TIdlePlatform : public THttpClients,
   bool Delete(const std::string&) override { Refuse(); }
   bool Exists(const std::string&) override { Refuse(); }
   bool Holds(const std::string&, const TFileCheck&) override { Refuse(); }
-  bool SwapIn(const std::string&, const std::string&, const std::string&) override { Refuse(); }
+  std::string SwapIn(const std::string&, const std::string&, const std::string&) override {
+    Refuse();
+  }
   std::string PutBack(const std::string&, const std::string&) override { Refuse(); }
   void SyncDirectory(const std::string&) override { Refuse(); }
   bool SyncFileSystem(const std::string&) override { Refuse(); }
