@@ -25,13 +25,9 @@ struct TLastRelease {
   TEntries entries;
 };
 
-bool IsConfigFile(const TDownloadFileInfo& entry) {
-  return !entry.LocalFile().empty() && entry.LocalFile() == ConfigFile;
-}
-
-bool NamesConfigFile(const TEntries& entries) {
+bool NamesConfigFile(const TEntries& entries, TRunFiles& files) {
   return std::any_of(entries.begin(), entries.end(),
-                     [](const auto& entry) { return IsConfigFile(*entry); });
+                     [&](const auto& entry) { return InstallsConfigFile(*entry, files); });
 }
 
 // Adds the entries of `more` that may be touched and whose names are not there yet.
@@ -55,16 +51,16 @@ TLastRelease ReadLastRelease(TRunFiles& files) {
     std::vector<std::string> names;
     for (const TRecordedEntry& entry : record->entries) names.push_back(entry.name);
     Merge(last.entries, EntriesNamed(names, files));
-    last.recordsVersion = NamesConfigFile(last.entries);
+    last.recordsVersion = NamesConfigFile(last.entries, files);
     last.version = record->version;
     last.landed = record->landed;
   } else {
-    last.recordsVersion = NamesConfigFile(listed);
+    last.recordsVersion = NamesConfigFile(listed, files);
     last.version = ReadIniString(listFile, "INFO", "VERSION");
   }
   Merge(last.entries, std::move(listed));
   std::stable_partition(last.entries.begin(), last.entries.end(),
-                        [](const auto& entry) { return IsConfigFile(*entry); });
+                        [&](const auto& entry) { return InstallsConfigFile(*entry, files); });
   return last;
 }
 

@@ -405,6 +405,44 @@ TEST_F(EngineRun, ConfigIniIsSwappedLast) {
   EXPECT_GT(config, log.rfind("replaced b.txt")) << log;
 }
 
+// Windows names the configuration file in any case: an entry config.ini or CONFIG.INI is it,
+// swapped after every other entry, so a later file that fails (here one the server does not
+// have: Wine lets a file held open without sharing be renamed away, so holding one open would
+// not do) keeps the old version recorded. Config.ini. is a name Windows cannot hold at all.
+TEST_F(EngineRun, TheConfigurationFileInAnyCaseIsSwappedLast) {
+  const struct {
+    const char* entry;
+    bool laterFails;  // gone.txt, listed after the configuration file, is not on the server
+    TRunOutcome outcome;
+    const char* version;  // the version recorded afterwards
+  } cases[] = {
+      {"config.ini", true, TRunOutcome::PartlyUpdated, "1.0"},
+      {"CONFIG.INI", true, TRunOutcome::PartlyUpdated, "1.0"},
+      {"Config.ini.", true, TRunOutcome::PartlyUpdated, "1.0"},
+      {"config.ini", false, TRunOutcome::Updated, "2.0"},
+      {"CONFIG.INI", false, TRunOutcome::Updated, "2.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + (c.laterFails ? ", gone.txt fails" : ""));
+    DeleteFileW(app_.Wide("update.log").c_str());
+    Serve("a.txt", "new a");
+    std::vector<std::string> urls{Url("site", c.entry), Url("site", "a.txt")};
+    if (c.laterFails) urls.push_back(Url("site", "gone.txt"));
+    Release(urls);
+    // The server's names are the host's, in their case: this entry's name alone.
+    DeleteFileW((site_ + L"\\Config.ini").c_str());
+    Serve(c.entry, ConfigText("2.0"));
+    TRecordingObserver observer;
+    observer.answerYes = true;
+    EXPECT_EQ(Run(observer), c.outcome);
+    EXPECT_EQ(Installed("a.txt"), "new a");
+    EXPECT_EQ(Installed("Config.ini"), ConfigText(c.version)) << Installed("update.log");
+    if (!c.laterFails) {
+      EXPECT_FALSE(Present("Config.ini.del"));
+    }
+  }
+}
+
 struct THttpsCase {
   const char* name;
   std::string caFile;  // as Config.ini gives it
