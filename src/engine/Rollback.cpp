@@ -8,6 +8,7 @@
 #include "core/GlobalFunction.h"
 #include "core/IniFile.h"
 #include "engine/DownloadFileInfo.h"
+#include "engine/ProgramRepair.h"
 #include "engine/RunFiles.h"
 #include "engine/RunRecord.h"
 #include "engine/SavedList.h"
@@ -107,6 +108,7 @@ TRollbackResult RollBack(TRunFiles& files, const TRunLog& log) {
     return result;
   }
   log.Line("rollback started");
+  RepairProgramSwap(files, AppPath, AppFileName, log);
   const TLastRelease last = ReadLastRelease(files);
   if (LandedWhole(last, files)) {
     // Putting back what its clean-up left would mix two releases.
