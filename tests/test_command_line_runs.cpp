@@ -339,6 +339,54 @@ TEST_F(CommandLineRunTest, RelaunchStartsTheHostAfterASuccessfulUpdate) {
   EXPECT_EQ(ReadFile(mark), "again\n");
 }
 
+// A host that quit so that the run could go on is started again however the run ends when it
+// was waited for, and learns the exit code from UPDATER_EXIT (the updater's own value of that
+// variable does not reach it); without --wait only an update relaunches it.
+TEST_F(CommandLineRunTest, RelaunchWithWaitFollowsEveryEndAndTellsTheExitCode) {
+  const std::string mark = app / "relaunched";
+  const struct {
+    const char* what;
+    const char* listVersion;  // nullptr: no list on the server
+    bool aBreaksOff;
+    bool wait;
+    int exitCode;
+    const char* told;  // what the relaunched command found in UPDATER_EXIT; nullptr: not started
+  } cases[] = {
+      {"updated, waited for", "2.0", false, true, 3, "3"},
+      {"no list, waited for", nullptr, false, true, 1, "1"},
+      {"up to date, waited for", "1.0", false, true, 0, "0"},
+      {"stopped at a failed file, waited for", "2.0", true, true, 4, "4"},
+      {"updated, not waited for", "2.0", false, false, 3, "3"},
+      {"no list, not waited for", nullptr, false, false, 1, nullptr},
+      {"stopped at a failed file, not waited for", "2.0", true, false, 4, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Server().reset();
+    WriteFile(app / "a.txt", "old a");
+    WriteFile(app / "b.txt", "old b");
+    fs::remove(mark);
+    if (c.listVersion) Serve(c.listVersion, c.aBreaksOff);
+    Config();
+    test_support::ChildProcess host({{"/bin/sh", "-c", "sleep 0.2"}, {}, "/", app / "host.out"});
+    std::vector<std::string> args{app / "updater", "--quiet"};
+    if (c.wait) args.insert(args.end(), {"--wait", std::to_string(host.Pid())});
+    args.insert(args.end(), {"--relaunch", "--", "/bin/sh", "-c",
+                             "printf %s \"$UPDATER_EXIT\" > '" + mark + "'"});
+    std::vector<std::string> env = kNoDisplay;
+    env.push_back("UPDATER_EXIT=99");
+    const ProgramResult r = RunProgram(args, app.path(), env);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    // The command has started when the updater ends; a command not started writes nothing.
+    for (int i = 0; i < (c.told ? 500 : 30) && ReadFile(mark).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (c.told)
+      EXPECT_EQ(ReadFile(mark), c.told);
+    else
+      EXPECT_FALSE(fs::exists(mark)) << ReadFile(mark);
+  }
+}
+
 // The host is started again from the application's directory, whatever the caller's: a
 // relative command is the application's (never one the caller's directory holds), a bare name
 // is found on PATH as a shell finds it, and either runs in the application's directory.

@@ -15,12 +15,12 @@
 
 namespace {
 
-// Starts the host application again after a successful update, once the run has ended.
-void Relaunch(const TCommandLine& cl, TRunOutcome outcome) {
-  const bool updated = outcome == TRunOutcome::Updated || outcome == TRunOutcome::PartlyUpdated;
-  if (!updated || cl.Relaunch.empty()) return;
-  const std::string error = StartDetached(cl.Relaunch, AppPath);
+// Starts the host application again once the run has ended, telling it the run's exit code.
+int Relaunch(const TCommandLine& cl, int code) {
+  if (!RelaunchesAfter(cl, code)) return code;
+  const std::string error = StartDetached(cl.Relaunch, AppPath, RelaunchSetting(code));
   if (!error.empty()) std::fprintf(stderr, "cannot relaunch %s\n", error.c_str());
+  return code;
 }
 
 int RunStarted(const TCommandLine& cl) {
@@ -29,16 +29,14 @@ int RunStarted(const TCommandLine& cl) {
   form.show();
   QTimer::singleShot(0, &form, &TfrmMain::btnUpdateClick);
   QApplication::exec();
-  Relaunch(cl, form.Run().Outcome());
-  return WindowExitCode(form.Run().Outcome());
+  return Relaunch(cl, WindowExitCode(form.Run().Outcome()));
 }
 
 }  // namespace
 
 int RunWindowless(const TCommandLine& cl) {
   const TRunOutcome outcome = RunOnConsole(LinuxPlatform(), cl, ::isatty(STDERR_FILENO) == 1);
-  Relaunch(cl, outcome);
-  return ExitCode(outcome);
+  return Relaunch(cl, ExitCode(outcome));
 }
 
 int RunWindowed(const TCommandLine& cl) {

@@ -69,6 +69,15 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return cl;
 }
 
+bool RelaunchesAfter(const TCommandLine& cl, int code) {
+  if (cl.Relaunch.empty() || code == ExitBadUsage) return false;  // bad usage: no run began
+  return cl.WaitPid != 0 || code == ExitUpdated || code == ExitPartlyUpdated;
+}
+
+std::string RelaunchSetting(int code) {
+  return "UPDATER_EXIT=" + std::to_string(code);
+}
+
 std::string Usage(const std::string& program) {
   return "Usage: " + program +
          " [--check | --start | --quiet [--yes] | --rollback] [--wait PID]\n"
@@ -83,7 +92,8 @@ std::string Usage(const std::string& program) {
          "                   copies (NAME.del) of the saved list's files back in place\n"
          "  --wait PID       with --start or --quiet: swap no file before process PID has ended\n"
          "  --relaunch -- COMMAND...\n"
-         "                   with --start or --quiet: start COMMAND after a successful update\n"
+         "                   with --start or --quiet: start COMMAND after a successful update;\n"
+         "                   with --wait too, after every end (UPDATER_EXIT holds the code)\n"
          "  --help, --version\n"
          "\n"
          "Exit codes:\n"

@@ -30,9 +30,16 @@ struct TCommandLine {
   TRunMode Mode = TRunMode::Window;
   bool Yes = false;     // --quiet answers the question "是" instead of "否"
   int64_t WaitPid = 0;  // --wait: swap nothing until this process has exited; 0 for none
-  std::vector<std::string> Relaunch;  // --relaunch -- CMD...: started after a successful update
+  std::vector<std::string> Relaunch;  // --relaunch -- CMD...: started again once the run ends
   std::string Error;                  // not empty: bad usage, and why
 };
+
+// What tells a relaunched command how the run ended: "UPDATER_EXIT=CODE", for its environment.
+std::string RelaunchSetting(int code);
+
+// Whether --relaunch starts its command after a run that exits with `code`: after an update;
+// with --wait after every end, since the host quit so that the run could go on without it.
+bool RelaunchesAfter(const TCommandLine& cl, int code);
 
 // Reads the arguments after the program's name.
 TCommandLine ParseCommandLine(const std::vector<std::string>& args);

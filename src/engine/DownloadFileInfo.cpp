@@ -30,6 +30,14 @@ bool TDownloadFileInfo::ReplaceFile(TRunFiles& files, std::string* why) {
   return failed.empty();
 }
 
+bool InstallsConfigFile(const TDownloadFileInfo& entry, TRunFiles& files) {
+  const std::string& local = entry.LocalFile();
+  if (local.empty() || !local.starts_with(AppPath) || !ConfigFile.starts_with(AppPath))
+    return false;
+  return files.NameKey(local.substr(AppPath.size())) ==
+         files.NameKey(ConfigFile.substr(AppPath.size()));
+}
+
 void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries) {
   std::set<std::string> names;
   for (const auto& e : entries) names.insert(GetUrlFileName(e->URL()));

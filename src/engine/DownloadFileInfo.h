@@ -79,6 +79,10 @@ class TDownloadFileInfo {
 // lock file, which a swap would replace under the run that holds it.
 void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries);
 
+// Whether `entry` installs the configuration file: its local file is ConfigFile as this
+// system's directories compare names (on Windows config.ini and CONFIG.INI are Config.ini).
+bool InstallsConfigFile(const TDownloadFileInfo& entry, TRunFiles& files);
+
 // Entries whose names the system's directories cannot hold as files of their own, or whose work
 // files (NAME.bak, NAME.del) would have a name too long for them, are refused.
 void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries,

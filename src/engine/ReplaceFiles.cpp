@@ -4,7 +4,7 @@
 #include "engine/UpdateRun.h"
 
 bool TUpdateRun::RecordsVersion(const TDownloadFileInfo& entry) const {
-  return !entry.LocalFile().empty() && entry.LocalFile() == ConfigFile;
+  return InstallsConfigFile(entry, platform_.files);
 }
 
 // The configuration file records the installed version, so it is swapped last, and only when

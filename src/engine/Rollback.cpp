@@ -8,6 +8,7 @@
 #include "core/GlobalFunction.h"
 #include "core/IniFile.h"
 #include "engine/DownloadFileInfo.h"
+#include "engine/ProgramRepair.h"
 #include "engine/RunFiles.h"
 #include "engine/RunRecord.h"
 #include "engine/SavedList.h"
@@ -25,13 +26,9 @@ struct TLastRelease {
   TEntries entries;
 };
 
-bool IsConfigFile(const TDownloadFileInfo& entry) {
-  return !entry.LocalFile().empty() && entry.LocalFile() == ConfigFile;
-}
-
-bool NamesConfigFile(const TEntries& entries) {
+bool NamesConfigFile(const TEntries& entries, TRunFiles& files) {
   return std::any_of(entries.begin(), entries.end(),
-                     [](const auto& entry) { return IsConfigFile(*entry); });
+                     [&](const auto& entry) { return InstallsConfigFile(*entry, files); });
 }
 
 // Adds the entries of `more` that may be touched and whose names are not there yet.
@@ -55,16 +52,16 @@ TLastRelease ReadLastRelease(TRunFiles& files) {
     std::vector<std::string> names;
     for (const TRecordedEntry& entry : record->entries) names.push_back(entry.name);
     Merge(last.entries, EntriesNamed(names, files));
-    last.recordsVersion = NamesConfigFile(last.entries);
+    last.recordsVersion = NamesConfigFile(last.entries, files);
     last.version = record->version;
     last.landed = record->landed;
   } else {
-    last.recordsVersion = NamesConfigFile(listed);
+    last.recordsVersion = NamesConfigFile(listed, files);
     last.version = ReadIniString(listFile, "INFO", "VERSION");
   }
   Merge(last.entries, std::move(listed));
   std::stable_partition(last.entries.begin(), last.entries.end(),
-                        [](const auto& entry) { return IsConfigFile(*entry); });
+                        [&](const auto& entry) { return InstallsConfigFile(*entry, files); });
   return last;
 }
 
@@ -126,6 +123,7 @@ TRollbackResult RollBack(TRunFiles& files, const TRunLog& log) {
     return result;
   }
   log.Line("rollback started");
+  RepairProgramSwap(files, AppPath, AppFileName, log);
   const TLastRelease last = ReadLastRelease(files);
   if (LandedWhole(last, files)) {
     // Putting back what its clean-up left would mix two releases.

@@ -4,6 +4,7 @@
 
 #include "core/GlobalFunction.h"
 #include "core/StateFileName.h"
+#include "engine/ProgramRepair.h"
 #include "engine/RunFiles.h"
 
 std::string SavedListFile(const std::string& address, TRunFiles& files) {
@@ -24,7 +25,8 @@ std::string NameInAppPath(const std::string& path) {
 
 std::string SavedListRefusal(const std::string& listFile, TRunFiles& files) {
   const std::string key = files.NameKey(NameInAppPath(listFile));
-  std::vector<std::string> own{NameInAppPath(ConfigFile), AppFileName};
+  std::vector<std::string> own{NameInAppPath(ConfigFile), AppFileName,
+                               InstalledProgramName(AppFileName, files)};
   own.insert(own.end(), kOwnFileNames.begin(), kOwnFileNames.end());
   for (const std::string& name : own)
     if (key == files.NameKey(name))

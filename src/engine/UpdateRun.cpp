@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/GlobalFunction.h"
+#include "engine/ProgramRepair.h"
 #include "engine/RunLog.h"
 #include "engine/SizeQueries.h"
 
@@ -73,6 +74,7 @@ void TUpdateRun::DoUpdate() {
   // the same work files.
   const auto lock = platform_.files.Lock(AppPath);
   if (!lock->Acquired()) return End(TRunOutcome::Failed, "另一个升级正在进行中");
+  RepairProgramSwap(platform_.files, AppPath, AppFileName, Log);
   if (!FetchList(GetListAddress())) return;
   if (!IsNewVersion()) {
     RemoveLeftovers(checkOnly_);

@@ -94,6 +94,16 @@ grep -q 'GET /list.ini' "$work/requests.log" || fail "the list was never fetched
 expect_exit 0 wine_run "$app/updater.exe" --check
 grep -qx 'up to date' "$work/out" || fail "--check afterwards said: $(cat "$work/out")"
 [ ! -e "$app/updater.exe.del" ] || fail "--check left the previous program of a finished update"
+# Waited for, the host is started again however the run ends (here the list is missing), and
+# UPDATER_EXIT tells it the exit code, whatever value the updater itself was given.
+cp "$app/Config.ini" "$work/Config.ini"
+printf '[UPDATE]\nLISTADDRESS=%s/missing.ini\n[INFO]\nVERSION=1.0\n' "$base" >"$app/Config.ini"
+UPDATER_EXIT=99 expect_exit 1 wine_run "$app/updater.exe" --quiet --wait 999996 --relaunch -- \
+  cmd.exe /c "echo exit %UPDATER_EXIT% >exit.txt"
+wait_for "[ -s '$app/exit.txt' ]" 20 || fail "the host was not started again after a failed run"
+grep -q '^exit 1' "$app/exit.txt" || fail "UPDATER_EXIT said: $(cat "$app/exit.txt")"
+mv "$work/Config.ini" "$app/Config.ini"
+
 expect_exit 0 wine_run "$app/updater.exe" --quiet
 [ ! -e "$app/updater.exe.del" ] || fail "the old program is still there after a second run"
 # A relative command is the application's: started from another directory, the updater runs
@@ -131,4 +141,4 @@ for name in CON c:x.dll; do
 done
 cmp "$refusing/a.txt" "$served/a.txt" || fail "a.txt beside the refused names is not the new one"
 
-echo "updated under Wine: exit codes 1 (a list named like the program), 2, 3 (relaunched), 0, 0, 3 (the application's command), 5 (two names refused)"
+echo "updated under Wine: exit codes 1 (a list named like the program), 2, 3 (relaunched), 1 (relaunched, UPDATER_EXIT=1), 0, 0, 3 (the application's command), 5 (two names refused)"

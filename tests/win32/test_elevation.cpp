@@ -12,12 +12,20 @@
 
 #include "app/win32/Elevation.h"
 #include "app/win32/Relaunch.h"
+#include "app/win32/WindowsModes.h"
+#include "cli/CommandLine.h"
 #include "platform/win32/Utf16.h"
 #include "support/WinTempDir.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
+
+// Started by the test of the real start as the elevated copy: ends at once with this code.
+const bool kEndsAtOnce = [] {
+  if (const char* code = std::getenv("UPDATER_TEST_EXIT_WITH")) std::_Exit(std::atoi(code));
+  return false;
+}();
 
 TEST(Elevation, AsksOnlyForAnUnwritableDirectoryAndOnlyOnce) {
   const struct {
@@ -69,6 +77,7 @@ TEST(Elevation, AsksOnlyForAnUnwritableDirectoryAndOnlyOnce) {
        TElevation::Started,
        true,
        {"--elevated", "--start", "--wait", "42"}},
+      // The host's command stays with this copy, which relaunches it as the user.
       {"--start of the host's command is not the program's",
        false,
        false,
@@ -77,7 +86,7 @@ TEST(Elevation, AsksOnlyForAnUnwritableDirectoryAndOnlyOnce) {
        {"--wait", "42", "--relaunch", "--", "app.exe", "--start"},
        TElevation::Started,
        true,
-       {"--elevated", "--start", "--wait", "42", "--relaunch", "--", "app.exe", "--start"}},
+       {"--elevated", "--start", "--wait", "42"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,11 +96,72 @@ TEST(Elevation, AsksOnlyForAnUnwritableDirectoryAndOnlyOnce) {
                                   [&](const Args& args) {
                                     started = true;
                                     startedWith = args;
-                                    return c.startError;
+                                    return TElevatedEnd{c.startError, 0};
                                   }};
-    EXPECT_EQ(ElevateIfNeeded(c.args, c.asked, system), c.outcome);
+    EXPECT_EQ(ElevateIfNeeded(c.args, c.asked, system).outcome, c.outcome);
     EXPECT_EQ(started, c.started);
     EXPECT_EQ(startedWith, c.startedWith);
+  }
+}
+
+// Which process ran the window and which started the host again, with what code.
+struct TStarts {
+  std::vector<std::string> windows;                     // "parent" or "elevated copy"
+  std::vector<std::pair<std::string, int>> relaunches;  // who, UPDATER_EXIT
+};
+
+// The window mode of one process: `who` names it; `needsRights` its directory refuses it, and
+// an accepted prompt runs the elevated copy through the same code with the arguments it gets.
+int RunAs(const std::string& who, Args args, bool needsRights, int windowCode, TStarts& starts) {
+  const bool elevatedCopy = TakeElevatedMarker(args);
+  const TCommandLine cl = ParseCommandLine(args);
+  EXPECT_EQ(cl.Error, "") << who;
+  const TWindowedSystem system{
+      {[needsRights] { return !needsRights; }, [] { return false; },
+       [&](const Args& copyArgs) {
+         return TElevatedEnd{0, RunAs("elevated copy", copyArgs, needsRights, windowCode, starts)};
+       }},
+      [&] {
+        starts.windows.push_back(who);
+        return windowCode;
+      },
+      [&](const Args& command, int code) {
+        EXPECT_EQ(command, Args{"app.exe"}) << who;
+        starts.relaunches.emplace_back(who, code);
+      }};
+  return RunWindowed(cl, args, elevatedCopy, system);
+}
+
+// The non-elevated program waits for the elevated copy, ends with its code, and relaunches the
+// host itself, as the user; the elevated copy never does. With --wait after every end.
+TEST(Elevation, TheParentEndsWithTheElevatedCopysCodeAndRelaunchesAsTheUser) {
+  using Relaunches = std::vector<std::pair<std::string, int>>;
+  const Args waitAndRelaunch = {"--start", "--wait", "42", "--relaunch", "--", "app.exe"};
+  const Args relaunchOnly = {"--start", "--relaunch", "--", "app.exe"};
+  const struct {
+    const char* what;
+    Args args;
+    bool needsRights;
+    int windowCode;  // the window's exit code, wherever it runs
+    Args windows;
+    Relaunches relaunches;
+  } cases[] = {
+      {"elevated, updated", waitAndRelaunch, true, 3, {"elevated copy"}, {{"parent", 3}}},
+      {"elevated, failed, --wait", waitAndRelaunch, true, 1, {"elevated copy"}, {{"parent", 1}}},
+      {"elevated, cancelled, --wait", waitAndRelaunch, true, 4, {"elevated copy"}, {{"parent", 4}}},
+      {"elevated, failed, no --wait", relaunchOnly, true, 1, {"elevated copy"}, {}},
+      {"elevated, updated, no --wait", relaunchOnly, true, 3, {"elevated copy"}, {{"parent", 3}}},
+      {"not needed, updated", waitAndRelaunch, false, 3, {"parent"}, {{"parent", 3}}},
+      {"not needed, up to date, --wait", waitAndRelaunch, false, 0, {"parent"}, {{"parent", 0}}},
+      {"not needed, up to date, no --wait", relaunchOnly, false, 0, {"parent"}, {}},
+      {"a --wait it cannot keep", waitAndRelaunch, false, 64, {"parent"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TStarts starts;
+    EXPECT_EQ(RunAs("parent", c.args, c.needsRights, c.windowCode, starts), c.windowCode);
+    EXPECT_EQ(starts.windows, c.windows);
+    EXPECT_EQ(starts.relaunches, c.relaunches);
   }
 }
 
@@ -130,6 +200,20 @@ TEST(Elevation, ArgumentsSurviveTheQuoting) {
   for (int i = 1; i < count; ++i) back.push_back(Utf16ToUtf8(split[i]));
   LocalFree(split);
   EXPECT_EQ(back, args);
+}
+
+// Wine has no UAC: "runas" starts the copy as it is, so what shows here is the wait for it and
+// its exit code, which the program then ends with.
+TEST(Elevation, TheRealStartWaitsForTheCopyAndGivesItsExitCode) {
+  const win32_test::TWinTempDir dir;
+  for (const wchar_t* code : {L"7", L"0"}) {
+    ASSERT_TRUE(SetEnvironmentVariableW(L"UPDATER_TEST_EXIT_WITH", code));
+    const TElevatedEnd end = WindowsElevation(Utf16ToUtf8(dir.Dir())).runElevated({"--start"});
+    SetEnvironmentVariableW(L"UPDATER_TEST_EXIT_WITH", nullptr);
+    EXPECT_EQ(end.error, 0u);
+    EXPECT_EQ(end.exitCode, std::stoi(Utf16ToUtf8(code)));
+  }
+  EXPECT_FALSE(kEndsAtOnce);
 }
 
 TEST(Elevation, AWritableDirectoryIsSeenAsOneAndKeepsNoProbe) {

@@ -11,6 +11,10 @@
 
 #include "core/GlobalFunction.h"
 #include "core/StateFileName.h"
+#include "engine/ProgramRepair.h"
+#include "engine/Rollback.h"
+#include "engine/RunLog.h"
+#include "engine/RunRecord.h"
 #include "engine/UpdateRun.h"
 #include "platform/WindowsPlatform.h"
 #include "platform/win32/FileHandle.h"
@@ -19,6 +23,7 @@
 #include "support/CutOffRecord.h"
 #include "support/Files.h"
 #include "support/RecordingObserver.h"
+#include "support/RunningChild.h"
 #include "support/WinTempDir.h"
 #include "trust/Sha256.h"
 
@@ -427,6 +432,124 @@ TEST_F(EngineRun, ConfigIniIsSwappedLast) {
   ASSERT_NE(config, std::string::npos) << log;
   EXPECT_GT(config, log.rfind("replaced a.txt")) << log;
   EXPECT_GT(config, log.rfind("replaced b.txt")) << log;
+}
+
+// Windows names the configuration file in any case: an entry config.ini or CONFIG.INI is it,
+// swapped after every other entry, so a later file that fails (here one the server does not
+// have: Wine lets a file held open without sharing be renamed away, so holding one open would
+// not do) keeps the old version recorded. Config.ini. is a name Windows cannot hold at all.
+TEST_F(EngineRun, TheConfigurationFileInAnyCaseIsSwappedLast) {
+  const struct {
+    const char* entry;
+    bool laterFails;  // gone.txt, listed after the configuration file, is not on the server
+    TRunOutcome outcome;
+    const char* version;  // the version recorded afterwards
+  } cases[] = {
+      {"config.ini", true, TRunOutcome::PartlyUpdated, "1.0"},
+      {"CONFIG.INI", true, TRunOutcome::PartlyUpdated, "1.0"},
+      {"Config.ini.", true, TRunOutcome::PartlyUpdated, "1.0"},
+      {"config.ini", false, TRunOutcome::Updated, "2.0"},
+      {"CONFIG.INI", false, TRunOutcome::Updated, "2.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + (c.laterFails ? ", gone.txt fails" : ""));
+    DeleteFileW(app_.Wide("update.log").c_str());
+    Serve("a.txt", "new a");
+    std::vector<std::string> urls{Url("site", c.entry), Url("site", "a.txt")};
+    if (c.laterFails) urls.push_back(Url("site", "gone.txt"));
+    Release(urls);
+    // The server's names are the host's, in their case: this entry's name alone.
+    DeleteFileW((site_ + L"\\Config.ini").c_str());
+    Serve(c.entry, ConfigText("2.0"));
+    TRecordingObserver observer;
+    observer.answerYes = true;
+    EXPECT_EQ(Run(observer), c.outcome);
+    EXPECT_EQ(Installed("a.txt"), "new a");
+    EXPECT_EQ(Installed("Config.ini"), ConfigText(c.version)) << Installed("update.log");
+    if (!c.laterFails) {
+      EXPECT_FALSE(Present("Config.ini.del"));
+    }
+  }
+}
+
+// A rollback run by the program that a stopped release swapped in: the running updater.exe
+// cannot be replaced, so it is renamed aside as updater.exe.del.new and the previous program
+// put back; "restored", and the aside copy goes with the next run once nothing runs it.
+TEST_F(EngineRun, ARollbackPutsBackTheProgramItRunsAs) {
+  ASSERT_TRUE(CopyFileW(win32_test::ChildExe().c_str(), app_.Wide("updater.exe").c_str(), TRUE));
+  const auto image = win32_test::ReadWholeFile(app_.Wide("updater.exe"));
+  Install("updater.exe.del", "the previous program");
+  Install("Config.ini", ConfigText("1.0"));
+  SetAppPath(Utf16ToUtf8(app_.Dir()));
+  TWin32RunFiles files;
+  WriteRunRecord(files, AppPath, {"2.0", false, {{"updater.exe", std::nullopt}}});
+  TRunLog log(files);
+  log.SetPath(AppPath + "update.log");
+  {
+    win32_test::TRunningChild child(app_.Wide("updater.exe"));
+    ASSERT_TRUE(child.Running());
+    const TRollbackResult result = RollBack(files, log);
+    EXPECT_EQ(result.restored, std::vector<std::string>{"updater.exe"});
+    EXPECT_EQ(result.failures, std::vector<std::string>{});
+    EXPECT_EQ(Installed("updater.exe"), "the previous program");
+    EXPECT_FALSE(Present("updater.exe.del"));
+    EXPECT_EQ(win32_test::ReadWholeFile(app_.Wide("updater.exe.del.new")), image);
+  }
+  RepairProgramSwap(files, AppPath, "updater.exe", log);
+  EXPECT_FALSE(Present("updater.exe.del.new")) << Installed("update.log");
+  EXPECT_EQ(Installed("updater.exe"), "the previous program");
+}
+
+TFileCheck CheckOf(const std::string& bytes) {
+  TSha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  return {static_cast<int64_t>(bytes.size()), hash.Final()};
+}
+
+// What a run finds of the program's swap when updater.exe is missing: it completes the swap
+// when the new copy is whole (the record's hash, or the kept copy beside it showing the swap
+// had begun), else it puts the previous program back; with updater.exe there, nothing.
+TEST_F(EngineRun, ARunCompletesTheProgramsSwapWhereTheProgramIsMissing) {
+  const std::string fresh = "the new program", previous = "the previous program";
+  const struct {
+    const char* what;
+    const char* running;  // the name the repairing copy runs under
+    bool installed, copy, kept;
+    std::optional<TFileCheck> recorded;  // the record's binding of updater.exe
+    const char* program;                 // updater.exe afterwards, nullptr: missing
+    bool copyLeft, keptLeft;
+  } cases[] = {
+      {"copy whole by its hash", "updater.exe.del", false, true, true, CheckOf(fresh),
+       "the new program", false, true},
+      {"copy not whole by its hash", "updater.exe.bak", false, true, true, CheckOf("other"),
+       "the previous program", true, false},
+      {"copy unbound, swap begun", "updater.exe.bak", false, true, true, std::nullopt,
+       "the new program", false, true},
+      {"only the kept copy", "UPDATER.EXE.DEL", false, false, true, std::nullopt,
+       "the previous program", false, false},
+      {"only a copy whole by its hash", "updater.exe.bak", false, true, false, CheckOf(fresh),
+       "the new program", false, false},
+      {"only an unbound copy", "updater.exe.bak", false, true, false, std::nullopt, nullptr, true,
+       false},
+      {"the program is there", "updater.exe", true, true, true, CheckOf(fresh),
+       "the installed program", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"updater.exe", "updater.exe.bak", "updater.exe.del"})
+      DeleteFileW(app_.Wide(name).c_str());
+    if (c.installed) Install("updater.exe", "the installed program");
+    if (c.copy) Install("updater.exe.bak", fresh);
+    if (c.kept) Install("updater.exe.del", previous);
+    SetAppPath(Utf16ToUtf8(app_.Dir()));
+    TWin32RunFiles files;
+    WriteRunRecord(files, AppPath, {"2.0", false, {{"updater.exe", c.recorded}}});
+    TRunLog log(files);
+    RepairProgramSwap(files, AppPath, c.running, log);
+    EXPECT_EQ(Installed("updater.exe"), c.program ? c.program : "<missing>");
+    EXPECT_EQ(Present("updater.exe.bak"), c.copyLeft);
+    EXPECT_EQ(Present("updater.exe.del"), c.keptLeft);
+  }
 }
 
 struct THttpsCase {

@@ -20,6 +20,7 @@
 namespace {
 
 using win32_test::Attributes;
+using win32_test::ChildExe;
 using win32_test::ReadWholeFile;
 using win32_test::TRunningChild;
 using win32_test::TWinTempDir;
@@ -195,13 +196,6 @@ TEST(Swap, KeepsTheHostsModeUnderWine) {
     EXPECT_EQ(win32_test::HostMode(dir.Wide(n.installed)), c.after);
     EXPECT_EQ(win32_test::HostMode(dir.Wide(n.kept)), c.mode);
   }
-}
-
-std::wstring ChildExe() {
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path = self;
-  return path.substr(0, path.find_last_of(L'\\') + 1) + L"" WIN32_CHILD_EXE;
 }
 
 TEST(Swap, ARunningProgramIsRenamedAwayAndRemovedOnceItEnds) {

@@ -12,12 +12,7 @@
 
 namespace {
 
-std::wstring ChildExe() {
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path = self;
-  return path.substr(0, path.find_last_of(L'\\') + 1) + L"" WIN32_CHILD_EXE;
-}
+using win32_test::ChildExe;
 
 TEST(Win32System, AWatchedProcessIsRunningUntilItEnds) {
   win32_test::TRunningChild child(ChildExe());

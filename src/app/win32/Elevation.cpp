@@ -6,8 +6,10 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/win32/Relaunch.h"
+#include "cli/CommandLine.h"
 #include "platform/win32/FileHandle.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/Utf16.h"
@@ -15,12 +17,14 @@
 namespace {
 
 // The elevated copy's arguments: the marker, then --start where the options (the arguments
-// before any "--") lack it, then the rest.
+// before any "--") lack it, then the options but --relaunch. The host's command after "--"
+// stays here: started by the elevated copy, it would run as administrator.
 std::vector<std::string> ForElevatedCopy(const std::vector<std::string>& args) {
   std::vector<std::string> copy{kElevatedMarker};
   const auto optionsEnd = std::find(args.begin(), args.end(), "--");
   if (std::find(args.begin(), optionsEnd, "--start") == optionsEnd) copy.push_back("--start");
-  copy.insert(copy.end(), args.begin(), args.end());
+  std::copy_if(args.begin(), optionsEnd, std::back_inserter(copy),
+               [](const std::string& arg) { return arg != "--relaunch"; });
   return copy;
 }
 
@@ -46,11 +50,11 @@ bool Elevated() {
          elevation.TokenIsElevated != 0;
 }
 
-unsigned long StartElevated(const std::vector<std::string>& args, const std::wstring& dir) {
+TElevatedEnd RunElevated(const std::vector<std::string>& args, const std::wstring& dir) {
   std::wstring program(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
-    if (n == 0) return GetLastError();
+    if (n == 0) return {GetLastError()};
     if (n < program.size()) {
       program.resize(n);
       break;
@@ -60,13 +64,21 @@ unsigned long StartElevated(const std::vector<std::string>& args, const std::wst
   const std::wstring parameters = QuoteCommandLine(args);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOCLOSEPROCESS;
   info.lpVerb = L"runas";
   info.lpFile = program.c_str();
   info.lpParameters = parameters.c_str();
   info.lpDirectory = dir.c_str();
   info.nShow = SW_SHOWNORMAL;
-  return ShellExecuteExW(&info) ? 0 : GetLastError();
+  if (!ShellExecuteExW(&info)) return {GetLastError()};
+  // Without a handle the copy's end cannot be known: reported as a failure, never as success.
+  if (!info.hProcess) return {0, ExitFailed};
+  const TFileHandle process(info.hProcess);
+  DWORD code = ExitFailed;
+  if (WaitForSingleObject(info.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(info.hProcess, &code))
+    code = ExitFailed;
+  return {0, static_cast<int>(code)};
 }
 
 }  // namespace
@@ -77,17 +89,17 @@ bool TakeElevatedMarker(std::vector<std::string>& args) {
   return true;
 }
 
-TElevation ElevateIfNeeded(const std::vector<std::string>& args, bool asked,
-                           const TElevationSystem& system) {
-  if (asked || system.directoryWritable() || system.elevated()) return TElevation::NotNeeded;
-  const unsigned long error = system.startElevated(ForElevatedCopy(args));
-  if (error == 0) return TElevation::Started;
-  return error == ERROR_CANCELLED ? TElevation::Declined : TElevation::Failed;
+TElevationResult ElevateIfNeeded(const std::vector<std::string>& args, bool asked,
+                                 const TElevationSystem& system) {
+  if (asked || system.directoryWritable() || system.elevated()) return {};
+  const TElevatedEnd end = system.runElevated(ForElevatedCopy(args));
+  if (end.error == 0) return {TElevation::Started, end.exitCode};
+  return {end.error == ERROR_CANCELLED ? TElevation::Declined : TElevation::Failed};
 }
 
 TElevationSystem WindowsElevation(const std::string& dir) {
   const std::wstring wide = AbsoluteWidePath(dir);
   const std::wstring current = CurrentDirectoryPath(dir);
   return {[wide] { return DirectoryWritable(wide); }, [] { return Elevated(); },
-          [current](const std::vector<std::string>& args) { return StartElevated(args, current); }};
+          [current](const std::vector<std::string>& args) { return RunElevated(args, current); }};
 }

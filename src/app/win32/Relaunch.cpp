@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 #include "platform/win32/Paths.h"
 #include "platform/win32/SystemError.h"
 #include "platform/win32/Utf16.h"
@@ -48,6 +50,25 @@ std::vector<std::string> FromApplicationDirectory(std::vector<std::string> args,
   return args;
 }
 
+// Windows compares variable names ignoring case.
+bool SameVariable(const wchar_t* entry, const std::wstring& prefix) {
+  return _wcsnicmp(entry, prefix.c_str(), prefix.size()) == 0;
+}
+
+// This process's environment block with `setting` in place of its variable's own value.
+std::wstring EnvironmentWith(const std::wstring& setting) {
+  const std::size_t equals = setting.find(L'=');
+  const std::wstring prefix = setting.substr(0, equals == std::wstring::npos ? 0 : equals + 1);
+  std::wstring block;
+  wchar_t* const strings = GetEnvironmentStringsW();
+  for (const wchar_t* e = strings; e && *e; e += wcslen(e) + 1)
+    if (prefix.empty() || !SameVariable(e, prefix)) block.append(e).push_back(L'\0');
+  if (strings) FreeEnvironmentStringsW(strings);
+  if (!prefix.empty()) block.append(setting).push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
+
 }  // namespace
 
 std::wstring QuoteCommandLine(const std::vector<std::string>& args) {
@@ -59,17 +80,19 @@ std::wstring QuoteCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-std::string StartDetached(const std::vector<std::string>& args, const std::string& dir) {
+std::string StartDetached(const std::vector<std::string>& args, const std::string& dir,
+                          const std::string& setting) {
   if (args.empty()) return "no command";
   try {
     const std::wstring where = CurrentDirectoryPath(dir);
     std::wstring line = QuoteCommandLine(FromApplicationDirectory(args, where));
+    std::wstring environment = EnvironmentWith(Utf8ToUtf16(setting));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
                         DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT,
-                        nullptr, where.c_str(), &startup, &started))
+                        environment.data(), where.c_str(), &startup, &started))
       return args.front() + ": " + SystemErrorText(GetLastError());
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);

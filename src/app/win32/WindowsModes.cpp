@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "app/win32/Console.h"
-#include "app/win32/Elevation.h"
 #include "app/win32/Relaunch.h"
 #include "cli/ConsoleModes.h"
 #include "cli/ExitCode.h"
@@ -19,11 +18,15 @@
 
 namespace {
 
-// Starts the host application again after a successful update, once the run has ended.
-void Relaunch(const TCommandLine& cl, int code) {
-  if ((code != ExitUpdated && code != ExitPartlyUpdated) || cl.Relaunch.empty()) return;
-  const std::string error = StartDetached(cl.Relaunch, AppPath);
+// Starts the host application again once the run has ended, telling it the run's exit code.
+void StartHost(const std::vector<std::string>& command, int code) {
+  const std::string error = StartDetached(command, AppPath, RelaunchSetting(code));
   if (!error.empty()) std::fprintf(stderr, "cannot relaunch %s\n", error.c_str());
+}
+
+int Relaunch(const TCommandLine& cl, int code) {
+  if (RelaunchesAfter(cl, code)) StartHost(cl.Relaunch, code);
+  return code;
 }
 
 int RefuseWait(const std::string& refusal) {
@@ -40,9 +43,7 @@ std::string UnkeptWait(const TCommandLine& cl, TWin32System& system) {
 int RunWindowless(const TCommandLine& cl) {
   if (const std::string refusal = UnkeptWait(cl, WindowsSystem()); !refusal.empty())
     return RefuseWait(refusal);
-  const int code = ExitCode(RunOnConsole(WindowsPlatform(), cl, ErrorIsConsole()));
-  Relaunch(cl, code);
-  return code;
+  return Relaunch(cl, ExitCode(RunOnConsole(WindowsPlatform(), cl, ErrorIsConsole())));
 }
 
 int RunRollback() {
@@ -50,13 +51,20 @@ int RunRollback() {
 }
 
 int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy) {
-  if (ElevateIfNeeded(args, elevatedCopy, WindowsElevation(AppPath)) == TElevation::Started)
-    return ExitUpToDate;
-  if (const std::string refusal = UnkeptWait(cl, WindowsSystem()); !refusal.empty()) {
-    UseParentConsole();  // as for a usage error: the host that started it reads why
-    return RefuseWait(refusal);
-  }
-  const int code = RunWin32Window(WindowsPlatform(), cl);
-  Relaunch(cl, code);
+  const auto window = [&cl] {
+    if (const std::string refusal = UnkeptWait(cl, WindowsSystem()); !refusal.empty()) {
+      UseParentConsole();  // as for a usage error: the host that started it reads why
+      return RefuseWait(refusal);
+    }
+    return RunWin32Window(WindowsPlatform(), cl);
+  };
+  return RunWindowed(cl, args, elevatedCopy, {WindowsElevation(AppPath), window, StartHost});
+}
+
+int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy,
+                const TWindowedSystem& system) {
+  const TElevationResult elevation = ElevateIfNeeded(args, elevatedCopy, system.elevation);
+  const int code = elevation.outcome == TElevation::Started ? elevation.exitCode : system.window();
+  if (RelaunchesAfter(cl, code)) system.relaunch(cl.Relaunch, code);
   return code;
 }

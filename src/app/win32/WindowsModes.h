@@ -1,8 +1,10 @@
 #pragma once
 // The program's modes on Windows: the runs without a window, the rollback and the window.
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/win32/Elevation.h"
 #include "cli/CommandLine.h"
 
 class TWin32System;
@@ -20,3 +22,13 @@ int RunRollback();
 // directory needs it (`args` are the program's own; `elevatedCopy`: this is that copy).
 // Returns the exit code.
 int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy);
+
+// What the window mode needs of the system; the tests give their own.
+struct TWindowedSystem {
+  TElevationSystem elevation;
+  std::function<int()> window;  // the window in this process, after a --wait check: exit code
+  // Starts the host's command again; `code` is the run's exit code.
+  std::function<void(const std::vector<std::string>& command, int code)> relaunch;
+};
+int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy,
+                const TWindowedSystem& system);

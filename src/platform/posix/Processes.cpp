@@ -30,7 +30,24 @@ std::optional<uint64_t> ProcessStartTime(int64_t pid) {
   return started;
 }
 
-std::string StartDetached(const std::vector<std::string>& argv, const std::string& dir) {
+namespace {
+
+// This process's environment with `setting` in place of its variable's own value.
+std::vector<char*> EnvironmentWith(const std::string& setting) {
+  std::vector<char*> env;
+  const std::size_t equals = setting.find('=');
+  const std::string prefix = setting.substr(0, equals == std::string::npos ? 0 : equals + 1);
+  for (char** e = environ; *e; ++e)
+    if (prefix.empty() || std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.push_back(*e);
+  if (!prefix.empty()) env.push_back(const_cast<char*>(setting.c_str()));
+  env.push_back(nullptr);
+  return env;
+}
+
+}  // namespace
+
+std::string StartDetached(const std::vector<std::string>& argv, const std::string& dir,
+                          const std::string& setting) {
   if (argv.empty()) return "no command";
   // A relative path is the application's own, never one the caller's directory holds.
   const std::string& command = argv[0];
@@ -47,7 +64,8 @@ std::string StartDetached(const std::vector<std::string>& argv, const std::strin
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  const int err = posix_spawnp(&pid, program.c_str(), &actions, &attr, args.data(), environ);
+  std::vector<char*> env = EnvironmentWith(setting);
+  const int err = posix_spawnp(&pid, program.c_str(), &actions, &attr, args.data(), env.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return err == 0 ? std::string() : program + ": " + std::strerror(err);

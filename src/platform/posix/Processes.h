@@ -10,6 +10,8 @@
 std::optional<uint64_t> ProcessStartTime(int64_t pid);
 // Starts `argv` in a session of its own, in directory `dir` (which ends with '/'), with
 // standard input from /dev/null, and does not wait for it. A command with a '/' that is not
-// absolute is taken from `dir`; a bare name is looked up on PATH, as a shell does. Returns an
-// empty text, or why it could not start.
-std::string StartDetached(const std::vector<std::string>& argv, const std::string& dir);
+// absolute is taken from `dir`; a bare name is looked up on PATH, as a shell does. Its
+// environment is this process's with `setting` ("NAME=value", when not empty) in place of any
+// NAME of its own. Returns an empty text, or why it could not start.
+std::string StartDetached(const std::vector<std::string>& argv, const std::string& dir,
+                          const std::string& setting = {});

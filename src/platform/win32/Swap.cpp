@@ -61,11 +61,34 @@ bool LinkAndReplace(const TSwapPaths& p, DWORD attributes, const std::string& ke
   return false;
 }
 
+// Raises the calling thread's priority while it lives: between two renames it is not to be
+// put aside for other work.
+class TUrgent {
+ public:
+  TUrgent() : before_(GetThreadPriority(GetCurrentThread())) {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+  }
+  ~TUrgent() { SetThreadPriority(GetCurrentThread(), before_); }
+  TUrgent(const TUrgent&) = delete;
+  TUrgent& operator=(const TUrgent&) = delete;
+
+ private:
+  int before_;
+};
+
+// Between the two renames no file holds the installed name, so nothing else happens there: no
+// flush of the first rename (the second, written through, carries it) and no other work. A
+// kill there leaves NAME.del and a whole NAME.bak, which the next run of either completes.
 void RenameAwayAndMoveIn(const TSwapPaths& p, const std::string& installed, const std::string& copy,
                          const std::string& kept) {
-  Move(p.installed, p.kept, MOVEFILE_WRITE_THROUGH, "cannot rename " + installed + " to " + kept);
-  if (MoveFileExW(p.copy.c_str(), p.installed.c_str(), kReplace)) return;
-  const DWORD code = GetLastError();
+  DWORD code = ERROR_SUCCESS;
+  {
+    const TUrgent urgent;
+    if (!MoveFileExW(p.installed.c_str(), p.kept.c_str(), 0))
+      ThrowLastError("cannot rename " + installed + " to " + kept);
+    if (!MoveFileExW(p.copy.c_str(), p.installed.c_str(), kReplace)) code = GetLastError();
+  }
+  if (code == ERROR_SUCCESS) return;
   MoveFileExW(p.kept.c_str(), p.installed.c_str(), MOVEFILE_WRITE_THROUGH);
   throw TWin32Error("cannot move " + copy + " to " + installed, code);
 }

@@ -144,6 +144,20 @@ std::string TWin32RunFiles::SwapIn(const std::string& installed, const std::stri
 }
 
 // The newer copy is kept under OLD.new while the previous one goes back, then removed.
+namespace {
+
+// The copy put back is in place; the newer one it replaced goes, unless it is the running
+// program (the rollback's own image), which no one can delete: the next run removes it.
+void RemoveNewer(const std::string& newer) {
+  try {
+    RemoveEntry(newer);
+  } catch (const TWin32Error& e) {
+    if (e.Code() != ERROR_ACCESS_DENIED && e.Code() != ERROR_SHARING_VIOLATION) throw;
+  }
+}
+
+}  // namespace
+
 std::string TWin32RunFiles::PutBack(const std::string& old, const std::string& installed) {
   try {
     if (!OpenPlainFile(old, GENERIC_READ, OPEN_EXISTING, nullptr, true))
@@ -152,7 +166,7 @@ std::string TWin32RunFiles::PutBack(const std::string& old, const std::string& i
     const std::string newer = old + ".new";
     RemoveEntry(newer);
     ::SwapIn(installed, old, newer);
-    RemoveEntry(newer);
+    RemoveNewer(newer);
     return {};
   } catch (const TWin32Error& e) {
     return e.what();

@@ -3,6 +3,13 @@
 
 namespace win32_test {
 
+std::wstring ChildExe() {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring path = self;
+  return path.substr(0, path.find_last_of(L'\\') + 1) + L"" WIN32_CHILD_EXE;
+}
+
 TRunningChild::TRunningChild(const std::wstring& exe, bool guarded) {
   // An empty access list, not a missing one (which would grant everyone everything).
   ACL none{};

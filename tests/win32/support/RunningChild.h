@@ -9,6 +9,9 @@
 
 namespace win32_test {
 
+// The test child's .exe (WIN32_CHILD_EXE), beside the running test program.
+std::wstring ChildExe();
+
 class TRunningChild {
  public:
   // Starts `exe` and waits up to 10 s for its "up" line; Running() says whether it came.
