@@ -9,6 +9,7 @@
 
 #include "core/IniFile.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 
 namespace {
 
@@ -90,35 +91,38 @@ TEST_F(IniFileTest, ReadsValuesByTheProfileRules) {
       {"missing section", "Nowhere", "Version", ""},
       {"missing key", "Main", "Nothing", ""},
   };
-  const TMemIniFile once(path);
+  const TMemIniFile once(test_support::TestIni(), path);
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(ReadIniString(path, c.section, c.key), c.expected);
+    EXPECT_EQ(ReadIniString(test_support::TestIni(), path, c.section, c.key), c.expected);
     EXPECT_EQ(once.ReadString(c.section, c.key), c.expected) << "read once";
   }
 }
 
 TEST_F(IniFileTest, KeysBeforeAnySectionNeverMatch) {
   const std::string path = Write("top.ini", "Version=top\n[Main]\nOther=1\n");
-  EXPECT_EQ(ReadIniString(path, "", "Version"), "");
-  EXPECT_EQ(ReadIniString(path, "Main", "Version"), "");
-  EXPECT_EQ(ReadIniString(path, "Main", "Other"), "1");
-  const TMemIniFile once(path);
+  EXPECT_EQ(ReadIniString(test_support::TestIni(), path, "", "Version"), "");
+  EXPECT_EQ(ReadIniString(test_support::TestIni(), path, "Main", "Version"), "");
+  EXPECT_EQ(ReadIniString(test_support::TestIni(), path, "Main", "Other"), "1");
+  const TMemIniFile once(test_support::TestIni(), path);
   EXPECT_EQ(once.ReadString("", "Version"), "");
   EXPECT_EQ(once.ReadString("Main", "Other"), "1");
 }
 
 TEST_F(IniFileTest, UnreadablePathsReadAsEmpty) {
-  EXPECT_EQ(ReadIniString(Path("missing.ini"), "Main", "Version"), "");
+  EXPECT_EQ(ReadIniString(test_support::TestIni(), Path("missing.ini"), "Main", "Version"), "");
   fs::create_directory(Path("dir.ini"));
-  EXPECT_EQ(ReadIniString(Path("dir.ini"), "Main", "Version"), "");
-  EXPECT_EQ(TMemIniFile(Path("missing.ini")).ReadString("Main", "Version", "d"), "d");
-  EXPECT_EQ(TMemIniFile(Path("dir.ini")).ReadString("Main", "Version"), "");
+  EXPECT_EQ(ReadIniString(test_support::TestIni(), Path("dir.ini"), "Main", "Version"), "");
+  EXPECT_EQ(
+      TMemIniFile(test_support::TestIni(), Path("missing.ini")).ReadString("Main", "Version", "d"),
+      "d");
+  EXPECT_EQ(TMemIniFile(test_support::TestIni(), Path("dir.ini")).ReadString("Main", "Version"),
+            "");
 }
 
 TEST_F(IniFileTest, EveryReadSeesTheFileAsItIsNow) {
   const std::string path = Write("Config.ini", "[Main]\nVersion=1\n");
-  const TIniFile ini(path);
+  const TIniFile ini(test_support::TestIni(), path);
   EXPECT_EQ(ini.ReadString("Main", "Version"), "1");
   Write("Config.ini", "[Main]\nVersion=2\n");
   EXPECT_EQ(ini.ReadString("Main", "Version"), "2");
@@ -127,8 +131,9 @@ TEST_F(IniFileTest, EveryReadSeesTheFileAsItIsNow) {
 }
 
 TEST_F(IniFileTest, DefaultOnlyWhenTheKeyIsAbsent) {
-  const TIniFile ini(Write("Config.ini", "[Main]\nEmpty=\nNoEquals\nSet=value\n"));
-  const TIniFile missing(Path("missing.ini"));
+  const TIniFile ini(test_support::TestIni(),
+                     Write("Config.ini", "[Main]\nEmpty=\nNoEquals\nSet=value\n"));
+  const TIniFile missing(test_support::TestIni(), Path("missing.ini"));
   struct Case {
     const TIniFile& ini;
     std::string section;
@@ -158,10 +163,10 @@ TEST_F(IniFileTest, ReadsAnyNumberOfListKeys) {
       {"last", "Files", "FILE300", "file300.dll"},
       {"past the end", "Files", "FILE301", ""},
   };
-  const TMemIniFile once(path);
+  const TMemIniFile once(test_support::TestIni(), path);
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(ReadIniString(path, c.section, c.key), c.expected);
+    EXPECT_EQ(ReadIniString(test_support::TestIni(), path, c.section, c.key), c.expected);
     EXPECT_EQ(once.ReadString(c.section, c.key), c.expected) << "read once";
   }
 }
@@ -179,8 +184,8 @@ TEST_F(IniFileTest, LongLinesAndRawBytesReadBackIntact) {
       4);
   const std::string path =
       Write("big.ini", garbage + "\n[Main]\nLong=" + longValue + "\nRaw=" + rawValue + "\n");
-  EXPECT_EQ(ReadIniString(path, "Main", "Long"), longValue);
-  EXPECT_EQ(ReadIniString(path, "Main", "Raw"), rawValue);
+  EXPECT_EQ(ReadIniString(test_support::TestIni(), path, "Main", "Long"), longValue);
+  EXPECT_EQ(ReadIniString(test_support::TestIni(), path, "Main", "Raw"), rawValue);
 }
 
 }  // namespace

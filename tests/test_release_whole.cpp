@@ -14,6 +14,7 @@
 #include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
+#include "support/TestPlatform.h"
 #include "support/UpdateList.h"
 #include "support/WatchedFiles.h"
 
@@ -274,7 +275,8 @@ TEST_F(ReleaseTest, ARollbackNeverMixesTwoReleases) {
       record.erase(mark, 7);
     WriteFile(app / kEntriesFileName, record);
     const TRunLog log(test_support::TestPlatform().files);
-    const TRollbackResult result = RollBack(test_support::TestPlatform().files, log);
+    const TRollbackResult result =
+        RollBack(test_support::TestIni(), test_support::TestPlatform().files, log);
     EXPECT_EQ(result.landed, c.newRelease ? "2.0" : "");
     EXPECT_TRUE(result.failures.empty());
     for (const std::string& name : Names()) {

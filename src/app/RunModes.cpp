@@ -50,5 +50,5 @@ int RunWindowed(const TCommandLine& cl) {
 }
 
 int RunRollback() {
-  return RollBackOnConsole(LinuxPlatform().files);
+  return RollBackOnConsole(LinuxPlatform());
 }

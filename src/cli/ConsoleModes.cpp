@@ -6,6 +6,7 @@
 #include "core/GlobalFunction.h"
 #include "core/HideCredentials.h"
 #include "engine/Rollback.h"
+#include "engine/RunIni.h"
 #include "engine/UpdateRun.h"
 
 namespace {
@@ -41,10 +42,11 @@ TRunOutcome RunOnConsole(TRunPlatform platform, const TCommandLine& cl, bool ter
   return outcome;
 }
 
-int RollBackOnConsole(TRunFiles& files) {
-  TRunLog log(files);
-  log.SetPath(LogFilePath(ConfigFile, AppPath));
-  const TRollbackResult result = RollBack(files, log);
+int RollBackOnConsole(TRunPlatform platform) {
+  const TRunIni ini(platform.files, platform.decoder);
+  TRunLog log(platform.files);
+  log.SetPath(LogFilePath(ini, ConfigFile, AppPath));
+  const TRollbackResult result = RollBack(ini, platform.files, log);
   if (result.locked) {
     std::fprintf(stderr, "另一个升级正在进行中\n");
     return ExitFailed;

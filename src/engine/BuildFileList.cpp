@@ -17,7 +17,7 @@ void TUpdateRun::ClearFileList() {
 }
 
 void TUpdateRun::BuildFileList() {
-  const TMemIniFile list(ListFile);  // hundreds of keys: read once
+  const TMemIniFile list(ini_, ListFile);  // hundreds of keys: read once
   ClearFileList();
   for (int i = 1; i <= MaxUpdateFiles; ++i) {
     const std::string index = std::to_string(i);

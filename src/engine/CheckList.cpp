@@ -4,11 +4,11 @@
 #include "engine/UpdateRun.h"
 
 std::string TUpdateRun::GetListAddress() const {
-  return ReadIniString(ConfigFile, "UPDATE", "LISTADDRESS");
+  return ReadIniString(ini_, ConfigFile, "UPDATE", "LISTADDRESS");
 }
 
 std::string TUpdateRun::GetVersion(const std::string& fileName) const {
-  return ReadIniString(fileName, "INFO", "VERSION");
+  return ReadIniString(ini_, fileName, "INFO", "VERSION");
 }
 
 bool TUpdateRun::IsNewVersion() const {

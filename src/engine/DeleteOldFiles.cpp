@@ -45,7 +45,7 @@ bool TUpdateRun::DeleteOldFiles() {
 // that are still there were left by a kill before the clean-up ended.
 void TUpdateRun::RemoveLeftovers() {
   if (GetVersion(ConfigFile).empty() || GetVersion(ConfigFile) != GetVersion(ListFile)) return;
-  const auto entries = ReadListedNames(ListFile, platform_.files);
+  const auto entries = ReadListedNames(ini_, ListFile, platform_.files);
   bool recorded = false;
   for (const auto& entry : entries) recorded = recorded || RecordsVersion(*entry);
   if (!recorded) return;

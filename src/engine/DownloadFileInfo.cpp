@@ -53,9 +53,10 @@ void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo
       entries[i]->Refuse(names[i] + ".bak would be too long a name for this system");
 }
 
-std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile,
+std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const TIniSource& ini,
+                                                                const std::string& listFile,
                                                                 TRunFiles& files) {
-  const TMemIniFile list(listFile);
+  const TMemIniFile list(ini, listFile);
   std::vector<std::string> urls;
   for (int i = 1; i <= MaxUpdateFiles; ++i) {
     std::string url = list.ReadString("UPDATEFILE", "FILE" + std::to_string(i));

@@ -9,6 +9,7 @@
 
 #include "trust/FileCheck.h"
 
+class TIniSource;
 class TRunFiles;
 
 // The highest FILEn index read from an update list.
@@ -86,7 +87,8 @@ void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo
 
 // The entries of a saved update list by name alone (URL, local names; work names and names the
 // system cannot hold refused), for the steps that clean up or put back files after a run.
-std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile,
+std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const TIniSource& ini,
+                                                                const std::string& listFile,
                                                                 TRunFiles& files);
 // The same for URLs (or bare local names, which are their own last part) given in order.
 std::vector<std::unique_ptr<TDownloadFileInfo>> EntriesNamed(const std::vector<std::string>& urls,

@@ -66,7 +66,9 @@ bool TUpdateRun::ListSignatureValid(const std::string& address) {
     try {
       IdHTTP->Get(SignatureAddress(address), signature);
       // After a cancel the signature may have arrived only in part.
-      valid = Downloading && VerifyListFile(ListFile, keys, signature.Text()).Ok();
+      valid = Downloading && VerifyListFile(platform_.files.ReadText(ListFile, kMaxListSize), keys,
+                                            signature.Text())
+                                 .Ok();
     } catch (const std::exception&) {
       valid = false;
     }
@@ -80,7 +82,7 @@ bool TUpdateRun::ListSignatureValid(const std::string& address) {
 
 bool TUpdateRun::ListForThisProduct() {
   const std::string why = ProductMismatch(
-      trust_.product, ReadIniString(ListFile, "INFO", "PRODUCT"), trust_.SignedList());
+      trust_.product, ReadIniString(ini_, ListFile, "INFO", "PRODUCT"), trust_.SignedList());
   if (why.empty()) return true;
   lastError_ = why;
   Log.Line(why);
@@ -99,7 +101,8 @@ bool TUpdateRun::ListForThisProduct() {
 // A verified list must also be fresh: not expired, and not older than one taken before. False
 // when the run has ended.
 bool TUpdateRun::ListFresh() {
-  const TListFreshnessCheck fresh = CheckSavedListFreshness(platform_.files, ListFile, AppPath);
+  const TListFreshnessCheck fresh =
+      CheckSavedListFreshness(ini_, platform_.files, ListFile, AppPath);
   if (!fresh.stateError.empty()) Log.Line(fresh.stateError);  // the run still goes on
   const TFreshness verdict = fresh.verdict.freshness;
   if (verdict == TFreshness::Fresh) return true;

@@ -28,18 +28,18 @@ constexpr int64_t kMaxRateKB = 1'000'000;
 
 }  // namespace
 
-TNetworkSettings ReadNetworkSettings(const std::string& configFile) {
+TNetworkSettings ReadNetworkSettings(const TIniSource& ini, const std::string& configFile) {
   TNetworkSettings s;
-  const std::string proxy = ReadSetting(configFile, "PROXY");
+  const std::string proxy = ReadSetting(ini, configFile, "PROXY");
   if (EqualsIgnoringAsciiCase(proxy, "DIRECT")) {
     s.proxy = {TIdHTTPProxy::TKind::Direct, {}};
   } else if (!proxy.empty()) {
     s.proxy = {TIdHTTPProxy::TKind::Url, proxy};
   }
-  if (auto n = Count(ReadSetting(configFile, "STALLSECONDS"), kMaxStallSeconds))
+  if (auto n = Count(ReadSetting(ini, configFile, "STALLSECONDS"), kMaxStallSeconds))
     s.stallSeconds = static_cast<int>(*n);
-  if (auto n = Count(ReadSetting(configFile, "MAXRATE"), kMaxRateKB)) s.maxRate = *n * 1000;
-  if (auto n = ParseFileSize(ReadSetting(configFile, "MAXFILESIZE"))) s.maxFileSize = *n;
+  if (auto n = Count(ReadSetting(ini, configFile, "MAXRATE"), kMaxRateKB)) s.maxRate = *n * 1000;
+  if (auto n = ParseFileSize(ReadSetting(ini, configFile, "MAXFILESIZE"))) s.maxFileSize = *n;
   return s;
 }
 

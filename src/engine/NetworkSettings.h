@@ -9,6 +9,8 @@
 #include "core/UnboundLimit.h"
 #include "engine/HttpClient.h"
 
+class TIniSource;
+
 // How long an unattended request may receive nothing when Config.ini does not say.
 constexpr int kDefaultStallSeconds = 60;
 
@@ -24,7 +26,7 @@ struct TNetworkSettings {
 // Reads PROXY (a URL, or DIRECT), STALLSECONDS, MAXRATE (KB/s, 1 KB = 1000 bytes) and
 // MAXFILESIZE (bytes) from [UPDATE] of Updater.ini beside `configFile`, else of `configFile`. A
 // value that is not a number leaves its default.
-TNetworkSettings ReadNetworkSettings(const std::string& configFile);
+TNetworkSettings ReadNetworkSettings(const TIniSource& ini, const std::string& configFile);
 
 // Puts `settings` on `client`. Only an unattended run gives up on a silent server: the window
 // has its cancel button.

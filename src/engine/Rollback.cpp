@@ -46,11 +46,11 @@ void Merge(TEntries& into, TEntries more) {
 // The record of the last run's entries, and the saved list for what it does not name (an
 // installation that an older updater last updated has only the list). The release is the
 // record's, or else the list's.
-TLastRelease ReadLastRelease(TRunFiles& files) {
+TLastRelease ReadLastRelease(const TIniSource& ini, TRunFiles& files) {
   TLastRelease last;
-  const std::string address = ReadIniString(ConfigFile, "UPDATE", "LISTADDRESS");
+  const std::string address = ReadIniString(ini, ConfigFile, "UPDATE", "LISTADDRESS");
   const std::string listFile = SavedListFile(address, files);
-  TEntries listed = ReadListedNames(listFile, files);
+  TEntries listed = ReadListedNames(ini, listFile, files);
   if (const std::optional<TRunRecord> record = ReadRunRecord(files, AppPath)) {
     std::vector<std::string> names;
     for (const TRecordedEntry& entry : record->entries) names.push_back(entry.name);
@@ -60,7 +60,7 @@ TLastRelease ReadLastRelease(TRunFiles& files) {
     last.landed = record->landed;
   } else {
     last.recordsVersion = NamesConfigFile(listed);
-    last.version = ReadIniString(listFile, "INFO", "VERSION");
+    last.version = ReadIniString(ini, listFile, "INFO", "VERSION");
   }
   Merge(last.entries, std::move(listed));
   std::stable_partition(last.entries.begin(), last.entries.end(),
@@ -71,8 +71,8 @@ TLastRelease ReadLastRelease(TRunFiles& files) {
 // The configuration file is swapped last and only when every other file is in place, and its
 // previous copy is removed last: once the version recorded is the release's and that copy is
 // gone, or the record says so, the release landed whole and its clean-up may have begun.
-bool LandedWhole(const TLastRelease& last, TRunFiles& files) {
-  const std::string recorded = ReadIniString(ConfigFile, "INFO", "VERSION");
+bool LandedWhole(const TIniSource& ini, const TLastRelease& last, TRunFiles& files) {
+  const std::string recorded = ReadIniString(ini, ConfigFile, "INFO", "VERSION");
   if (!last.recordsVersion || recorded.empty() || recorded != last.version) return false;
   return last.landed || !files.Exists(ConfigFile + ".del");
 }
@@ -102,7 +102,7 @@ void PutBackEach(const TEntries& entries, TRunFiles& files, const TRunLog& log,
 
 }  // namespace
 
-TRollbackResult RollBack(TRunFiles& files, const TRunLog& log) {
+TRollbackResult RollBack(const TIniSource& ini, TRunFiles& files, const TRunLog& log) {
   TRollbackResult result;
   const auto lock = files.Lock(AppPath);
   if (!lock->Acquired()) {
@@ -111,8 +111,8 @@ TRollbackResult RollBack(TRunFiles& files, const TRunLog& log) {
     return result;
   }
   log.Line("rollback started");
-  const TLastRelease last = ReadLastRelease(files);
-  if (LandedWhole(last, files)) {
+  const TLastRelease last = ReadLastRelease(ini, files);
+  if (LandedWhole(ini, last, files)) {
     // Putting back what its clean-up left would mix two releases.
     result.landed = last.version;
     log.Line("nothing to roll back: version " + last.version + " was installed whole");

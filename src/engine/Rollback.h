@@ -6,6 +6,7 @@
 
 #include "engine/RunLog.h"
 
+class TIniSource;
 class TRunFiles;
 
 struct TRollbackResult {
@@ -21,4 +22,4 @@ struct TRollbackResult {
 // Touches only names that the record of the last run's entries or the saved update list
 // gives, under the directory's lock, with the same atomic exchange (or fallback) as a swap. The
 // newer copy that the exchange moves aside is removed. Logs every step to `log`.
-TRollbackResult RollBack(TRunFiles& files, const TRunLog& log);
+TRollbackResult RollBack(const TIniSource& ini, TRunFiles& files, const TRunLog& log);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/FileStamp.h"
+#include "core/FileText.h"
 #include "core/Stream.h"
 #include "core/UnboundLimit.h"
 
@@ -93,6 +94,11 @@ class TRunFiles {
   // The whole content of a regular file of at most `limit` bytes, not following a link;
   // nothing when there is none, it is larger or it cannot be read.
   virtual std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) = 0;
+  // The whole content of the regular file at `path` (a link followed: the installation's own
+  // files may be links an administrator made), of at most `limit` bytes. A FIFO, a device or a
+  // directory is refused without waiting on it. Nothing, with the path and the reason, when
+  // there is no such file, it is larger or it cannot be read.
+  virtual TFileText ReadText(const std::string& path, std::size_t limit) = 0;
   // Writes `text` to the new file `work`, flushes it and renames it over `path`. Throws
   // EFileError with the path and the reason.
   virtual void WriteWhole(const std::string& path, const std::string& work,

@@ -12,6 +12,7 @@ TUpdateRun::TUpdateRun(TRunPlatform platform, TRunObserver& observer, int64_t mi
     : IdHTTP(platform.http.NewClient()),
       Log(platform.files),
       platform_(platform),
+      ini_(platform.files, platform.decoder),
       observer_(observer),
       progress_(minorRange, majorRange) {
   shownTick_ = platform_.clock.Ticks() - kProgressDisplayIntervalMs;
@@ -68,7 +69,7 @@ void TUpdateRun::DoUpdate() {
   resumable_.clear();
   listLength_ = -1;
   lastError_.clear();
-  Log.SetPath(LogFilePath(ConfigFile, AppPath));
+  Log.SetPath(LogFilePath(ini_, ConfigFile, AppPath));
   // Held until the run has ended, questions included: two runs on one directory would write
   // the same work files.
   const auto lock = platform_.files.Lock(AppPath);

@@ -12,6 +12,7 @@
 #include "core/RunProgress.h"
 #include "engine/DownloadFileInfo.h"
 #include "engine/NetworkSettings.h"
+#include "engine/RunIni.h"
 #include "engine/RunLog.h"
 #include "engine/RunObserver.h"
 #include "engine/RunPlatform.h"
@@ -147,6 +148,7 @@ class TUpdateRun {
   TProgressView View() const;
 
   TRunPlatform platform_;
+  TRunIni ini_;  // Config.ini and lists, through platform_
   TRunObserver& observer_;
   bool running_ = false;
   bool closeRequested_ = false;

@@ -1,12 +1,5 @@
 #include "trust/ListSignature.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-
-#include "core/Utf8Path.h"
-
 std::string SignatureAddress(const std::string& listAddress) {
   const std::size_t end = listAddress.find_first_of("?#");
   if (end == std::string::npos) return listAddress + ".minisig";
@@ -39,13 +32,10 @@ minisign::TResult ParsePublicKeys(std::string_view text, std::vector<minisign::T
   }
 }
 
-minisign::TResult VerifyListFile(const std::string& listFile,
+minisign::TResult VerifyListFile(const TFileText& list,
                                  const std::vector<minisign::TPublicKey>& keys,
                                  const std::string& signature) {
-  std::ifstream in(Utf8Path(listFile), std::ios::binary);
-  if (!in) return {minisign::TError::Malformed, listFile + ": " + std::strerror(errno)};
-  const std::string list{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return {minisign::TError::Malformed, listFile + ": read error"};
+  if (!list.text) return {minisign::TError::Malformed, list.error};
   minisign::TSignature parsed;
   if (minisign::TResult r = minisign::ParseSignature(signature, parsed); !r.Ok()) return r;
   // Key ids are chosen at random, so two keys of one vendor share none; should they, each
@@ -53,7 +43,7 @@ minisign::TResult VerifyListFile(const std::string& listFile,
   minisign::TResult result{minisign::TError::KeyIdMismatch, "signed by none of the keys"};
   for (const minisign::TPublicKey& key : keys) {
     if (key.keyId != parsed.keyId) continue;
-    result = minisign::Verify(key, parsed, list);
+    result = minisign::Verify(key, parsed, *list.text);
     if (result.Ok()) break;
   }
   return result;

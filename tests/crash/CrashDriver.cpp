@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   }
   if (rollback) {
     SetAppPath(argv[1]);
-    return RollBackOnConsole(LinuxPlatform().files);
+    return RollBackOnConsole(LinuxPlatform());
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -46,7 +46,7 @@ int RunWindowless(const TCommandLine& cl) {
 }
 
 int RunRollback() {
-  return RollBackOnConsole(WindowsPlatform().files);
+  return RollBackOnConsole(WindowsPlatform());
 }
 
 int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy) {

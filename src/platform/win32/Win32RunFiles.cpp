@@ -14,6 +14,7 @@
 #include "platform/win32/StoredName.h"
 #include "platform/win32/Swap.h"
 #include "platform/win32/SystemError.h"
+#include "platform/win32/TextFile.h"
 #include "platform/win32/Win32WorkFile.h"
 #include "platform/win32/WorkFile.h"
 #include "trust/FileCheck.h"
@@ -33,20 +34,6 @@ class TWin32Lock : public TRunLock {
 
 std::string InDirectory(const std::string& dir, const char* name) {
   return dir.empty() || dir.back() == '/' || dir.back() == '\\' ? dir + name : dir + "\\" + name;
-}
-
-// Reads up to `limit` + 1 bytes, so a file that grew past the limit is seen to.
-std::optional<std::string> ReadUpTo(const TFileHandle& file, std::size_t limit) {
-  std::string text;
-  std::vector<char> buffer(64 * 1024);
-  for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
-      return std::nullopt;
-    if (read == 0) return text;
-    text.append(buffer.data(), read);
-    if (text.size() > limit) return std::nullopt;
-  }
 }
 
 bool HashMatches(const TFileHandle& file, const TSha256Digest& expected) {
@@ -172,6 +159,10 @@ std::optional<std::string> TWin32RunFiles::ReadSmallFile(const std::string& path
   } catch (const TWin32Error&) {
     return std::nullopt;
   }
+}
+
+TFileText TWin32RunFiles::ReadText(const std::string& path, std::size_t limit) {
+  return ReadTextFile(path, limit);
 }
 
 void TWin32RunFiles::WriteWhole(const std::string& path, const std::string& work,

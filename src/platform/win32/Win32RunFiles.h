@@ -21,6 +21,7 @@ class TWin32RunFiles : public TRunFiles {
   // No note outlives a run here, so nothing needs a boot's identity.
   std::string BootId() override { return {}; }
   std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) override;
+  TFileText ReadText(const std::string& path, std::size_t limit) override;
   void WriteWhole(const std::string& path, const std::string& work,
                   const std::string& text) override;
   std::string AppendLog(const std::string& path, const std::string& line, int64_t limit) override;
