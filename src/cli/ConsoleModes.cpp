@@ -26,9 +26,10 @@ void SayRefusedNames(const TUpdateRun& run) {
 
 }  // namespace
 
-TRunOutcome RunOnConsole(TRunPlatform platform, const TCommandLine& cl, bool terminal) {
+TRunOutcome RunOnConsole(TRunPlatform platform, const TRunPlace& place, const TCommandLine& cl,
+                         bool terminal) {
   TConsolePresenter console(stderr, terminal, cl.Yes, platform.clock);
-  TUpdateRun run(platform, console);
+  TUpdateRun run(platform, place, console);
   run.SetCheckOnly(cl.Mode == TRunMode::Check);
   run.SetUnattended(true);
   run.SetWaitPid(cl.WaitPid);
@@ -42,11 +43,11 @@ TRunOutcome RunOnConsole(TRunPlatform platform, const TCommandLine& cl, bool ter
   return outcome;
 }
 
-int RollBackOnConsole(TRunPlatform platform) {
+int RollBackOnConsole(TRunPlatform platform, const TRunPlace& place) {
   const TRunIni ini(platform.files, platform.decoder);
   TRunLog log(platform.files);
-  log.SetPath(LogFilePath(ini, ConfigFile, AppPath));
-  const TRollbackResult result = RollBack(ini, platform.files, log);
+  log.SetPath(LogFilePath(ini, place.configFile, place.dir));
+  const TRollbackResult result = RollBack(ini, platform.files, place, log);
   if (result.locked) {
     std::fprintf(stderr, "另一个升级正在进行中\n");
     return ExitFailed;

@@ -4,7 +4,7 @@
 #include "engine/UpdateRun.h"
 
 std::string TUpdateRun::GetListAddress() const {
-  return ReadIniString(ini_, ConfigFile, "UPDATE", "LISTADDRESS");
+  return ReadIniString(ini_, place_.configFile, "UPDATE", "LISTADDRESS");
 }
 
 std::string TUpdateRun::GetVersion(const std::string& fileName) const {
@@ -12,7 +12,7 @@ std::string TUpdateRun::GetVersion(const std::string& fileName) const {
 }
 
 bool TUpdateRun::IsNewVersion() const {
-  return IsNewer(GetVersion(ConfigFile), GetVersion(ListFile));
+  return IsNewer(GetVersion(place_.configFile), GetVersion(ListFile));
 }
 
 bool TUpdateRun::CheckList(const std::string& address) {

@@ -33,7 +33,7 @@ bool TUpdateRun::DeleteOldFiles() {
   leftovers.insert(leftovers.end(), last.begin(), last.end());
   try {
     for (std::size_t k = 0; k < leftovers.size(); ++k)
-      if (removed[k]) Log.Line("removed " + leftovers[k].substr(AppPath.size()));
+      if (removed[k]) Log.Line("removed " + leftovers[k].substr(place_.dir.size()));
   } catch (const std::exception&) {
     return false;
   }
@@ -44,17 +44,19 @@ bool TUpdateRun::DeleteOldFiles() {
 // the configuration file is swapped only after every other entry. Work files of its entries
 // that are still there were left by a kill before the clean-up ended.
 void TUpdateRun::RemoveLeftovers() {
-  if (GetVersion(ConfigFile).empty() || GetVersion(ConfigFile) != GetVersion(ListFile)) return;
-  const auto entries = ReadListedNames(ini_, ListFile, platform_.files);
+  if (GetVersion(place_.configFile).empty() ||
+      GetVersion(place_.configFile) != GetVersion(ListFile))
+    return;
+  const auto entries = ReadListedNames(ini_, ListFile, platform_.files, place_.dir);
   bool recorded = false;
   for (const auto& entry : entries) recorded = recorded || RecordsVersion(*entry);
   if (!recorded) return;
-  std::vector<std::string> left = {AppPath + kEntriesWorkFileName};  // a kill as it was written
+  std::vector<std::string> left = {place_.dir + kEntriesWorkFileName};  // a kill as it was written
   for (const auto& entry : entries) {
     if (entry->LocalFile().empty()) continue;
     left.insert(left.end(), {entry->OldFile(), entry->TempFile()});
   }
   for (const std::string& path : left)
     if (platform_.files.Delete(path))
-      Log.Line("removed " + path.substr(AppPath.size()) + ", left by an earlier run");
+      Log.Line("removed " + path.substr(place_.dir.size()) + ", left by an earlier run");
 }

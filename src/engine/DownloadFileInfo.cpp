@@ -11,14 +11,14 @@ bool TDownloadFileInfo::Allowed() const {
   return !refused_ && IsPlainFileName(GetUrlFileName(url_));
 }
 
-bool TDownloadFileInfo::Prepare() {
+bool TDownloadFileInfo::Prepare(const std::string& dir) {
   fileName_ = GetUrlFileName(url_);
   if (!Allowed()) {
     localFile_.clear();
     tempFile_.clear();
     return false;
   }
-  localFile_ = AppPath + fileName_;
+  localFile_ = dir + fileName_;
   tempFile_ = localFile_ + ".bak";
   return needUpdate_;
 }
@@ -40,10 +40,10 @@ void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entr
 }
 
 void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries,
-                             TRunFiles& files) {
+                             TRunFiles& files, const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : entries) names.push_back(GetUrlFileName(e->URL()));
-  const std::vector<bool> refused = files.NamesItCannotHold(names);
+  const std::vector<bool> refused = files.NamesItCannotHold(dir, names);
   for (std::size_t i = 0; i < entries.size() && i < refused.size(); ++i)
     if (refused[i]) entries[i]->Refuse();
   // NAME.bak and NAME.del must fit in a directory entry too: without them no copy can come
@@ -55,7 +55,8 @@ void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo
 
 std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const TIniSource& ini,
                                                                 const std::string& listFile,
-                                                                TRunFiles& files) {
+                                                                TRunFiles& files,
+                                                                const std::string& dir) {
   const TMemIniFile list(ini, listFile);
   std::vector<std::string> urls;
   for (int i = 1; i <= MaxUpdateFiles; ++i) {
@@ -63,18 +64,19 @@ std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const TIniSource
     if (url.empty()) break;
     urls.push_back(std::move(url));
   }
-  return EntriesNamed(urls, files);
+  return EntriesNamed(urls, files, dir);
 }
 
 std::vector<std::unique_ptr<TDownloadFileInfo>> EntriesNamed(const std::vector<std::string>& urls,
-                                                             TRunFiles& files) {
+                                                             TRunFiles& files,
+                                                             const std::string& dir) {
   std::vector<std::unique_ptr<TDownloadFileInfo>> entries;
   for (const std::string& url : urls) {
     entries.push_back(std::make_unique<TDownloadFileInfo>());
     entries.back()->SetURL(url);
   }
   RefuseWorkNames(entries);
-  RefuseNamesItCannotHold(entries, files);
-  for (const auto& entry : entries) entry->Prepare();
+  RefuseNamesItCannotHold(entries, files, dir);
+  for (const auto& entry : entries) entry->Prepare(dir);
   return entries;
 }

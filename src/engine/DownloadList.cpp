@@ -12,8 +12,8 @@
 
 bool TUpdateRun::DownloadList(const std::string& address) {
   if (address.empty()) return false;
-  ListFile = SavedListFile(address, platform_.files);
-  if (const std::string why = SavedListRefusal(ListFile, platform_.files); !why.empty()) {
+  ListFile = SavedListFile(address, place_, platform_.files);
+  if (const std::string why = SavedListRefusal(ListFile, place_, platform_.files); !why.empty()) {
     lastError_ = "GET " + address + ": " + why;
     Log.Line(lastError_);
     ListFile.clear();  // no list of this run is kept anywhere
@@ -44,7 +44,8 @@ bool TUpdateRun::DownloadList(const std::string& address) {
   }
   progress_.EndTransfer(file->Written());
   ShowProgress(true);
-  if (ok) Log.Line("versions: local " + GetVersion(ConfigFile) + ", list " + GetVersion(ListFile));
+  if (ok)
+    Log.Line("versions: local " + GetVersion(place_.configFile) + ", list " + GetVersion(ListFile));
   return ok;
 }
 
@@ -102,7 +103,7 @@ bool TUpdateRun::ListForThisProduct() {
 // when the run has ended.
 bool TUpdateRun::ListFresh() {
   const TListFreshnessCheck fresh =
-      CheckSavedListFreshness(ini_, platform_.files, ListFile, AppPath);
+      CheckSavedListFreshness(ini_, platform_.files, ListFile, place_.dir);
   if (!fresh.stateError.empty()) Log.Line(fresh.stateError);  // the run still goes on
   const TFreshness verdict = fresh.verdict.freshness;
   if (verdict == TFreshness::Fresh) return true;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/RunPlace.h"
 #include "engine/RunLog.h"
 
 class TIniSource;
@@ -19,7 +20,9 @@ struct TRollbackResult {
   std::vector<std::string> removed;   // work files removed, by name
 };
 
-// Touches only names that the record of the last run's entries or the saved update list
-// gives, under the directory's lock, with the same atomic exchange (or fallback) as a swap. The
-// newer copy that the exchange moves aside is removed. Logs every step to `log`.
-TRollbackResult RollBack(const TIniSource& ini, TRunFiles& files, const TRunLog& log);
+// In the application directory of `place`, touches only names that the record of the last run's
+// entries or the saved update list gives, under the directory's lock, with the same atomic exchange
+// (or fallback) as a swap. The newer copy that the exchange moves aside is removed. Logs every step
+// to `log`.
+TRollbackResult RollBack(const TIniSource& ini, TRunFiles& files, const TRunPlace& place,
+                         const TRunLog& log);

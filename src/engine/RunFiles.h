@@ -112,9 +112,11 @@ class TRunFiles {
     static_cast<void>(path);
     return std::nullopt;
   }
-  // For each of a list's names (in list order), whether this system's directories cannot hold
-  // it as a file of its own (a device name, a name that means another file). None by default.
-  virtual std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) {
+  // For each of a list's names (in list order), whether the directory `dir` cannot hold it as a
+  // file of its own (a device name, a name that means another file). None by default.
+  virtual std::vector<bool> NamesItCannotHold(const std::string& dir,
+                                              const std::vector<std::string>& names) {
+    static_cast<void>(dir);
     return std::vector<bool>(names.size(), false);
   }
   // Whether a directory entry of this system can hold `name`: by default at most 255 bytes, as

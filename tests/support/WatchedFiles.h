@@ -61,8 +61,9 @@ class TWatchedFiles : public TRunFiles {
   std::optional<TDiskSpace> FreeSpace(const std::string& path) override {
     return real_.FreeSpace(path);
   }
-  std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) override {
-    return real_.NamesItCannotHold(names);
+  std::vector<bool> NamesItCannotHold(const std::string& dir,
+                                      const std::vector<std::string>& names) override {
+    return real_.NamesItCannotHold(dir, names);
   }
 
  private:

@@ -3,12 +3,12 @@
 
 #include <cstdio>
 
+#include "app/ProcessPaths.h"
 #include "app/win32/Console.h"
 #include "app/win32/Elevation.h"
 #include "app/win32/Relaunch.h"
 #include "cli/ConsoleModes.h"
 #include "cli/ExitCode.h"
-#include "core/GlobalFunction.h"
 #include "platform/WindowsPlatform.h"
 #include "platform/win32/Win32System.h"
 #if __has_include("ui/win32/MainWindow.h")
@@ -40,13 +40,13 @@ std::string UnkeptWait(const TCommandLine& cl, TWin32System& system) {
 int RunWindowless(const TCommandLine& cl) {
   if (const std::string refusal = UnkeptWait(cl, WindowsSystem()); !refusal.empty())
     return RefuseWait(refusal);
-  const int code = ExitCode(RunOnConsole(WindowsPlatform(), cl, ErrorIsConsole()));
+  const int code = ExitCode(RunOnConsole(WindowsPlatform(), ProcessPlace(), cl, ErrorIsConsole()));
   Relaunch(cl, code);
   return code;
 }
 
 int RunRollback() {
-  return RollBackOnConsole(WindowsPlatform());
+  return RollBackOnConsole(WindowsPlatform(), ProcessPlace());
 }
 
 int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy) {
@@ -56,7 +56,7 @@ int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bo
     UseParentConsole();  // as for a usage error: the host that started it reads why
     return RefuseWait(refusal);
   }
-  const int code = RunWin32Window(WindowsPlatform(), cl);
+  const int code = RunWin32Window(WindowsPlatform(), ProcessPlace(), cl);
   Relaunch(cl, code);
   return code;
 }

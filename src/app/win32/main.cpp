@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/ProcessPaths.h"
 #include "app/win32/Arguments.h"
 #include "app/win32/Console.h"
 #include "app/win32/Elevation.h"
 #include "app/win32/WindowsModes.h"
 #include "cli/CommandLine.h"
-#include "core/GlobalFunction.h"
 
 namespace {
 

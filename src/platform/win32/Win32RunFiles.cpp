@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/FileError.h"
-#include "core/GlobalFunction.h"
 #include "core/StateFileName.h"
 #include "core/WindowsNames.h"
 #include "platform/win32/LockFile.h"
@@ -54,9 +53,9 @@ bool Rename(const std::string& from, const std::string& to) {
 }
 
 // Asked of the directory itself: which alias names which file is the file system's to say.
-bool ResolvesToAnotherFile(const std::string& name) {
+bool ResolvesToAnotherFile(const std::string& dir, const std::string& name) {
   try {
-    return ResolvesToAnotherName(AbsoluteWidePath(AppPath + name));
+    return ResolvesToAnotherName(AbsoluteWidePath(dir + name));
   } catch (const TWin32Error&) {
     return false;
   }
@@ -191,13 +190,14 @@ std::optional<TDiskSpace> TWin32RunFiles::FreeSpace(const std::string& path) {
   }
 }
 
-std::vector<bool> TWin32RunFiles::NamesItCannotHold(const std::vector<std::string>& names) {
+std::vector<bool> TWin32RunFiles::NamesItCannotHold(const std::string& dir,
+                                                    const std::vector<std::string>& names) {
   std::vector<bool> refused(names.size(), false);
   for (const windows_names::TRefusal& r :
        windows_names::RefusedNames(names, {kOwnFileNames.begin(), kOwnFileNames.end()}))
     refused[r.index] = true;
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (!refused[i]) refused[i] = ResolvesToAnotherFile(names[i]);
+    if (!refused[i]) refused[i] = ResolvesToAnotherFile(dir, names[i]);
   return refused;
 }
 
