@@ -27,6 +27,7 @@
 #include "EventLatency.h"
 #include "RunProbe.h"
 #include "core/GlobalFunction.h"
+#include "core/RunPlace.h"
 #include "platform/LinuxPlatform.h"
 #include "platform/posix/Memory.h"
 #include "platform/qt/Dialogs.h"
@@ -135,8 +136,7 @@ int DriveLatency(TfrmMain& form, const RunProbe& probe, int measureMs) {
 }
 
 int Drive(const Options& o) {
-  SetAppPath(o.dir);
-  TfrmMain form(LinuxPlatform());
+  TfrmMain form(LinuxPlatform(), RunPlaceInDir(o.dir));
   RunProbe probe(form);
   SetDialogFunction([&probe](const TDialogRequest& r) {
     probe.OnDialog(r.Text);

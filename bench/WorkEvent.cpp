@@ -15,7 +15,7 @@ constexpr int64_t kBlock = 1024 * 1024;
 
 // Events of a transfer that moves on: the bars and the rate change with every one.
 void BM_WorkEvent(benchmark::State& state) {
-  TfrmMain form(LinuxPlatform());
+  TfrmMain form(LinuxPlatform(), TRunPlace{});  // no run starts: no directory needed
   form.show();
   QApplication::processEvents();
   form.Run().Downloading = true;  // as during a run, so the event does not cancel the client
@@ -32,7 +32,7 @@ BENCHMARK(BM_WorkEvent)->MinTime(1.0);
 
 // Events of a stalled transfer: the count stays, so nothing visible changes.
 void BM_WorkEventStalled(benchmark::State& state) {
-  TfrmMain form(LinuxPlatform());
+  TfrmMain form(LinuxPlatform(), TRunPlace{});  // no run starts: no directory needed
   form.show();
   QApplication::processEvents();
   form.Run().Downloading = true;

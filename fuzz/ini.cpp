@@ -1,11 +1,10 @@
 // The input's first line is the query "section|key" (split at the first '|'); the rest is the
-// INI file, written to one temporary file per process and read back by path.
-#include <unistd.h>
-
+// INI file, kept in memory and read back by its path, as a run reads it through its files.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,24 +18,26 @@ const std::string kAbsent = "\n";
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-std::string iniPath;
-int file = -1;
+const std::string iniPath = "/fuzz/Config.ini";
 
-void RemoveFile() {
-  if (!iniPath.empty()) unlink(iniPath.c_str());
-}
+// The one file there is, as the last WriteFile left it.
+class TOneFile final : public TIniSource {
+ public:
+  std::optional<std::string> IniText(const std::string& path) const override {
+    FUZZ_CHECK(path == iniPath);
+    return text;
+  }
+  std::string text;
+};
+
+TOneFile files;
 
 void WriteFile(std::string_view content) {
-  FUZZ_CHECK(ftruncate(file, 0) == 0);
-  for (std::size_t done = 0; done < content.size();) {
-    const ssize_t wrote = pwrite(file, content.data() + done, content.size() - done, done);
-    FUZZ_CHECK(wrote > 0);
-    done += static_cast<std::size_t>(wrote);
-  }
+  files.text = std::string(content);
 }
 
 std::string Read(const std::string& section, const std::string& key) {
-  return TIniFile(iniPath).ReadString(section, key, kAbsent);
+  return TIniFile(files, iniPath).ReadString(section, key, kAbsent);
 }
 
 std::string WithAsciiCase(std::string text, bool upper) {
@@ -90,15 +91,6 @@ std::string WithCrlf(std::string_view content) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* dir = std::getenv("TMPDIR");
-  iniPath = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/fuzz-ini-XXXXXX";
-  file = mkstemp(iniPath.data());
-  if (file < 0) std::abort();
-  std::atexit(RemoveFile);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t lineEnd = std::min(input.find('\n'), input.size());
@@ -110,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   WriteFile(content);
   const std::string found = Read(section, key);
-  const std::string value = ReadIniString(iniPath, section, key);
+  const std::string value = ReadIniString(files, iniPath, section, key);
   FUZZ_CHECK(found == kAbsent ? value.empty() : found == value);
   FUZZ_CHECK(value.find('\n') == std::string::npos);
   if (found != kAbsent) FUZZ_CHECK(FoundAfterEquals(content, value));

@@ -216,6 +216,33 @@ TEST_F(CommandLineRunTest, BadUsageSendsNothingAndExits64) {
   EXPECT_THAT(version.out, ContainsRegex("^updater [0-9]+\\.[0-9]+\\.[0-9]+\n$"));
 }
 
+// A settings file that is a FIFO (or a device) is no file of settings: the run reads it as
+// missing and goes on, instead of waiting for a writer that never comes.
+TEST_F(CommandLineRunTest, ASettingsFileThatIsAFifoIsReadAsMissing) {
+  const struct {
+    const char* fifo;
+    int exitCode;
+    const char* out;
+    std::size_t heads;
+  } cases[] = {
+      {"Updater.ini", 0, "up to date\n", 1},  // Config.ini alone still counts
+      {"Config.ini", 1, "", 0},               // no list address: no request at all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    Server().reset();
+    Serve("1.0");
+    Config();
+    fs::remove(app / c.fifo);
+    ASSERT_EQ(::mkfifo((app / c.fifo).c_str(), 0644), 0);
+    const ProgramResult r = Run({"--check"});  // one left waiting is killed: exit code -1
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(Requests("HEAD"), c.heads);
+    fs::remove(app / c.fifo);
+  }
+}
+
 // The host starts the updater and then quits; nothing is swapped in while it still runs.
 TEST_F(CommandLineRunTest, WaitHoldsTheSwapsUntilTheHostHasEnded) {
   Serve("2.0");

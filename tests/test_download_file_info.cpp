@@ -11,7 +11,6 @@
 #include "core/GlobalFunction.h"
 #include "engine/DownloadFileInfo.h"
 #include "platform/posix/PosixRunFiles.h"
-#include "support/ScopedAppPath.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -57,9 +56,7 @@ Tree ListTree(const fs::path& root) {
 class DownloadFileInfoTest : public testing::Test {
  protected:
   test_support::TempDir dir_;
-
- private:
-  test_support::ScopedAppPath appPath_{dir_.path()};
+  const std::string appDir_ = dir_.path() + "/";
 };
 
 TEST_F(DownloadFileInfoTest, NewEntryIsEmptyAndNeedsUpdate) {
@@ -96,13 +93,13 @@ TEST_F(DownloadFileInfoTest, PrepareNamesFilesInTheAppDirectoryOrRefuses) {
     TDownloadFileInfo entry;
     // A refused name must also clear names left from an earlier accepted one.
     entry.SetURL("http://h/earlier.dll");
-    ASSERT_TRUE(entry.Prepare());
+    ASSERT_TRUE(entry.Prepare(appDir_));
     entry.SetURL(c.url);
-    EXPECT_EQ(entry.Prepare(), c.accepted);
+    EXPECT_EQ(entry.Prepare(appDir_), c.accepted);
     EXPECT_EQ(entry.FileName(), c.fileName);
     if (c.accepted) {
-      EXPECT_EQ(entry.LocalFile(), AppPath + c.fileName);
-      EXPECT_EQ(entry.TempFile(), AppPath + c.fileName + ".bak");
+      EXPECT_EQ(entry.LocalFile(), appDir_ + c.fileName);
+      EXPECT_EQ(entry.TempFile(), appDir_ + c.fileName + ".bak");
     } else {
       EXPECT_EQ(entry.LocalFile(), "");
       EXPECT_EQ(entry.TempFile(), "");
@@ -177,7 +174,7 @@ TEST_F(DownloadFileInfoTest, ReplaceFileSwapsWithoutLosingTheInstalledFile) {
        false,
        false,
        {{"...bak", "new"}}},
-      // LocalFile is the application directory itself and TempFile is AppPath + ".bak".
+      // LocalFile is the application directory itself and TempFile is the directory + ".bak".
       {"empty name", "http://h/", {{".bak", "new"}}, true, false, {{".bak", "new"}}},
   };
   int index = 0;
@@ -186,12 +183,11 @@ TEST_F(DownloadFileInfoTest, ReplaceFileSwapsWithoutLosingTheInstalledFile) {
     const fs::path caseDir = dir_ / std::to_string(index++);
     fs::create_directory(caseDir);
     MakeTree(caseDir, c.before);
-    SetAppPath(caseDir.string());
 
     TDownloadFileInfo entry;
     TPosixRunFiles files;
     entry.SetURL(c.url);
-    EXPECT_EQ(entry.Prepare(), c.prepared);
+    EXPECT_EQ(entry.Prepare(caseDir.string() + "/"), c.prepared);
     EXPECT_EQ(entry.ReplaceFile(files), c.replaced);
     EXPECT_EQ(ListTree(caseDir), c.after);
   }

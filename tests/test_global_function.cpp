@@ -3,16 +3,12 @@
 #include <filesystem>
 #include <string>
 
+#include "app/ProcessPaths.h"
 #include "core/GlobalFunction.h"
-#include "support/ScopedAppPath.h"
+#include "core/RunPlace.h"
+#include "platform/posix/ProgramPath.h"
 
 namespace {
-
-// Restores the process-wide paths so other tests see what they set themselves.
-class GlobalFunctionTest : public testing::Test {
- private:
-  test_support::ScopedAppPath appPath_;
-};
 
 struct TextCase {
   std::string input;
@@ -102,7 +98,7 @@ TEST(GlobalFunction, PlainFileNamesStayInTheApplicationDirectory) {
   }
 }
 
-TEST_F(GlobalFunctionTest, SetAppPathEndsWithSlashAndSetsConfigFile) {
+TEST(RunPlace, ADirectoryEndsWithSlashAndHoldsConfigIni) {
   const TextCase cases[] = {
       {"/tmp/updater-app", "/tmp/updater-app/"},
       {"/tmp/updater-app/", "/tmp/updater-app/"},
@@ -110,24 +106,14 @@ TEST_F(GlobalFunctionTest, SetAppPathEndsWithSlashAndSetsConfigFile) {
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.input);
-    SetAppPath(c.input);
-    EXPECT_EQ(AppPath, c.expected);
-    EXPECT_EQ(ConfigFile, c.expected + "Config.ini");
+    const TRunPlace place = RunPlaceInDir(c.input);
+    EXPECT_EQ(place.dir, c.expected);
+    EXPECT_EQ(place.configFile, c.expected + "Config.ini");
+    EXPECT_EQ(place.programName, "updater");  // the name it ships under
   }
 }
 
-TEST_F(GlobalFunctionTest, InitUsesTheDirectoryOfTheRunningBinary) {
-  SetAppPath("/nonexistent");
-  InitGlobalFunction();
-
-  const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe");
-  EXPECT_EQ(AppPath, exe.parent_path().string() + "/");
-  EXPECT_TRUE(std::filesystem::exists(AppPath + exe.filename().string()));
-  EXPECT_EQ(ConfigFile, AppPath + "Config.ini");
-  EXPECT_EQ(AppFileName, exe.filename().string());
-}
-
-TEST_F(GlobalFunctionTest, SetProgramPathSplitsTheDirectoryFromTheProgramsName) {
+TEST(RunPlace, AProgramsPathSplitsIntoItsDirectoryAndItsName) {
   const struct {
     const char* path;
     const char* dir;
@@ -139,13 +125,30 @@ TEST_F(GlobalFunctionTest, SetProgramPathSplitsTheDirectoryFromTheProgramsName) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    SetProgramPath(c.path);
-    EXPECT_EQ(AppPath, c.dir);
-    EXPECT_EQ(ConfigFile, std::string(c.dir) + "Config.ini");
-    EXPECT_EQ(AppFileName, c.name);
+    const TRunPlace place = RunPlaceOfProgram(c.path);
+    EXPECT_EQ(place.dir, c.dir);
+    EXPECT_EQ(place.configFile, std::string(c.dir) + "Config.ini");
+    EXPECT_EQ(place.programName, c.name);
   }
+}
+
+// The program's start: the running binary's own directory and name, kept for every run it makes.
+TEST(ProcessPaths, TheStartSetsTheDirectoryOfTheRunningBinary) {
+  const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe");
+  EXPECT_EQ(ProgramPath(), exe.string());
+  SetProgramPath(ProgramPath());
+  EXPECT_EQ(AppPath, exe.parent_path().string() + "/");
+  EXPECT_TRUE(std::filesystem::exists(AppPath + exe.filename().string()));
+  EXPECT_EQ(ConfigFile, AppPath + "Config.ini");
+  EXPECT_EQ(AppFileName, exe.filename().string());
+  const TRunPlace place = ProcessPlace();
+  EXPECT_EQ(place.dir, AppPath);
+  EXPECT_EQ(place.configFile, ConfigFile);
+  EXPECT_EQ(place.programName, AppFileName);
   SetAppPath("/tmp/elsewhere");  // a directory alone leaves the program's name
-  EXPECT_EQ(AppFileName, "updater.exe");
+  EXPECT_EQ(AppPath, "/tmp/elsewhere/");
+  EXPECT_EQ(ConfigFile, "/tmp/elsewhere/Config.ini");
+  EXPECT_EQ(AppFileName, exe.filename().string());
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class HostileListTest : public RunTest {
     WriteFile(root / "victim.txt", "untouched");
     WriteFile(root / "sibling/victim.txt", "untouched");
     WriteFile(root / "sibling/Config.ini", "[INFO]\nVERSION=0\n");
-    SetAppPath(dir);
+    RunIn(dir);
     before_ = Outside();
   }
   void TearDown() override {
@@ -280,8 +280,8 @@ TEST_F(HostileListTest, AListNamedLikeTheUpdatersOwnFilesIsAFailedDownload) {
   } cases[] = {
       {"/list.ini?next=/x/Config.ini", "Config.ini", true},
       {"/Config.ini", "Config.ini", true},
-      {"/" + AppFileName, AppFileName, true},
-      {"/list.ini?to=/" + AppFileName, AppFileName, true},
+      {"/" + place.programName, place.programName, true},
+      {"/list.ini?to=/" + place.programName, place.programName, true},
       {"/Updater.ini", "Updater.ini", true},
       {"/.updater.lock", ".updater.lock", true},
       {"/.updater-state", ".updater-state", true},
@@ -304,14 +304,14 @@ TEST_F(HostileListTest, AListNamedLikeTheUpdatersOwnFilesIsAFailedDownload) {
     WriteFile(dir + "a.txt", "installed a");
     for (const char* name : {"Updater.ini", "a.txt.bak", "a.txt.del"})
       WriteFile(dir + name, std::string("own ") + name);
-    WriteFile(dir + AppFileName, "the program");
+    WriteFile(dir + place.programName, "the program");
     Server().on("*", c.target, Response{.body = list});
     const std::string config = "[UPDATE]\nLISTADDRESS=" + Server().url(c.target) +
                                "\nLOGFILE=update.log\n[INFO]\nVERSION=1.0\n";
     WriteFile(dir + "Config.ini", config);
     Click();
     EXPECT_EQ(ReadFile(dir + "Config.ini"), config);
-    EXPECT_EQ(ReadFile(dir + AppFileName), "the program");
+    EXPECT_EQ(ReadFile(dir + place.programName), "the program");
     EXPECT_EQ(ReadFile(dir + "a.txt"), "installed a");
     if (!c.refused) {
       EXPECT_EQ(Messages(), std::vector<std::string>{kNoNewVersion});

@@ -8,21 +8,35 @@
 #include <system_error>
 
 #include "core/IniFile.h"
+#include "engine/RunIni.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
+#include "support/memory/MemoryFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Each test gets its own directory under the system temp dir, removed afterwards.
+// The rules need no file system: each test's files are in memory, read through the files
+// interface as a run reads them.
 class IniFileTest : public testing::Test {
  protected:
-  std::string Write(const std::string& name, const std::string& content) const {
-    const std::string path = Path(name);
-    test_support::WriteFile(path, content);
-    return path;
+  std::string Write(const std::string& name, const std::string& content) {
+    files_.files[Path(name)] = content;
+    return Path(name);
   }
+  void Remove(const std::string& path) { files_.files.erase(path); }
+  static std::string Path(const std::string& name) { return "/ini/" + name; }
+  const TIniSource& Ini() const { return ini_; }
 
+ private:
+  test_support::TMemoryFiles files_;
+  const TRunIni ini_{files_, nullptr};
+};
+
+// What a real file system holds besides files: a directory where a file is looked for.
+class IniRealFileTest : public testing::Test {
+ protected:
   std::string Path(const std::string& name) const { return dir_ / name; }
 
  private:
@@ -90,45 +104,48 @@ TEST_F(IniFileTest, ReadsValuesByTheProfileRules) {
       {"missing section", "Nowhere", "Version", ""},
       {"missing key", "Main", "Nothing", ""},
   };
-  const TMemIniFile once(path);
+  const TMemIniFile once(Ini(), path);
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(ReadIniString(path, c.section, c.key), c.expected);
+    EXPECT_EQ(ReadIniString(Ini(), path, c.section, c.key), c.expected);
     EXPECT_EQ(once.ReadString(c.section, c.key), c.expected) << "read once";
   }
 }
 
 TEST_F(IniFileTest, KeysBeforeAnySectionNeverMatch) {
   const std::string path = Write("top.ini", "Version=top\n[Main]\nOther=1\n");
-  EXPECT_EQ(ReadIniString(path, "", "Version"), "");
-  EXPECT_EQ(ReadIniString(path, "Main", "Version"), "");
-  EXPECT_EQ(ReadIniString(path, "Main", "Other"), "1");
-  const TMemIniFile once(path);
+  EXPECT_EQ(ReadIniString(Ini(), path, "", "Version"), "");
+  EXPECT_EQ(ReadIniString(Ini(), path, "Main", "Version"), "");
+  EXPECT_EQ(ReadIniString(Ini(), path, "Main", "Other"), "1");
+  const TMemIniFile once(Ini(), path);
   EXPECT_EQ(once.ReadString("", "Version"), "");
   EXPECT_EQ(once.ReadString("Main", "Other"), "1");
 }
 
-TEST_F(IniFileTest, UnreadablePathsReadAsEmpty) {
-  EXPECT_EQ(ReadIniString(Path("missing.ini"), "Main", "Version"), "");
+TEST_F(IniRealFileTest, UnreadablePathsReadAsEmpty) {
+  EXPECT_EQ(ReadIniString(test_support::TestIni(), Path("missing.ini"), "Main", "Version"), "");
   fs::create_directory(Path("dir.ini"));
-  EXPECT_EQ(ReadIniString(Path("dir.ini"), "Main", "Version"), "");
-  EXPECT_EQ(TMemIniFile(Path("missing.ini")).ReadString("Main", "Version", "d"), "d");
-  EXPECT_EQ(TMemIniFile(Path("dir.ini")).ReadString("Main", "Version"), "");
+  EXPECT_EQ(ReadIniString(test_support::TestIni(), Path("dir.ini"), "Main", "Version"), "");
+  EXPECT_EQ(
+      TMemIniFile(test_support::TestIni(), Path("missing.ini")).ReadString("Main", "Version", "d"),
+      "d");
+  EXPECT_EQ(TMemIniFile(test_support::TestIni(), Path("dir.ini")).ReadString("Main", "Version"),
+            "");
 }
 
 TEST_F(IniFileTest, EveryReadSeesTheFileAsItIsNow) {
   const std::string path = Write("Config.ini", "[Main]\nVersion=1\n");
-  const TIniFile ini(path);
+  const TIniFile ini(Ini(), path);
   EXPECT_EQ(ini.ReadString("Main", "Version"), "1");
   Write("Config.ini", "[Main]\nVersion=2\n");
   EXPECT_EQ(ini.ReadString("Main", "Version"), "2");
-  fs::remove(path);
+  Remove(path);
   EXPECT_EQ(ini.ReadString("Main", "Version", "gone"), "gone");
 }
 
 TEST_F(IniFileTest, DefaultOnlyWhenTheKeyIsAbsent) {
-  const TIniFile ini(Write("Config.ini", "[Main]\nEmpty=\nNoEquals\nSet=value\n"));
-  const TIniFile missing(Path("missing.ini"));
+  const TIniFile ini(Ini(), Write("Config.ini", "[Main]\nEmpty=\nNoEquals\nSet=value\n"));
+  const TIniFile missing(Ini(), Path("missing.ini"));
   struct Case {
     const TIniFile& ini;
     std::string section;
@@ -158,10 +175,10 @@ TEST_F(IniFileTest, ReadsAnyNumberOfListKeys) {
       {"last", "Files", "FILE300", "file300.dll"},
       {"past the end", "Files", "FILE301", ""},
   };
-  const TMemIniFile once(path);
+  const TMemIniFile once(Ini(), path);
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(ReadIniString(path, c.section, c.key), c.expected);
+    EXPECT_EQ(ReadIniString(Ini(), path, c.section, c.key), c.expected);
     EXPECT_EQ(once.ReadString(c.section, c.key), c.expected) << "read once";
   }
 }
@@ -179,8 +196,8 @@ TEST_F(IniFileTest, LongLinesAndRawBytesReadBackIntact) {
       4);
   const std::string path =
       Write("big.ini", garbage + "\n[Main]\nLong=" + longValue + "\nRaw=" + rawValue + "\n");
-  EXPECT_EQ(ReadIniString(path, "Main", "Long"), longValue);
-  EXPECT_EQ(ReadIniString(path, "Main", "Raw"), rawValue);
+  EXPECT_EQ(ReadIniString(Ini(), path, "Main", "Long"), longValue);
+  EXPECT_EQ(ReadIniString(Ini(), path, "Main", "Raw"), rawValue);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/RunLog.h"
 #include "platform/curl/Http.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 #include "trust/UpdateTrust.h"
 
 using test_support::TempDir;
@@ -47,7 +48,7 @@ TEST(NetworkSettingsTest, KeysAreReadWithTheirDefaults) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
     WriteFile(dir / "Config.ini", std::string("[UPDATE]\n") + c.lines + "[INFO]\nVERSION=1\n");
-    const TNetworkSettings s = ReadNetworkSettings(dir / "Config.ini");
+    const TNetworkSettings s = ReadNetworkSettings(test_support::TestIni(), dir / "Config.ini");
     EXPECT_EQ(s.proxy.kind, c.kind);
     EXPECT_EQ(s.proxy.url, c.url);
     EXPECT_EQ(s.stallSeconds, c.stallSeconds);
@@ -73,7 +74,8 @@ TEST(NetworkSettingsTest, MaxFileSizeSetsTheCapOfADownloadNoHashBinds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
     WriteFile(dir / "Config.ini", std::string("[UPDATE]\n") + c.lines + "[INFO]\nVERSION=1\n");
-    EXPECT_EQ(ReadNetworkSettings(dir / "Config.ini").maxFileSize, c.maxFileSize);
+    EXPECT_EQ(ReadNetworkSettings(test_support::TestIni(), dir / "Config.ini").maxFileSize,
+              c.maxFileSize);
   }
 }
 
@@ -127,14 +129,14 @@ TEST(InstallationSettingsTest, UpdaterIniWinsKeyByKeyAndTheVendorsKeysStayInConf
     WriteFile(config,
               "[UPDATE]\nLISTADDRESS=http://h/list.ini\n" + c.config + "[INFO]\nVERSION=1\n");
     if (c.settings) WriteFile(dir / "Updater.ini", *c.settings);
-    const TNetworkSettings s = ReadNetworkSettings(config);
+    const TNetworkSettings s = ReadNetworkSettings(test_support::TestIni(), config);
     EXPECT_EQ(s.proxy.kind, c.kind);
     EXPECT_EQ(s.proxy.url, c.proxy);
     EXPECT_EQ(s.stallSeconds, c.stallSeconds);
     EXPECT_EQ(s.maxRate, c.maxRate);
     const auto inDir = [&](const std::string& name) { return name.empty() ? name : app + name; };
-    EXPECT_EQ(LogFilePath(config, app), inDir(c.logFile));
-    const TUpdateTrust trust = ReadUpdateTrust(config, app);
+    EXPECT_EQ(LogFilePath(test_support::TestIni(), config, app), inDir(c.logFile));
+    const TUpdateTrust trust = ReadUpdateTrust(test_support::TestIni(), config, app);
     EXPECT_EQ(trust.caFile, inDir(c.caFile));
     EXPECT_EQ(trust.publicKey, c.publicKey);
     EXPECT_EQ(trust.product, c.product);

@@ -16,6 +16,7 @@
 #include "support/PublishTool.h"
 #include "support/Sha256Hex.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 #include "trust/ListSignature.h"
 
 namespace {
@@ -37,7 +38,7 @@ class PublishTest : public testing::Test {
     WriteFile(rel_ + "/" + name, content);
   }
   std::string Value(const std::string& list, const std::string& section, const std::string& key) {
-    return ReadIniString(list, section, key);
+    return ReadIniString(test_support::TestIni(), list, section, key);
   }
   // The sha256sum of a file, from the coreutils program.
   std::string Sha256Sum(const std::string& path) {
@@ -392,7 +393,7 @@ TEST_F(PublishTest, ConfigIsAddedWithTheNewVersion) {
     EXPECT_EQ(r.err, "");
     const std::string written = rel_ + "/Config.ini";
     EXPECT_EQ(ReadFile(written), c.expected);
-    EXPECT_EQ(ReadIniString(written, "INFO", "VERSION"), "2.0");
+    EXPECT_EQ(ReadIniString(test_support::TestIni(), written, "INFO", "VERSION"), "2.0");
     EXPECT_EQ(ReadFile(work_ / "cfg.ini"), c.config);  // the vendor's copy is left alone
     EXPECT_EQ(Value(list_, "UPDATEFILE", "FILE1"), kBase + "Config.ini");
     EXPECT_EQ(Value(list_, "UPDATEFILE", "SHA2561"), Sha256Sum(written));
@@ -427,7 +428,8 @@ TEST_F(PublishTest, TheListCarriesWhenItWasPublishedAndUntilWhen) {
     ASSERT_TRUE(published) << ReadFile(list_);
     EXPECT_GE(*published, before);
     EXPECT_LE(*published, after);
-    const std::string expires = TIniFile(list_).ReadString("INFO", "EXPIRES", "(absent)");
+    const std::string expires =
+        TIniFile(test_support::TestIni(), list_).ReadString("INFO", "EXPIRES", "(absent)");
     if (c.days) {
       EXPECT_EQ(ParseListDate(expires), *published + *c.days * 86400) << expires;
     } else {
@@ -469,8 +471,8 @@ TEST_F(PublishTest, ConfigGetsEveryPublicKeyGiven) {
     const auto r = Publish(args, work_.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string written = rel_ + "/Config.ini";
-    EXPECT_EQ(ReadIniString(written, "UPDATE", "PUBLICKEY"), c.expected);
-    EXPECT_EQ(ReadIniString(written, "INFO", "VERSION"), "2.0");
+    EXPECT_EQ(ReadIniString(test_support::TestIni(), written, "UPDATE", "PUBLICKEY"), c.expected);
+    EXPECT_EQ(ReadIniString(test_support::TestIni(), written, "INFO", "VERSION"), "2.0");
     std::vector<minisign::TPublicKey> keys;
     EXPECT_TRUE(ParsePublicKeys(c.expected, keys).Ok());
     EXPECT_EQ(keys.size(), std::max<std::size_t>(c.keys.size(), 1));
@@ -525,8 +527,11 @@ TEST_F(PublishTest, TheListNamesTheProductOfTheRelease) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string list = work / "list.ini";
-    EXPECT_EQ(TIniFile(list).ReadString("INFO", "PRODUCT", "(absent)"), c.product);
-    EXPECT_EQ(TIniFile(rel + "/Config.ini").ReadString("UPDATE", "PRODUCT", "(absent)"), c.product);
+    EXPECT_EQ(TIniFile(test_support::TestIni(), list).ReadString("INFO", "PRODUCT", "(absent)"),
+              c.product);
+    EXPECT_EQ(TIniFile(test_support::TestIni(), rel + "/Config.ini")
+                  .ReadString("UPDATE", "PRODUCT", "(absent)"),
+              c.product);
     EXPECT_EQ(Value(list, "UPDATEFILE", "SHA2561"), Sha256Sum(rel + "/Config.ini"));
   }
 }

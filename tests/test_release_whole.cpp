@@ -14,6 +14,7 @@
 #include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
+#include "support/TestPlatform.h"
 #include "support/UpdateList.h"
 #include "support/WatchedFiles.h"
 
@@ -233,7 +234,8 @@ TEST_F(ReleaseTest, TheCleanUpRemovesTheConfigurationFilesCopyLast) {
   Server().on("*", "/list.ini", Response{.body = list.Text()});
   const TRunPlatform real = test_support::TestPlatform();
   test_support::TWatchedFiles files(real.files);
-  TUpdateRun watched({real.http, files, real.events, real.clock, real.processes}, observer);
+  TUpdateRun watched({real.http, files, real.events, real.clock, real.processes, real.decoder},
+                     place, observer);
   if (watched.Execute()) watched.StopUpdate();
   ASSERT_EQ(Messages(), std::vector<std::string>{kSuccess});
   std::vector<std::string> copies;
@@ -274,7 +276,8 @@ TEST_F(ReleaseTest, ARollbackNeverMixesTwoReleases) {
       record.erase(mark, 7);
     WriteFile(app / kEntriesFileName, record);
     const TRunLog log(test_support::TestPlatform().files);
-    const TRollbackResult result = RollBack(test_support::TestPlatform().files, log);
+    const TRollbackResult result =
+        RollBack(test_support::TestIni(), test_support::TestPlatform().files, place, log);
     EXPECT_EQ(result.landed, c.newRelease ? "2.0" : "");
     EXPECT_TRUE(result.failures.empty());
     for (const std::string& name : Names()) {

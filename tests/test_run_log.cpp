@@ -15,6 +15,7 @@
 #include "engine/RunLog.h"
 #include "platform/posix/PosixRunFiles.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(RunLogTest, TheConfigNamesTheFileAbsoluteOrBesideTheProgram) {
   };
   for (const auto& c : cases) {
     WriteFile(config, c.ini);
-    EXPECT_EQ(LogFilePath(config, dir.path()), c.expected) << c.ini;
+    EXPECT_EQ(LogFilePath(test_support::TestIni(), config, dir.path()), c.expected) << c.ini;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CappedStream.h"
 #include "support/MinisignSigner.h"
 #include "support/RunFixture.h"
 #include "support/Sha256Hex.h"
@@ -540,18 +541,26 @@ TEST(PublicKeys, AListSignedByAnyOfThemVerifiesAndNoOtherDoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signer);
     for (const bool prehashed : {true, false}) {
-      const auto r = VerifyListFile(dir / "list.ini", keys, c.key.Sign(list, prehashed).Text());
+      const auto r = VerifyListFile(
+          test_support::TestPlatform().files.ReadText(dir / "list.ini", kMaxListSize), keys,
+          c.key.Sign(list, prehashed).Text());
       EXPECT_EQ(r.error, c.error) << r.reason;
     }
   }
   // A list changed after signing fails with whichever key signed it.
   const std::string signature = newKey.Sign(list, true).Text();
   WriteFile(dir / "list.ini", list + "FILE1=http://evil/x\n");
-  EXPECT_EQ(VerifyListFile(dir / "list.ini", keys, signature).error,
-            minisign::TError::SignatureMismatch);
+  EXPECT_EQ(
+      VerifyListFile(test_support::TestPlatform().files.ReadText(dir / "list.ini", kMaxListSize),
+                     keys, signature)
+          .error,
+      minisign::TError::SignatureMismatch);
   keys.clear();
-  EXPECT_EQ(VerifyListFile(dir / "list.ini", keys, signature).error,
-            minisign::TError::KeyIdMismatch);
+  EXPECT_EQ(
+      VerifyListFile(test_support::TestPlatform().files.ReadText(dir / "list.ini", kMaxListSize),
+                     keys, signature)
+          .error,
+      minisign::TError::KeyIdMismatch);
 }
 
 }  // namespace

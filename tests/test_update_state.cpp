@@ -14,6 +14,7 @@
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixRunFiles.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 
 namespace {
 
@@ -160,7 +161,8 @@ TEST_F(UpdateStateTest, TheStateIsOnlyEverRaised) {
     SCOPED_TRACE(c.name);
     fs::remove_all(State());
     if (c.state) WriteFile(State(), "PUBLISHED=" + *c.state + "\n");
-    const TListFreshnessCheck check = CheckSavedListFreshness(Files(), List(c.info), app.path());
+    const TListFreshnessCheck check =
+        CheckSavedListFreshness(test_support::TestIni(), Files(), List(c.info), app.path());
     EXPECT_EQ(check.verdict.freshness, c.verdict) << check.verdict.reason;
     EXPECT_EQ(check.stateError, "");
     const auto after = ReadNewestPublished(Files(), app.path());

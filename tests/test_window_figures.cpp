@@ -39,7 +39,7 @@ class WindowFiguresTest : public WindowTest {
     answerYes = true;
     for (const auto& e : std::filesystem::directory_iterator(app.path()))
       std::filesystem::remove_all(e.path());
-    form = std::make_unique<TfrmMain>(LinuxPlatform());
+    form = std::make_unique<TfrmMain>(LinuxPlatform(), place);
     form->show();
   }
   // A newer list naming the server's files `names`, against Config.ini at 1.0.

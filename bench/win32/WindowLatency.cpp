@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/GlobalFunction.h"
+#include "core/RunPlace.h"
 #include "platform/WindowsPlatform.h"
 #include "platform/win32/Utf16.h"
 #include "ui/win32/MainWindow.h"
@@ -76,8 +77,7 @@ int wmain(int argc, wchar_t** argv) {
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring dir = self;
   dir.erase(dir.find_last_of(L"\\/") + 1);
-  SetAppPath(Utf16ToUtf8(dir));
-  TMainWindow window(WindowsPlatform());
+  TMainWindow window(WindowsPlatform(), RunPlaceInDir(Utf16ToUtf8(dir)));
   SetWindowSubclass(window.Handle(), Probe, kProbeId, 0);
   window.Show();
   const HWND main = window.Handle();

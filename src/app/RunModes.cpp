@@ -6,9 +6,9 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/ProcessPaths.h"
 #include "cli/ConsoleModes.h"
 #include "cli/ExitCode.h"
-#include "core/GlobalFunction.h"
 #include "platform/LinuxPlatform.h"
 #include "platform/posix/Processes.h"
 #include "ui/qt/Main.h"
@@ -24,7 +24,7 @@ int Relaunch(const TCommandLine& cl, int code) {
 }
 
 int RunStarted(const TCommandLine& cl) {
-  TfrmMain form(LinuxPlatform());
+  TfrmMain form(LinuxPlatform(), ProcessPlace());
   form.Run().SetWaitPid(cl.WaitPid);
   form.show();
   QTimer::singleShot(0, &form, &TfrmMain::btnUpdateClick);
@@ -35,18 +35,19 @@ int RunStarted(const TCommandLine& cl) {
 }  // namespace
 
 int RunWindowless(const TCommandLine& cl) {
-  const TRunOutcome outcome = RunOnConsole(LinuxPlatform(), cl, ::isatty(STDERR_FILENO) == 1);
+  const TRunOutcome outcome =
+      RunOnConsole(LinuxPlatform(), ProcessPlace(), cl, ::isatty(STDERR_FILENO) == 1);
   return Relaunch(cl, ExitCode(outcome));
 }
 
 int RunWindowed(const TCommandLine& cl) {
   if (cl.Mode == TRunMode::Start) return RunStarted(cl);
-  TfrmMain frmMain(LinuxPlatform());
+  TfrmMain frmMain(LinuxPlatform(), ProcessPlace());
   frmMain.show();
   QApplication::exec();
   return WindowExitCode(frmMain.Run().Outcome());  // the same codes as every other mode
 }
 
 int RunRollback() {
-  return RollBackOnConsole(LinuxPlatform().files);
+  return RollBackOnConsole(LinuxPlatform(), ProcessPlace());
 }

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "app/ProcessPaths.h"
 #include "app/RunModes.h"
 #include "cli/CommandLine.h"
 #include "core/ApplicationTitle.h"
-#include "core/GlobalFunction.h"
 #include "platform/posix/Memory.h"
+#include "platform/posix/ProgramPath.h"
 #include "platform/posix/RuntimeDir.h"
 #include "ui/qt/EmbeddedFont.h"
 
@@ -27,7 +28,10 @@ int main(int argc, char** argv) {
     std::printf("updater %s\n", UPDATER_VERSION);
     return ExitUpToDate;
   }
-  InitGlobalFunction();
+  if (const std::string exe = ProgramPath(); !exe.empty())
+    SetProgramPath(exe);
+  else
+    SetAppPath(CurrentDirectory());
   if (cl.Mode == TRunMode::Rollback) return RunRollback();
   // Qt sees only the program's name: the options are ours, not Qt's.
   int qtArgc = 1;

@@ -6,6 +6,7 @@
 #include "core/GlobalFunction.h"
 #include "core/HideCredentials.h"
 #include "engine/Rollback.h"
+#include "engine/RunIni.h"
 #include "engine/UpdateRun.h"
 
 namespace {
@@ -25,9 +26,10 @@ void SayRefusedNames(const TUpdateRun& run) {
 
 }  // namespace
 
-TRunOutcome RunOnConsole(TRunPlatform platform, const TCommandLine& cl, bool terminal) {
+TRunOutcome RunOnConsole(TRunPlatform platform, const TRunPlace& place, const TCommandLine& cl,
+                         bool terminal) {
   TConsolePresenter console(stderr, terminal, cl.Yes, platform.clock);
-  TUpdateRun run(platform, console);
+  TUpdateRun run(platform, place, console);
   run.SetCheckOnly(cl.Mode == TRunMode::Check);
   run.SetUnattended(true);
   run.SetWaitPid(cl.WaitPid);
@@ -41,10 +43,11 @@ TRunOutcome RunOnConsole(TRunPlatform platform, const TCommandLine& cl, bool ter
   return outcome;
 }
 
-int RollBackOnConsole(TRunFiles& files) {
-  TRunLog log(files);
-  log.SetPath(LogFilePath(ConfigFile, AppPath));
-  const TRollbackResult result = RollBack(files, log);
+int RollBackOnConsole(TRunPlatform platform, const TRunPlace& place) {
+  const TRunIni ini(platform.files, platform.decoder);
+  TRunLog log(platform.files);
+  log.SetPath(LogFilePath(ini, place.configFile, place.dir));
+  const TRollbackResult result = RollBack(ini, platform.files, place, log);
   if (result.locked) {
     std::fprintf(stderr, "另一个升级正在进行中\n");
     return ExitFailed;

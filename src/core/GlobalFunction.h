@@ -1,25 +1,7 @@
 #pragma once
-// Where the updater works and the small rules it applies to names and versions.
+// The small rules the updater applies to names and versions. Where it works is a value each
+// run is given (core/RunPlace.h); the program's start finds it (src/app/ProcessPaths.h).
 #include <string>
-
-// The directory of the running executable, ending with its separator ('/'; on Windows '\',
-// as the system writes it). Set once at start.
-extern std::string AppPath;
-// AppPath followed by "Config.ini".
-extern std::string ConfigFile;
-// The running executable's own file name. Until the program's start sets it, the name the
-// program ships under: "updater", or "updater.exe" on Windows.
-extern std::string AppFileName;
-
-// Sets AppPath, ConfigFile and AppFileName from the running executable's location.
-void InitGlobalFunction();
-// The same from the executable's full path (on Windows with either separator between its
-// parts).
-void SetProgramPath(const std::string& executable);
-// Points AppPath (and ConfigFile) at another directory; a trailing separator is added when
-// missing ('/'; on Windows '\', where either counts).
-// The one seam tests use to run the updater in a temporary directory.
-void SetAppPath(const std::string& dir);
 
 // The text after the last '/' of a URL (the whole URL when it holds none).
 std::string GetUrlFileName(const std::string& url);

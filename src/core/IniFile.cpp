@@ -1,33 +1,36 @@
 #include "core/IniFile.h"
 
-#include <atomic>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string_view>
 
 #include "core/Ascii.h"
-#include "core/Utf8Path.h"
 
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-std::atomic<TIniTextDecoder> decoder{nullptr};  // set by the platform, read by any thread
+// Hands out the text's lines in turn, without their '\n', as std::getline does.
+class TLines {
+ public:
+  explicit TLines(std::string_view text) : rest_(text) {}
+  bool Next(std::string_view& line) {
+    if (done_) return false;
+    const std::size_t end = rest_.find('\n');
+    line = rest_.substr(0, end);
+    if (end == std::string_view::npos) {
+      done_ = true;
+      return !line.empty();  // a last line without '\n', never an empty one after the last '\n'
+    }
+    rest_.remove_prefix(end + 1);
+    done_ = rest_.empty();
+    return true;
+  }
 
-// The file's text to read lines from: the file itself, or all of it decoded.
-std::unique_ptr<std::istream> OpenText(const std::string& path) {
-  auto file = std::make_unique<std::ifstream>(Utf8Path(path), std::ios::binary);
-  const TIniTextDecoder decode = decoder.load();
-  if (!*file || !decode) return file;
-  const std::string bytes((std::istreambuf_iterator<char>(*file)),
-                          std::istreambuf_iterator<char>());
-  std::optional<std::string> text = decode(bytes);
-  return std::make_unique<std::istringstream>(text ? std::move(*text) : bytes);
-}
+ private:
+  std::string_view rest_;
+  bool done_ = false;
+};
 
 std::string_view Unquote(std::string_view value) {
   const bool quoted = value.size() >= 2 && value.front() == value.back() &&
@@ -52,11 +55,12 @@ std::string_view CleanLine(std::string_view line, bool firstLine) {
 
 // Reads line by line and stops at the first matching key or at the end of the first matching
 // section, so early keys of a large file cost little. nullopt means the key is absent.
-std::optional<std::string> FindValue(std::istream& in, std::string_view section,
+std::optional<std::string> FindValue(std::string_view text, std::string_view section,
                                      std::string_view key) {
-  std::string buffer;
+  TLines lines(text);
+  std::string_view buffer;
   bool inSection = false;
-  for (bool first = true; std::getline(in, buffer); first = false) {
+  for (bool first = true; lines.Next(buffer); first = false) {
     const std::string_view line = CleanLine(buffer, first);
     if (line.empty() || line.front() == ';') continue;
     if (const auto name = SectionName(line)) {
@@ -73,11 +77,11 @@ std::optional<std::string> FindValue(std::istream& in, std::string_view section,
   return std::nullopt;
 }
 
-std::optional<std::string> FindValue(const std::string& path, std::string_view section,
-                                     std::string_view key) {
-  const std::unique_ptr<std::istream> in = OpenText(path);
-  if (!*in) return std::nullopt;
-  return FindValue(*in, section, key);
+std::optional<std::string> FindValue(const TIniSource& source, const std::string& path,
+                                     std::string_view section, std::string_view key) {
+  const std::optional<std::string> text = source.IniText(path);
+  if (!text) return std::nullopt;
+  return FindValue(*text, section, key);
 }
 
 std::string Folded(std::string_view name) {
@@ -92,32 +96,39 @@ std::string ValueKey(std::string_view section, std::string_view key) {
 
 }  // namespace
 
-std::string ReadIniString(const std::string& path, const std::string& section,
-                          const std::string& key) {
-  return FindValue(path, section, key).value_or(std::string());
+std::string DecodedIniText(std::string bytes, TIniTextDecoder decode) {
+  if (!decode) return bytes;
+  std::optional<std::string> text = decode(bytes);
+  return text ? std::move(*text) : bytes;
 }
 
-std::optional<std::string> FindIniString(const std::string& path, const std::string& section,
-                                         const std::string& key) {
-  return FindValue(path, section, key);
+std::string ReadIniString(const TIniSource& source, const std::string& path,
+                          const std::string& section, const std::string& key) {
+  return FindValue(source, path, section, key).value_or(std::string());
+}
+
+std::optional<std::string> FindIniString(const TIniSource& source, const std::string& path,
+                                         const std::string& section, const std::string& key) {
+  return FindValue(source, path, section, key);
+}
+
+std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
+                                        std::string_view key) {
+  return FindValue(text, section, key);
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
-  return FindValue(path_, section, key).value_or(defaultValue);
+  return FindValue(source_, path_, section, key).value_or(defaultValue);
 }
 
-void SetIniTextDecoder(TIniTextDecoder d) {
-  decoder = d;
-}
-
-TMemIniFile::TMemIniFile(const std::string& path) {
-  const std::unique_ptr<std::istream> text = OpenText(path);
-  std::istream& in = *text;
+TMemIniFile::TMemIniFile(const TIniSource& source, const std::string& path) {
+  const std::string text = source.IniText(path).value_or(std::string());
+  TLines lines(text);
   std::set<std::string> seen;  // only the first section of a name counts, as in FindValue
   std::optional<std::string> section;
-  std::string buffer;
-  for (bool first = true; in && std::getline(in, buffer); first = false) {
+  std::string_view buffer;
+  for (bool first = true; lines.Next(buffer); first = false) {
     const std::string_view line = CleanLine(buffer, first);
     if (line.empty() || line.front() == ';') continue;
     if (const auto name = SectionName(line)) {

@@ -2,6 +2,8 @@
 // INI files read by path, with the rules of the Windows profile functions: section and key
 // names match without regard to ASCII case, the first section and the first key of a name win,
 // a missing file, section or key reads as the empty text, and every read opens the file anew.
+// The files come from a source the caller gives: the run's files interface, or a tool's own.
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,28 +11,45 @@
 #include <utility>
 
 // How the bytes of an INI file become the UTF-8 text that is read; nullopt where they cannot.
+// Each platform gives its own: none on Linux, where the bytes are read as they are; on Windows
+// one that also reads marked UTF-16 and the system's ANSI code page, as a vendor's Notepad
+// writes them.
 using TIniTextDecoder = std::optional<std::string> (*)(std::string_view bytes);
-// Set once, before any file is read. Without one, or where it gives nothing, the bytes are
-// read as they are. The Windows program sets one that also reads marked UTF-16 and the
-// system's ANSI code page, as a vendor's Notepad writes them.
-void SetIniTextDecoder(TIniTextDecoder decoder);
 
-std::string ReadIniString(const std::string& path, const std::string& section,
-                          const std::string& key);
+// Far beyond any Config.ini, Updater.ini or list (a list is cut at 1 MiB when it comes down).
+constexpr std::size_t kMaxIniFileSize = std::size_t{16} << 20;
+
+// Where INI files are read from.
+class TIniSource {
+ public:
+  virtual ~TIniSource() = default;
+  // The whole text of the file at `path`, decoded; nothing when it is missing or unreadable.
+  virtual std::optional<std::string> IniText(const std::string& path) const = 0;
+};
+
+// The bytes of an INI file as `decode` gives them, or as they are where it gives nothing.
+std::string DecodedIniText(std::string bytes, TIniTextDecoder decode);
+
+std::string ReadIniString(const TIniSource& source, const std::string& path,
+                          const std::string& section, const std::string& key);
 // The same, but nothing when the file, the section or the key is missing; an empty value is
 // given.
-std::optional<std::string> FindIniString(const std::string& path, const std::string& section,
-                                         const std::string& key);
+std::optional<std::string> FindIniString(const TIniSource& source, const std::string& path,
+                                         const std::string& section, const std::string& key);
+// The value in INI text itself, by the same rules.
+std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
+                                        std::string_view key);
 
 // A named INI file; holds only its path, so each read sees the file as it is on disk now.
 class TIniFile {
  public:
-  explicit TIniFile(std::string path) : path_(std::move(path)) {}
+  TIniFile(const TIniSource& source, std::string path) : source_(source), path_(std::move(path)) {}
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue = {}) const;
   const std::string& FileName() const { return path_; }
 
  private:
+  const TIniSource& source_;
   std::string path_;
 };
 
@@ -39,7 +58,7 @@ class TIniFile {
 class TMemIniFile {
  public:
   // A missing or unreadable file reads as empty.
-  explicit TMemIniFile(const std::string& path);
+  TMemIniFile(const TIniSource& source, const std::string& path);
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue = {}) const;
 

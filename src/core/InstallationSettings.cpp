@@ -15,11 +15,12 @@ std::string SettingsFileBeside(const std::string& configFile) {
   return configFile.substr(0, separator + 1) + kSettingsFileName;  // npos + 1 is 0
 }
 
-std::string ReadSetting(const std::string& configFile, std::string_view key) {
+std::string ReadSetting(const TIniSource& ini, const std::string& configFile,
+                        std::string_view key) {
   const std::string name(key);
   if (std::ranges::find(kInstallationKeys, key) != kInstallationKeys.end())
     if (std::optional<std::string> own =
-            FindIniString(SettingsFileBeside(configFile), "UPDATE", name))
+            FindIniString(ini, SettingsFileBeside(configFile), "UPDATE", name))
       return *own;
-  return ReadIniString(configFile, "UPDATE", name);
+  return ReadIniString(ini, configFile, "UPDATE", name);
 }

@@ -17,7 +17,7 @@ void TUpdateRun::ClearFileList() {
 }
 
 void TUpdateRun::BuildFileList() {
-  const TMemIniFile list(ListFile);  // hundreds of keys: read once
+  const TMemIniFile list(ini_, ListFile);  // hundreds of keys: read once
   ClearFileList();
   for (int i = 1; i <= MaxUpdateFiles; ++i) {
     const std::string index = std::to_string(i);
@@ -37,7 +37,7 @@ void TUpdateRun::BuildFileList() {
     FileList.push_back(std::move(entry));
   }
   RefuseWorkNames(FileList);
-  RefuseNamesItCannotHold(FileList, platform_.files);
+  RefuseNamesItCannotHold(FileList, platform_.files, place_.dir);
   SkipUpToDate();
   QuerySizes();
 }
@@ -93,7 +93,7 @@ void TUpdateRun::SkipUpToDate() {
   std::vector<char> held(checked.size(), 0);
   RunOnWorkers(platform_.events, checked.size(), kCheckThreads, [&](std::size_t k) {
     held[k] =
-        platform_.files.Holds(AppPath + GetUrlFileName(checked[k]->URL()), *checked[k]->Check());
+        platform_.files.Holds(place_.dir + GetUrlFileName(checked[k]->URL()), *checked[k]->Check());
   });
   for (std::size_t k = 0; k < checked.size(); ++k) {
     if (!held[k]) continue;

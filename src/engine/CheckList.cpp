@@ -4,15 +4,15 @@
 #include "engine/UpdateRun.h"
 
 std::string TUpdateRun::GetListAddress() const {
-  return ReadIniString(ConfigFile, "UPDATE", "LISTADDRESS");
+  return ReadIniString(ini_, place_.configFile, "UPDATE", "LISTADDRESS");
 }
 
 std::string TUpdateRun::GetVersion(const std::string& fileName) const {
-  return ReadIniString(fileName, "INFO", "VERSION");
+  return ReadIniString(ini_, fileName, "INFO", "VERSION");
 }
 
 bool TUpdateRun::IsNewVersion() const {
-  return IsNewer(GetVersion(ConfigFile), GetVersion(ListFile));
+  return IsNewer(GetVersion(place_.configFile), GetVersion(ListFile));
 }
 
 bool TUpdateRun::CheckList(const std::string& address) {

@@ -33,7 +33,7 @@ bool TUpdateRun::DeleteOldFiles() {
   leftovers.insert(leftovers.end(), last.begin(), last.end());
   try {
     for (std::size_t k = 0; k < leftovers.size(); ++k)
-      if (removed[k]) Log.Line("removed " + leftovers[k].substr(AppPath.size()));
+      if (removed[k]) Log.Line("removed " + leftovers[k].substr(place_.dir.size()));
   } catch (const std::exception&) {
     return false;
   }
@@ -44,19 +44,21 @@ bool TUpdateRun::DeleteOldFiles() {
 // the configuration file is swapped only after every other entry. Work files of its entries
 // that are still there were left by a kill before the clean-up ended.
 void TUpdateRun::RemoveLeftovers(bool ownOnly) {
-  if (GetVersion(ConfigFile).empty() || GetVersion(ConfigFile) != GetVersion(ListFile)) return;
-  const auto entries = ReadListedNames(ListFile, platform_.files);
+  if (GetVersion(place_.configFile).empty() ||
+      GetVersion(place_.configFile) != GetVersion(ListFile))
+    return;
+  const auto entries = ReadListedNames(ini_, ListFile, platform_.files, place_.dir);
   bool recorded = false;
   for (const auto& entry : entries) recorded = recorded || RecordsVersion(*entry);
   if (!recorded) return;
   std::vector<std::string> left;
-  if (!ownOnly) left.push_back(AppPath + kEntriesWorkFileName);  // a kill as it was written
+  if (!ownOnly) left.push_back(place_.dir + kEntriesWorkFileName);  // a kill as it was written
   for (const auto& entry : entries) {
     if (entry->LocalFile().empty()) continue;
     // A self-update's previous copy is the running program's until it ends: the next start,
     // a check among them, is the first that can remove it.
     if (ownOnly) {
-      if (platform_.files.NameKey(entry->FileName()) == platform_.files.NameKey(AppFileName))
+      if (platform_.files.NameKey(entry->FileName()) == platform_.files.NameKey(place_.programName))
         left.push_back(entry->OldFile());
       continue;
     }
@@ -64,5 +66,5 @@ void TUpdateRun::RemoveLeftovers(bool ownOnly) {
   }
   for (const std::string& path : left)
     if (platform_.files.Delete(path))
-      Log.Line("removed " + path.substr(AppPath.size()) + ", left by an earlier run");
+      Log.Line("removed " + path.substr(place_.dir.size()) + ", left by an earlier run");
 }

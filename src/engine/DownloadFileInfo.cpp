@@ -11,14 +11,14 @@ bool TDownloadFileInfo::Allowed() const {
   return !refused_ && IsPlainFileName(GetUrlFileName(url_));
 }
 
-bool TDownloadFileInfo::Prepare() {
+bool TDownloadFileInfo::Prepare(const std::string& dir) {
   fileName_ = GetUrlFileName(url_);
   if (!Allowed()) {
     localFile_.clear();
     tempFile_.clear();
     return false;
   }
-  localFile_ = AppPath + fileName_;
+  localFile_ = dir + fileName_;
   tempFile_ = localFile_ + ".bak";
   return needUpdate_;
 }
@@ -30,12 +30,14 @@ bool TDownloadFileInfo::ReplaceFile(TRunFiles& files, std::string* why) {
   return failed.empty();
 }
 
-bool InstallsConfigFile(const TDownloadFileInfo& entry, TRunFiles& files) {
+bool InstallsConfigFile(const TDownloadFileInfo& entry, TRunFiles& files,
+                        const TRunPlace& place) {
   const std::string& local = entry.LocalFile();
-  if (local.empty() || !local.starts_with(AppPath) || !ConfigFile.starts_with(AppPath))
+  const std::string& dir = place.dir;
+  if (local.empty() || !local.starts_with(dir) || !place.configFile.starts_with(dir))
     return false;
-  return files.NameKey(local.substr(AppPath.size())) ==
-         files.NameKey(ConfigFile.substr(AppPath.size()));
+  return files.NameKey(local.substr(dir.size())) ==
+         files.NameKey(place.configFile.substr(dir.size()));
 }
 
 void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries) {
@@ -51,10 +53,10 @@ void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entr
 }
 
 void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries,
-                             TRunFiles& files) {
+                             TRunFiles& files, const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : entries) names.push_back(GetUrlFileName(e->URL()));
-  const std::vector<bool> refused = files.NamesItCannotHold(names);
+  const std::vector<bool> refused = files.NamesItCannotHold(dir, names);
   for (std::size_t i = 0; i < entries.size() && i < refused.size(); ++i)
     if (refused[i]) entries[i]->Refuse();
   // NAME.bak and NAME.del must fit in a directory entry too: without them no copy can come
@@ -64,27 +66,30 @@ void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo
       entries[i]->Refuse(names[i] + ".bak would be too long a name for this system");
 }
 
-std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile,
-                                                                TRunFiles& files) {
-  const TMemIniFile list(listFile);
+std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const TIniSource& ini,
+                                                                const std::string& listFile,
+                                                                TRunFiles& files,
+                                                                const std::string& dir) {
+  const TMemIniFile list(ini, listFile);
   std::vector<std::string> urls;
   for (int i = 1; i <= MaxUpdateFiles; ++i) {
     std::string url = list.ReadString("UPDATEFILE", "FILE" + std::to_string(i));
     if (url.empty()) break;
     urls.push_back(std::move(url));
   }
-  return EntriesNamed(urls, files);
+  return EntriesNamed(urls, files, dir);
 }
 
 std::vector<std::unique_ptr<TDownloadFileInfo>> EntriesNamed(const std::vector<std::string>& urls,
-                                                             TRunFiles& files) {
+                                                             TRunFiles& files,
+                                                             const std::string& dir) {
   std::vector<std::unique_ptr<TDownloadFileInfo>> entries;
   for (const std::string& url : urls) {
     entries.push_back(std::make_unique<TDownloadFileInfo>());
     entries.back()->SetURL(url);
   }
   RefuseWorkNames(entries);
-  RefuseNamesItCannotHold(entries, files);
-  for (const auto& entry : entries) entry->Prepare();
+  RefuseNamesItCannotHold(entries, files, dir);
+  for (const auto& entry : entries) entry->Prepare(dir);
   return entries;
 }

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/RunPlace.h"
 #include "trust/FileCheck.h"
 
+class TIniSource;
 class TRunFiles;
 
 // The highest FILEn index read from an update list.
@@ -52,9 +54,9 @@ class TDownloadFileInfo {
   // Whether the entry may be requested at all: a plain name that was not refused.
   bool Allowed() const;
 
-  // Names the entry locally; false when it is not to be downloaded (a name that could lead
-  // outside the application directory leaves LocalFile and TempFile empty).
-  bool Prepare();
+  // Names the entry locally, in the application directory `dir`; false when it is not to be
+  // downloaded (a name that could lead outside it leaves LocalFile and TempFile empty).
+  bool Prepare(const std::string& dir);
   // Puts TempFile in the place of LocalFile, keeping the previous copy as LocalFile + ".del".
   // On false the installed file is back under its own name as far as the renames allow.
   bool ReplaceFile(TRunFiles& files, std::string* why = nullptr);
@@ -79,19 +81,23 @@ class TDownloadFileInfo {
 // lock file, which a swap would replace under the run that holds it.
 void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries);
 
-// Whether `entry` installs the configuration file: its local file is ConfigFile as this
+// Whether `entry` installs the configuration file: its local file is the place's as this
 // system's directories compare names (on Windows config.ini and CONFIG.INI are Config.ini).
-bool InstallsConfigFile(const TDownloadFileInfo& entry, TRunFiles& files);
+bool InstallsConfigFile(const TDownloadFileInfo& entry, TRunFiles& files,
+                        const TRunPlace& place);
 
 // Entries whose names the system's directories cannot hold as files of their own, or whose work
 // files (NAME.bak, NAME.del) would have a name too long for them, are refused.
 void RefuseNamesItCannotHold(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entries,
-                             TRunFiles& files);
+                             TRunFiles& files, const std::string& dir);
 
-// The entries of a saved update list by name alone (URL, local names; work names and names the
-// system cannot hold refused), for the steps that clean up or put back files after a run.
-std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const std::string& listFile,
-                                                                TRunFiles& files);
+// The entries of a saved update list by name alone (URL, local names in `dir`; work names and names
+// the system cannot hold refused), for the steps that clean up or put back files after a run.
+std::vector<std::unique_ptr<TDownloadFileInfo>> ReadListedNames(const TIniSource& ini,
+                                                                const std::string& listFile,
+                                                                TRunFiles& files,
+                                                                const std::string& dir);
 // The same for URLs (or bare local names, which are their own last part) given in order.
 std::vector<std::unique_ptr<TDownloadFileInfo>> EntriesNamed(const std::vector<std::string>& urls,
-                                                             TRunFiles& files);
+                                                             TRunFiles& files,
+                                                             const std::string& dir);

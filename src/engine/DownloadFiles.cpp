@@ -12,7 +12,7 @@ constexpr std::size_t kCheckThreads = 4;
 }  // namespace
 
 TDownloads TUpdateRun::DownloadFiles() {
-  platform_.files.SetFlushAnchor(ConfigFile);
+  platform_.files.SetFlushAnchor(place_.configFile);
   progress_.StartFiles();
   ShowProgress(true);
   std::vector<std::size_t> all(FileList.size());
@@ -36,7 +36,7 @@ bool TUpdateRun::FetchChangedAfterWait(TDownloads& downloads) {
   std::vector<char> held(checked.size(), 0);
   RunOnWorkers(platform_.events, checked.size(), kCheckThreads, [&](std::size_t k) {
     const TDownloadFileInfo& entry = *FileList[checked[k]];
-    held[k] = platform_.files.Holds(AppPath + GetUrlFileName(entry.URL()), *entry.Check());
+    held[k] = platform_.files.Holds(place_.dir + GetUrlFileName(entry.URL()), *entry.Check());
   });
   std::vector<std::size_t> changed;
   for (std::size_t k = 0; k < checked.size(); ++k) {

@@ -12,8 +12,8 @@
 
 bool TUpdateRun::DownloadList(const std::string& address) {
   if (address.empty()) return false;
-  ListFile = SavedListFile(address, platform_.files);
-  if (const std::string why = SavedListRefusal(ListFile, platform_.files); !why.empty()) {
+  ListFile = SavedListFile(address, place_, platform_.files);
+  if (const std::string why = SavedListRefusal(ListFile, place_, platform_.files); !why.empty()) {
     lastError_ = "GET " + address + ": " + why;
     Log.Line(lastError_);
     ListFile.clear();  // no list of this run is kept anywhere
@@ -44,7 +44,8 @@ bool TUpdateRun::DownloadList(const std::string& address) {
   }
   progress_.EndTransfer(file->Written());
   ShowProgress(true);
-  if (ok) Log.Line("versions: local " + GetVersion(ConfigFile) + ", list " + GetVersion(ListFile));
+  if (ok)
+    Log.Line("versions: local " + GetVersion(place_.configFile) + ", list " + GetVersion(ListFile));
   return ok;
 }
 
@@ -68,7 +69,10 @@ bool TUpdateRun::ListSignatureValid(const std::string& address) {
     try {
       IdHTTP->Get(at, signature);
       // After a cancel the signature may have arrived only in part.
-      if (Downloading) why = VerifyListFile(ListFile, keys, signature.Text()).reason;
+      if (Downloading)
+        why = VerifyListFile(platform_.files.ReadText(ListFile, kMaxListSize), keys,
+                             signature.Text())
+                  .reason;
     } catch (const std::exception& e) {
       why = std::string("no signature: ") + e.what();
     }
@@ -88,7 +92,7 @@ bool TUpdateRun::ListSignatureValid(const std::string& address) {
 
 bool TUpdateRun::ListForThisProduct() {
   const std::string why = ProductMismatch(
-      trust_.product, ReadIniString(ListFile, "INFO", "PRODUCT"), trust_.SignedList());
+      trust_.product, ReadIniString(ini_, ListFile, "INFO", "PRODUCT"), trust_.SignedList());
   if (why.empty()) return true;
   lastError_ = why;
   Log.Line(why);
@@ -107,7 +111,8 @@ bool TUpdateRun::ListForThisProduct() {
 // A verified list must also be fresh: not expired, and not older than one taken before. False
 // when the run has ended.
 bool TUpdateRun::ListFresh() {
-  const TListFreshnessCheck fresh = CheckSavedListFreshness(platform_.files, ListFile, AppPath);
+  const TListFreshnessCheck fresh =
+      CheckSavedListFreshness(ini_, platform_.files, ListFile, place_.dir);
   if (!fresh.stateError.empty()) Log.Line(fresh.stateError);  // the run still goes on
   const TFreshness verdict = fresh.verdict.freshness;
   if (verdict == TFreshness::Fresh) return true;

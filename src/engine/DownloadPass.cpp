@@ -63,7 +63,8 @@ bool TDownloadPass::DownloadEach(const std::vector<std::size_t>& indices) {
   } finish{*this};
   for (const std::size_t i : indices) {
     TDownloadFileInfo& entry = *run_.FileList[i];
-    if (!entry.Prepare() || entry.Unverifiable()) continue;  // the latter fails at replacement
+    if (!entry.Prepare(run_.place_.dir) || entry.Unverifiable())
+      continue;  // the latter fails at replacement
     if (!run_.Downloading) return false;
     // An earlier entry of the same name loses its copy: this download rewrites NAME.bak.
     if (arrived_ && run_.FileList[arrived_->index]->TempFile() == entry.TempFile()) FinishArrived();
@@ -179,13 +180,13 @@ void TDownloadPass::Discard(TArrived& got) {
   got.bound.reset();
   got.file.reset();
   if (run_.platform_.files.Delete(path))
-    run_.Log.Line("removed " + path.substr(AppPath.size()) +
+    run_.Log.Line("removed " + path.substr(run_.place_.dir.size()) +
                   ": nothing a later run could continue");
 }
 
 int64_t TDownloadPass::UnboundBodyLimit(const TDownloadFileInfo& entry) {
   return UnboundLimit(run_.network_.maxFileSize, entry.Size(),
-                      run_.platform_.files.FreeSpace(AppPath));
+                      run_.platform_.files.FreeSpace(run_.place_.dir));
 }
 
 // Every copy that may be swapped in is on disk before the first swap. One pass after the last
@@ -198,7 +199,7 @@ void TDownloadPass::FlushDownloads() {
   // the file system they find it written, and still report each file's own errors.
   if (copies.size() >= kBatchFlushFrom) {
     RunOnWorkers(run_.platform_.events, 1, 1,
-                 [this](std::size_t) { run_.platform_.files.SyncFileSystem(AppPath); });
+                 [this](std::size_t) { run_.platform_.files.SyncFileSystem(run_.place_.dir); });
     if (!run_.Downloading) return;  // cancelled meanwhile: the run stops before any swap
   }
   // Side by side, the files' waits for the disk overlap. A cancel meanwhile stops the run

@@ -8,9 +8,9 @@
 // list. False when the run has ended. After a cancel or a close request no message shows;
 // after a close no step runs and no request goes out.
 bool TUpdateRun::FetchList(const std::string& address) {
-  trust_ = ReadUpdateTrust(ConfigFile, AppPath);
+  trust_ = ReadUpdateTrust(ini_, place_.configFile, place_.dir);
   IdHTTP->CAFile = trust_.caFile;
-  network_ = ReadNetworkSettings(ConfigFile);
+  network_ = ReadNetworkSettings(ini_, place_.configFile);
   ApplyNetworkSettings(network_, unattended_, *IdHTTP);
   // Only a signed list is checked before use, so only it may come from elsewhere.
   IdHTTP->HandleRedirects = trust_.SignedList();

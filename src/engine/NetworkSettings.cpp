@@ -35,19 +35,19 @@ bool IsHeaderValue(const std::string& text) {
 
 }  // namespace
 
-TNetworkSettings ReadNetworkSettings(const std::string& configFile) {
+TNetworkSettings ReadNetworkSettings(const TIniSource& ini, const std::string& configFile) {
   TNetworkSettings s;
-  const std::string proxy = ReadSetting(configFile, "PROXY");
+  const std::string proxy = ReadSetting(ini, configFile, "PROXY");
   if (EqualsIgnoringAsciiCase(proxy, "DIRECT")) {
     s.proxy = {TIdHTTPProxy::TKind::Direct, {}};
   } else if (!proxy.empty()) {
     s.proxy = {TIdHTTPProxy::TKind::Url, proxy};
   }
-  if (auto n = Count(ReadSetting(configFile, "STALLSECONDS"), kMaxStallSeconds))
+  if (auto n = Count(ReadSetting(ini, configFile, "STALLSECONDS"), kMaxStallSeconds))
     s.stallSeconds = static_cast<int>(*n);
-  if (auto n = Count(ReadSetting(configFile, "MAXRATE"), kMaxRateKB)) s.maxRate = *n * 1000;
-  if (auto n = ParseFileSize(ReadSetting(configFile, "MAXFILESIZE"))) s.maxFileSize = *n;
-  const std::string agent = ReadSetting(configFile, "USERAGENT");
+  if (auto n = Count(ReadSetting(ini, configFile, "MAXRATE"), kMaxRateKB)) s.maxRate = *n * 1000;
+  if (auto n = ParseFileSize(ReadSetting(ini, configFile, "MAXFILESIZE"))) s.maxFileSize = *n;
+  const std::string agent = ReadSetting(ini, configFile, "USERAGENT");
   if (IsHeaderValue(agent)) s.userAgent = agent;
   return s;
 }

@@ -9,6 +9,8 @@
 #include "core/UnboundLimit.h"
 #include "engine/HttpClient.h"
 
+class TIniSource;
+
 // How long an unattended request may receive nothing when Config.ini does not say.
 constexpr int kDefaultStallSeconds = 60;
 
@@ -27,7 +29,7 @@ struct TNetworkSettings {
 // MAXFILESIZE (bytes) from [UPDATE] of Updater.ini beside `configFile`, else of `configFile`. A
 // value that is not a number leaves its default. USERAGENT is the vendor's, read from
 // `configFile` alone; one holding a control character (a header of its own) is ignored.
-TNetworkSettings ReadNetworkSettings(const std::string& configFile);
+TNetworkSettings ReadNetworkSettings(const TIniSource& ini, const std::string& configFile);
 
 // Puts `settings` on `client`. Only an unattended run gives up on a silent server: the window
 // has its cancel button.

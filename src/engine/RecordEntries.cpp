@@ -35,7 +35,7 @@ std::vector<TRecordedEntry> RecordedEntries(
 }  // namespace
 
 void TUpdateRun::RecordEntries() {
-  const std::optional<TRunRecord> earlier = ReadRunRecord(platform_.files, AppPath);
+  const std::optional<TRunRecord> earlier = ReadRunRecord(platform_.files, place_.dir);
   record_ = TRunRecord{GetVersion(ListFile), false, RecordedEntries(FileList)};
   resumable_.clear();
   for (const TRecordedEntry& entry : record_.entries)
@@ -43,19 +43,20 @@ void TUpdateRun::RecordEntries() {
   // An earlier run's names whose copies are still there: a rollback must still find them.
   if (earlier)
     for (const TRecordedEntry& entry : earlier->entries) {
-      const std::string path = AppPath + entry.name;
+      const std::string path = place_.dir + entry.name;
       if (!record_.Find(entry.name) &&
           (platform_.files.Exists(path + ".del") || platform_.files.Exists(path + ".bak")))
         record_.entries.push_back(entry);
     }
-  WriteRunRecord(platform_.files, AppPath, record_);  // a failure leaves the run, with the reason
+  WriteRunRecord(platform_.files, place_.dir,
+                 record_);  // a failure leaves the run, with the reason
 }
 
 // A cut-off download is continued only when it is known to be of the file listed now: recorded
 // so by the run that began it, or noted so with the file. Any other goes before the record
 // gives its name to this run's download: its bytes are of another file, or of none known.
 void TUpdateRun::SortOutCutOff(const TRecordedEntry& entry, const TRecordedEntry* before) {
-  const std::string bak = AppPath + entry.name + ".bak";
+  const std::string bak = place_.dir + entry.name + ".bak";
   if (!platform_.files.Exists(bak)) return;
   bool ours = before && SameCheck(before->check, entry.check);
   if (!ours) {
@@ -72,7 +73,7 @@ void TUpdateRun::SortOutCutOff(const TRecordedEntry& entry, const TRecordedEntry
 bool TUpdateRun::RecordLanded() {
   record_.landed = true;
   try {
-    WriteRunRecord(platform_.files, AppPath, record_);
+    WriteRunRecord(platform_.files, place_.dir, record_);
   } catch (const EFileError& e) {
     Log.Line(std::string(e.what()) + ": the previous copies stay for the next run");
     return false;

@@ -4,7 +4,7 @@
 #include "engine/UpdateRun.h"
 
 bool TUpdateRun::RecordsVersion(const TDownloadFileInfo& entry) const {
-  return InstallsConfigFile(entry, platform_.files);
+  return InstallsConfigFile(entry, platform_.files, place_);
 }
 
 // The configuration file records the installed version, so it is swapped last, and only when
@@ -33,7 +33,7 @@ bool TUpdateRun::ReplaceFiles(const TDownloads& downloads) {
   if (!go || !allIn) DropNewVersion();
   if (!go) return false;
   try {
-    platform_.files.SyncDirectory(AppPath);
+    platform_.files.SyncDirectory(place_.dir);
   } catch (const EFileError&) {
     // The swaps are made; a failed flush of the directory does not undo them.
   }

@@ -26,9 +26,10 @@ struct TLastRelease {
   TEntries entries;
 };
 
-bool NamesConfigFile(const TEntries& entries, TRunFiles& files) {
-  return std::any_of(entries.begin(), entries.end(),
-                     [&](const auto& entry) { return InstallsConfigFile(*entry, files); });
+bool NamesConfigFile(const TEntries& entries, TRunFiles& files, const TRunPlace& place) {
+  return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) {
+    return InstallsConfigFile(*entry, files, place);
+  });
 }
 
 // Adds the entries of `more` that may be touched and whose names are not there yet.
@@ -43,41 +44,43 @@ void Merge(TEntries& into, TEntries more) {
 // The record of the last run's entries, and the saved list for what it does not name (an
 // installation that an older updater last updated has only the list). The release is the
 // record's, or else the list's.
-TLastRelease ReadLastRelease(TRunFiles& files) {
+TLastRelease ReadLastRelease(const TIniSource& ini, TRunFiles& files, const TRunPlace& place) {
   TLastRelease last;
-  const std::string address = ReadIniString(ConfigFile, "UPDATE", "LISTADDRESS");
-  const std::string listFile = SavedListFile(address, files);
-  TEntries listed = ReadListedNames(listFile, files);
-  if (const std::optional<TRunRecord> record = ReadRunRecord(files, AppPath)) {
+  const std::string address = ReadIniString(ini, place.configFile, "UPDATE", "LISTADDRESS");
+  const std::string listFile = SavedListFile(address, place, files);
+  TEntries listed = ReadListedNames(ini, listFile, files, place.dir);
+  if (const std::optional<TRunRecord> record = ReadRunRecord(files, place.dir)) {
     std::vector<std::string> names;
     for (const TRecordedEntry& entry : record->entries) names.push_back(entry.name);
-    Merge(last.entries, EntriesNamed(names, files));
-    last.recordsVersion = NamesConfigFile(last.entries, files);
+    Merge(last.entries, EntriesNamed(names, files, place.dir));
+    last.recordsVersion = NamesConfigFile(last.entries, files, place);
     last.version = record->version;
     last.landed = record->landed;
   } else {
-    last.recordsVersion = NamesConfigFile(listed, files);
-    last.version = ReadIniString(listFile, "INFO", "VERSION");
+    last.recordsVersion = NamesConfigFile(listed, files, place);
+    last.version = ReadIniString(ini, listFile, "INFO", "VERSION");
   }
   Merge(last.entries, std::move(listed));
-  std::stable_partition(last.entries.begin(), last.entries.end(),
-                        [&](const auto& entry) { return InstallsConfigFile(*entry, files); });
+  std::stable_partition(last.entries.begin(), last.entries.end(), [&](const auto& entry) {
+    return InstallsConfigFile(*entry, files, place);
+  });
   return last;
 }
 
 // The configuration file is swapped last and only when every other file is in place, and its
 // previous copy is removed last: once the version recorded is the release's and that copy is
 // gone, or the record says so, the release landed whole and its clean-up may have begun.
-bool LandedWhole(const TLastRelease& last, TRunFiles& files) {
-  const std::string recorded = ReadIniString(ConfigFile, "INFO", "VERSION");
+bool LandedWhole(const TIniSource& ini, const TLastRelease& last, TRunFiles& files,
+                 const TRunPlace& place) {
+  const std::string recorded = ReadIniString(ini, place.configFile, "INFO", "VERSION");
   if (!last.recordsVersion || recorded.empty() || recorded != last.version) return false;
-  return last.landed || !files.Exists(ConfigFile + ".del");
+  return last.landed || !files.Exists(place.configFile + ".del");
 }
 
-void RemoveWorkFile(TRunFiles& files, const std::string& path, const TRunLog& log,
-                    TRollbackResult& result) {
+void RemoveWorkFile(TRunFiles& files, const std::string& path, const std::string& dir,
+                    const TRunLog& log, TRollbackResult& result) {
   if (!files.Delete(path)) return;  // none there, or a directory, which is never ours
-  const std::string name = path.substr(AppPath.size());
+  const std::string name = path.substr(dir.size());
   result.removed.push_back(name);
   log.Line("removed " + name);
 }
@@ -114,30 +117,33 @@ std::string RollbackSummary(std::size_t restored, std::size_t failed) {
   return text;
 }
 
-TRollbackResult RollBack(TRunFiles& files, const TRunLog& log) {
+TRollbackResult RollBack(const TIniSource& ini, TRunFiles& files, const TRunPlace& place,
+                         const TRunLog& log) {
   TRollbackResult result;
-  const auto lock = files.Lock(AppPath);
+  const auto lock = files.Lock(place.dir);
   if (!lock->Acquired()) {
     result.locked = true;
     log.Line("rollback refused: another run holds the directory");
     return result;
   }
   log.Line("rollback started");
-  RepairProgramSwap(files, AppPath, AppFileName, log);
-  const TLastRelease last = ReadLastRelease(files);
-  if (LandedWhole(last, files)) {
+  RepairProgramSwap(files, place.dir, place.programName, log);
+  const TLastRelease last = ReadLastRelease(ini, files, place);
+  if (LandedWhole(ini, last, files, place)) {
     // Putting back what its clean-up left would mix two releases.
     result.landed = last.version;
     log.Line("nothing to roll back: version " + last.version + " was installed whole");
-    for (const auto& entry : last.entries) RemoveWorkFile(files, entry->OldFile(), log, result);
+    for (const auto& entry : last.entries)
+      RemoveWorkFile(files, entry->OldFile(), place.dir, log, result);
   } else {
     // The configuration file first: a rollback cut short then leaves the old version recorded,
     // and the next run installs the release again rather than take a mix for it.
     PutBackEach(last.entries, files, log, result);
   }
-  for (const auto& entry : last.entries) RemoveWorkFile(files, entry->TempFile(), log, result);
+  for (const auto& entry : last.entries)
+    RemoveWorkFile(files, entry->TempFile(), place.dir, log, result);
   try {
-    if (!result.restored.empty()) files.SyncDirectory(AppPath);
+    if (!result.restored.empty()) files.SyncDirectory(place.dir);
   } catch (const EFileError& e) {
     log.Line(e.what());  // the renames are made; only their durability is in doubt
   }

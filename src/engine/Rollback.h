@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/RunPlace.h"
 #include "engine/RunLog.h"
 
+class TIniSource;
 class TRunFiles;
 
 struct TRollbackResult {
@@ -19,10 +21,12 @@ struct TRollbackResult {
   std::vector<std::string> removed;   // work files removed, by name
 };
 
-// Touches only names that the record of the last run's entries or the saved update list
-// gives, under the directory's lock, with the same atomic exchange (or fallback) as a swap. The
-// newer copy that the exchange moves aside is removed. Logs every step to `log`.
-TRollbackResult RollBack(TRunFiles& files, const TRunLog& log);
+// In the application directory of `place`, touches only names that the record of the last run's
+// entries or the saved update list gives, under the directory's lock, with the same atomic exchange
+// (or fallback) as a swap. The newer copy that the exchange moves aside is removed. Logs every step
+// to `log`.
+TRollbackResult RollBack(const TIniSource& ini, TRunFiles& files, const TRunPlace& place,
+                         const TRunLog& log);
 
 // The log's last line of a rollback, as a sentence: "rollback ended: 2 files were put back".
 std::string RollbackSummary(std::size_t restored, std::size_t failed);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/FileStamp.h"
+#include "core/FileText.h"
 #include "core/Stream.h"
 #include "core/UnboundLimit.h"
 
@@ -93,6 +94,11 @@ class TRunFiles {
   // The whole content of a regular file of at most `limit` bytes, not following a link;
   // nothing when there is none, it is larger or it cannot be read.
   virtual std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) = 0;
+  // The whole content of the regular file at `path` (a link followed: the installation's own
+  // files may be links an administrator made), of at most `limit` bytes. A FIFO, a device or a
+  // directory is refused without waiting on it. Nothing, with the path and the reason, when
+  // there is no such file, it is larger or it cannot be read.
+  virtual TFileText ReadText(const std::string& path, std::size_t limit) = 0;
   // Writes `text` to the new file `work`, flushes it and renames it over `path`. Throws
   // EFileError with the path and the reason.
   virtual void WriteWhole(const std::string& path, const std::string& work,
@@ -106,9 +112,11 @@ class TRunFiles {
     static_cast<void>(path);
     return std::nullopt;
   }
-  // For each of a list's names (in list order), whether this system's directories cannot hold
-  // it as a file of its own (a device name, a name that means another file). None by default.
-  virtual std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) {
+  // For each of a list's names (in list order), whether the directory `dir` cannot hold it as a
+  // file of its own (a device name, a name that means another file). None by default.
+  virtual std::vector<bool> NamesItCannotHold(const std::string& dir,
+                                              const std::vector<std::string>& names) {
+    static_cast<void>(dir);
     return std::vector<bool>(names.size(), false);
   }
   // Whether a directory entry of this system can hold `name`: by default at most 255 bytes, as

@@ -19,6 +19,7 @@ void TRunLog::Line(const std::string& text) const {
   std::fprintf(stderr, "log file \"%s\" not written: %s\n", path_.c_str(), why.c_str());
 }
 
-std::string LogFilePath(const std::string& configFile, const std::string& appPath) {
-  return ConfigPath(ReadSetting(configFile, "LOGFILE"), appPath);
+std::string LogFilePath(const TIniSource& ini, const std::string& configFile,
+                        const std::string& appPath) {
+  return ConfigPath(ReadSetting(ini, configFile, "LOGFILE"), appPath);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+class TIniSource;
 class TRunFiles;
 
 // A log grows to this size, then moves to NAME.1 (replacing the older one) and starts anew.
@@ -31,4 +32,5 @@ class TRunLog {
 
 // The log file that LOGFILE names (in Updater.ini beside `configFile`, else in `configFile`),
 // absolute or relative to `appPath`; empty when none is named.
-std::string LogFilePath(const std::string& configFile, const std::string& appPath);
+std::string LogFilePath(const TIniSource& ini, const std::string& configFile,
+                        const std::string& appPath);

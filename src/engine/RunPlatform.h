@@ -1,5 +1,6 @@
 #pragma once
 // Everything a run needs of the system it runs on, bound once per platform.
+#include "core/IniFile.h"
 #include "engine/EventPump.h"
 #include "engine/HttpClient.h"
 #include "engine/RunFiles.h"
@@ -10,4 +11,6 @@ struct TRunPlatform {
   TEventPump& events;
   TClock& clock;
   TProcessWatch& processes;
+  // How the bytes of Config.ini and lists become text; none reads them as they are.
+  TIniTextDecoder decoder = nullptr;
 };

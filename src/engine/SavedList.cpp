@@ -7,26 +7,28 @@
 #include "engine/ProgramRepair.h"
 #include "engine/RunFiles.h"
 
-std::string SavedListFile(const std::string& address, TRunFiles& files) {
+std::string SavedListFile(const std::string& address, const TRunPlace& place, TRunFiles& files) {
   const std::string name = GetUrlFileName(address);
   const std::size_t query = name.find('?');
-  if (query == std::string::npos || !files.NamesItCannotHold({name}).front()) return AppPath + name;
-  return AppPath + name.substr(0, query);
+  if (query == std::string::npos || !files.NamesItCannotHold(place.dir, {name}).front())
+    return place.dir + name;
+  return place.dir + name.substr(0, query);
 }
 
 namespace {
 
 // A path in the application directory without the directory, whatever its separator.
-std::string NameInAppPath(const std::string& path) {
-  return path.starts_with(AppPath) ? path.substr(AppPath.size()) : GetUrlFileName(path);
+std::string NameInDir(const std::string& path, const std::string& dir) {
+  return path.starts_with(dir) ? path.substr(dir.size()) : GetUrlFileName(path);
 }
 
 }  // namespace
 
-std::string SavedListRefusal(const std::string& listFile, TRunFiles& files) {
-  const std::string key = files.NameKey(NameInAppPath(listFile));
-  std::vector<std::string> own{NameInAppPath(ConfigFile), AppFileName,
-                               InstalledProgramName(AppFileName, files)};
+std::string SavedListRefusal(const std::string& listFile, const TRunPlace& place,
+                             TRunFiles& files) {
+  const std::string key = files.NameKey(NameInDir(listFile, place.dir));
+  std::vector<std::string> own{NameInDir(place.configFile, place.dir), place.programName,
+                               InstalledProgramName(place.programName, files)};
   own.insert(own.end(), kOwnFileNames.begin(), kOwnFileNames.end());
   for (const std::string& name : own)
     if (key == files.NameKey(name))

@@ -8,11 +8,13 @@
 #include "engine/RunLog.h"
 #include "engine/SizeQueries.h"
 
-TUpdateRun::TUpdateRun(TRunPlatform platform, TRunObserver& observer, int64_t minorRange,
-                       int64_t majorRange)
+TUpdateRun::TUpdateRun(TRunPlatform platform, TRunPlace place, TRunObserver& observer,
+                       int64_t minorRange, int64_t majorRange)
     : IdHTTP(platform.http.NewClient()),
       Log(platform.files),
       platform_(platform),
+      place_(std::move(place)),
+      ini_(platform.files, platform.decoder),
       observer_(observer),
       progress_(minorRange, majorRange) {
   shownTick_ = platform_.clock.Ticks() - kProgressDisplayIntervalMs;
@@ -69,12 +71,12 @@ void TUpdateRun::DoUpdate() {
   resumable_.clear();
   listLength_ = -1;
   lastError_.clear();
-  Log.SetPath(LogFilePath(ConfigFile, AppPath));
+  Log.SetPath(LogFilePath(ini_, place_.configFile, place_.dir));
   // Held until the run has ended, questions included: two runs on one directory would write
   // the same work files.
-  const auto lock = platform_.files.Lock(AppPath);
+  const auto lock = platform_.files.Lock(place_.dir);
   if (!lock->Acquired()) return End(TRunOutcome::Failed, "另一个升级正在进行中");
-  RepairProgramSwap(platform_.files, AppPath, AppFileName, Log);
+  RepairProgramSwap(platform_.files, place_.dir, place_.programName, Log);
   if (!FetchList(GetListAddress())) return;
   if (!IsNewVersion()) {
     RemoveLeftovers(checkOnly_);

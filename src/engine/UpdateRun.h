@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/RunPlace.h"
 #include "core/RunProgress.h"
 #include "engine/DownloadFileInfo.h"
 #include "engine/NetworkSettings.h"
+#include "engine/RunIni.h"
 #include "engine/RunLog.h"
 #include "engine/RunObserver.h"
 #include "engine/RunPlatform.h"
@@ -41,9 +43,10 @@ struct TDownloads {
 
 class TUpdateRun {
  public:
-  // The bars' ranges as the front end starts them (a window's bars show 0..100).
-  TUpdateRun(TRunPlatform platform, TRunObserver& observer, int64_t minorRange = 100,
-             int64_t majorRange = 100);
+  // A run in the application directory of `place`. The bars' ranges as the front end starts
+  // them (a window's bars show 0..100).
+  TUpdateRun(TRunPlatform platform, TRunPlace place, TRunObserver& observer,
+             int64_t minorRange = 100, int64_t majorRange = 100);
   ~TUpdateRun();
   TUpdateRun(const TUpdateRun&) = delete;
   TUpdateRun& operator=(const TUpdateRun&) = delete;
@@ -69,6 +72,7 @@ class TUpdateRun {
   // process is watched from now on, so that one given its id after it ended is not waited for.
   void SetWaitPid(int64_t pid);
   TRunOutcome Outcome() const { return outcome_; }
+  const TRunPlace& Place() const { return place_; }
 
   // Runs DoUpdate unless a run is under way or still cancelling; an error that leaves it
   // goes to the observer. False after such an error.
@@ -148,6 +152,8 @@ class TUpdateRun {
   TProgressView View() const;
 
   TRunPlatform platform_;
+  const TRunPlace place_;
+  TRunIni ini_;  // Config.ini and lists, through platform_
   TRunObserver& observer_;
   bool running_ = false;
   bool closeRequested_ = false;

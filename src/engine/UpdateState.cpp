@@ -49,9 +49,10 @@ void WriteNewestPublished(TRunFiles& files, const std::string& appPath, std::int
   files.WriteWhole(appPath + kStateFileName, appPath + kStateWorkFileName, line);
 }
 
-TListFreshnessCheck CheckSavedListFreshness(TRunFiles& files, const std::string& listFile,
+TListFreshnessCheck CheckSavedListFreshness(const TIniSource& ini, TRunFiles& files,
+                                            const std::string& listFile,
                                             const std::string& appPath) {
-  const TMemIniFile list(listFile);
+  const TMemIniFile list(ini, listFile);
   const std::optional<std::int64_t> seen = ReadNewestPublished(files, appPath);
   TListFreshnessCheck check;
   check.verdict =

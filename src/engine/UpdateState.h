@@ -8,6 +8,7 @@
 
 #include "core/ListFreshness.h"
 
+class TIniSource;
 class TRunFiles;
 
 // The recorded date. Nothing when the file is missing, not a regular file of its own (a
@@ -24,5 +25,6 @@ struct TListFreshnessCheck {
 
 // Judges the saved, verified list `listFile` against the state and the system clock, and when
 // it is fresh and newer than the state, raises the state to its PUBLISHED.
-TListFreshnessCheck CheckSavedListFreshness(TRunFiles& files, const std::string& listFile,
+TListFreshnessCheck CheckSavedListFreshness(const TIniSource& ini, TRunFiles& files,
+                                            const std::string& listFile,
                                             const std::string& appPath);

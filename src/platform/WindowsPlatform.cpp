@@ -13,10 +13,10 @@ TWin32System& WindowsSystem() {
 }
 
 TRunPlatform WindowsPlatform() {
-  UseWindowsIniText();  // Config.ini and lists as Windows editors write them
   static TWin32HttpClients http;
   static TWin32RunFiles files;
   static TWin32EventPump events;
   TWin32System& system = WindowsSystem();
-  return TRunPlatform{http, files, events, system, system};
+  // Config.ini and lists as Windows editors write them.
+  return TRunPlatform{http, files, events, system, system, WindowsIniTextDecoder()};
 }

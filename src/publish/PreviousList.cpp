@@ -8,6 +8,7 @@
 #include "core/ListDate.h"
 #include "core/Utf8Path.h"
 #include "publish/BaseUrl.h"
+#include "publish/IniFiles.h"
 #include "publish/Refusal.h"
 #include "publish/Release.h"
 
@@ -36,7 +37,7 @@ TPreviousList::TPreviousList(const std::string& path, const std::string& version
   std::error_code error;
   if (!std::filesystem::is_regular_file(Utf8Path(path), error))
     throw ERefusal("--previous " + path + ": no such file");
-  const TMemIniFile list(path);
+  const TMemIniFile list(ToolIniFiles(), path);
   version_ = list.ReadString("INFO", "VERSION");
   if (version_.empty()) throw ERefusal("--previous " + path + " has no [INFO] VERSION");
   published_ = PublishedDate(list, path);

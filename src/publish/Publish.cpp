@@ -6,6 +6,7 @@
 
 #include "core/IniFile.h"
 #include "core/Utf8Path.h"
+#include "publish/IniFiles.h"
 #include "publish/ListText.h"
 #include "publish/Output.h"
 #include "publish/PreviousList.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string InfoVersion(const std::string& path) {
-  return ReadIniString(path, "INFO", "VERSION");
+  return ReadIniString(ToolIniFiles(), path, "INFO", "VERSION");
 }
 
 // The list must be writable where asked, checked before anything is written, and must not

@@ -6,6 +6,7 @@
 #include "core/IniFile.h"
 #include "core/Utf8Path.h"
 #include "publish/ConfigVersion.h"
+#include "publish/IniFiles.h"
 #include "publish/Output.h"
 #include "publish/Refusal.h"
 #include "trust/Minisign.h"
@@ -39,7 +40,7 @@ std::string JoinedKeys(const std::vector<std::string>& values) {
 }  // namespace
 
 std::string ReleaseProduct(const std::optional<std::string>& given, const std::string& config) {
-  const std::string named = ReadIniString(config, "UPDATE", "PRODUCT");
+  const std::string named = ReadIniString(ToolIniFiles(), config, "UPDATE", "PRODUCT");
   if (!given || named.empty()) return given.value_or(named);
   if (*given == named) return named;
   throw ERefusal("--product " + *given + " differs from [UPDATE] PRODUCT \"" + named + "\" of " +
@@ -56,9 +57,9 @@ std::string ReleaseConfigText(const std::string& source, const std::string& vers
   std::string keysBack;
   std::string productBack;
   WithScratchFile(text, [&](const std::string& path) {
-    versionBack = ReadIniString(path, "INFO", "VERSION");
-    keysBack = ReadIniString(path, "UPDATE", "PUBLICKEY");
-    productBack = ReadIniString(path, "UPDATE", "PRODUCT");
+    versionBack = ReadIniString(ToolIniFiles(), path, "INFO", "VERSION");
+    keysBack = ReadIniString(ToolIniFiles(), path, "UPDATE", "PUBLICKEY");
+    productBack = ReadIniString(ToolIniFiles(), path, "UPDATE", "PRODUCT");
   });
   if (versionBack != version)
     throw ERefusal("--config " + source + ": cannot set [INFO] VERSION in this file");

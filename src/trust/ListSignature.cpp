@@ -1,15 +1,10 @@
 #include "trust/ListSignature.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "core/ListDate.h"
-#include "core/Utf8Path.h"
 
 std::string SignatureAddress(const std::string& listAddress) {
   const std::size_t end = listAddress.find_first_of("?#");
@@ -99,13 +94,10 @@ minisign::TResult ParsePublicKeys(std::string_view text, std::vector<minisign::T
   }
 }
 
-minisign::TResult VerifyListFile(const std::string& listFile,
+minisign::TResult VerifyListFile(const TFileText& list,
                                  const std::vector<minisign::TPublicKey>& keys,
                                  const std::string& signature) {
-  std::ifstream in(Utf8Path(listFile), std::ios::binary);
-  if (!in) return {minisign::TError::Malformed, listFile + ": " + std::strerror(errno)};
-  const std::string list{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return {minisign::TError::Malformed, listFile + ": read error"};
+  if (!list.text) return {minisign::TError::Malformed, list.error};
   minisign::TSignature parsed;
   if (minisign::TResult r = minisign::ParseSignature(signature, parsed); !r.Ok()) {
     r.reason = "the signature is not a minisign signature: " + r.reason;
@@ -116,9 +108,9 @@ minisign::TResult VerifyListFile(const std::string& listFile,
   minisign::TResult result{minisign::TError::KeyIdMismatch, OtherKey(parsed.keyId, keys)};
   for (const minisign::TPublicKey& key : keys) {
     if (key.keyId != parsed.keyId) continue;
-    result = minisign::Verify(key, parsed, list);
+    result = minisign::Verify(key, parsed, *list.text);
     if (result.error == minisign::TError::SignatureMismatch)
-      result.reason = Changed(key, parsed, list);
+      result.reason = Changed(key, parsed, *list.text);
     if (result.Ok()) break;
   }
   return result;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileText.h"
 #include "core/MemoryStream.h"
 #include "trust/Minisign.h"
 
@@ -23,8 +24,8 @@ std::string SignatureAddress(const std::string& listAddress);
 // part, an empty one included, is not a key.
 minisign::TResult ParsePublicKeys(std::string_view text, std::vector<minisign::TPublicKey>& keys);
 
-// Checks the bytes of the saved list `listFile` against the signature file's text, with the
-// one of `keys` whose id the signature names.
-minisign::TResult VerifyListFile(const std::string& listFile,
+// Checks the bytes of the saved list, as `list` read them, against the signature file's text,
+// with the one of `keys` whose id the signature names.
+minisign::TResult VerifyListFile(const TFileText& list,
                                  const std::vector<minisign::TPublicKey>& keys,
                                  const std::string& signature);

@@ -5,6 +5,8 @@
 // the system's store and takes the list as it comes.
 #include <string>
 
+class TIniSource;
+
 struct TUpdateTrust {
   std::string publicKey;  // the minisign public key line "RW..."; empty: lists are not signed
   std::string product;    // the list's [INFO] PRODUCT must be this; empty: any list
@@ -15,4 +17,5 @@ struct TUpdateTrust {
 
 // Reads PUBLICKEY and PRODUCT from [UPDATE] of `configFile`, and CAFILE as ReadSetting does; a
 // relative CAFILE is taken from `appPath`, which ends with its separator.
-TUpdateTrust ReadUpdateTrust(const std::string& configFile, const std::string& appPath);
+TUpdateTrust ReadUpdateTrust(const TIniSource& ini, const std::string& configFile,
+                             const std::string& appPath);

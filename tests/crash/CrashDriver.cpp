@@ -13,6 +13,7 @@
 
 #include "cli/ConsoleModes.h"
 #include "core/GlobalFunction.h"
+#include "core/RunPlace.h"
 #include "platform/LinuxPlatform.h"
 #include "platform/qt/Dialogs.h"
 #include "support/ShownTexts.h"
@@ -34,12 +35,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (rollback) {
-    SetAppPath(argv[1]);
-    return RollBackOnConsole(LinuxPlatform().files);
+    return RollBackOnConsole(LinuxPlatform(), RunPlaceInDir(argv[1]));
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  SetAppPath(argv[1]);
   bool succeeded = false;
   const char* answer = std::getenv("UPDATE_DRIVER_ANSWER");
   const bool yes = !answer || std::string(answer) != "no";
@@ -53,7 +52,7 @@ int main(int argc, char** argv) {
     if (r.Kind != TDialogKind::YesNo) return TDialogResult::Ok;
     return yes ? TDialogResult::Yes : TDialogResult::No;
   });
-  TfrmMain form(LinuxPlatform());
+  TfrmMain form(LinuxPlatform(), RunPlaceInDir(argv[1]));
   form.show();
   form.btnUpdateClick();
   const bool closed = !form.isVisible();

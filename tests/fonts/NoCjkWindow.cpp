@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/GlobalFunction.h"
+#include "core/RunPlace.h"
 #include "platform/LinuxPlatform.h"
 #include "support/TempDir.h"
 #include "ui/qt/EmbeddedFont.h"
@@ -38,8 +39,7 @@ TEST(NoSystemCjkFont, TheMachineHasNoChineseFont) {
 class NoSystemCjkWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetAppPath(app.path());
-    form = std::make_unique<TfrmMain>(LinuxPlatform());
+    form = std::make_unique<TfrmMain>(LinuxPlatform(), RunPlaceInDir(app.path()));
     form->show();
     QApplication::processEvents();
   }

@@ -4,16 +4,15 @@
 #include <set>
 #include <string>
 
-#include "core/GlobalFunction.h"
 #include "core/StateFileName.h"
 
 namespace test_support {
 
-// The names in the application directory, without Config.ini, the saved list, the lock and the
-// record of the last run's entries.
-inline std::set<std::string> AppEntryNames() {
+// The names in the application directory `dir`, without Config.ini, the saved list, the lock and
+// the record of the last run's entries.
+inline std::set<std::string> AppEntryNames(const std::string& dir) {
   std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(AppPath)) {
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
     if (name != "Config.ini" && name != "list.ini" && name != kLockFileName &&
         name != kEntriesFileName)

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "core/GlobalFunction.h"
+#include "core/RunPlace.h"
 #include "core/StateFileName.h"
 #include "engine/UpdateRun.h"
 #include "support/AppEntries.h"
 #include "support/EventTimer.h"
 #include "support/RecordingObserver.h"
-#include "support/ScopedAppPath.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
 #include "support/TestServer.h"
@@ -31,7 +31,7 @@ class RunTest : public ::testing::Test {
       if (onDialog) onDialog(what);
     };
     observer.answer = [this] { return answerYes; };
-    run = std::make_unique<TUpdateRun>(TestPlatform(), observer);
+    run = std::make_unique<TUpdateRun>(TestPlatform(), place, observer);
   }
   void TearDown() override {
     run.reset();
@@ -55,6 +55,11 @@ class RunTest : public ::testing::Test {
   void Click() {
     if (run->Execute()) run->StopUpdate();
   }
+  // A new run in the application directory `dir`, reporting to the same observer.
+  void RunIn(const std::string& dir) {
+    place = RunPlaceInDir(dir);
+    run = std::make_unique<TUpdateRun>(TestPlatform(), place, observer);
+  }
   // Readies another run in the same test: no scripts, requests or messages yet.
   void StartClean() {
     Server().reset();
@@ -73,10 +78,10 @@ class RunTest : public ::testing::Test {
     }));
   }
 
-  static std::set<std::string> Names() { return AppEntryNames(); }
+  std::set<std::string> Names() const { return AppEntryNames(place.dir); }
 
   TempDir app;
-  ScopedAppPath appPath{app.path()};
+  TRunPlace place = RunPlaceInDir(app.path());
   TRecordingObserver observer;
   // What the run said so far (messages, questions, errors), in order.
   std::vector<TObserved>& dialogs = observer.said;

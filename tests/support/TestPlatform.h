@@ -5,6 +5,7 @@
 #else
 #include "platform/LinuxPlatform.h"
 #endif
+#include "engine/RunIni.h"
 
 namespace test_support {
 
@@ -14,6 +15,12 @@ inline TRunPlatform TestPlatform() {
 #else
   return LinuxPlatform();
 #endif
+}
+
+// INI files as a run on this build's platform reads them: real files, the platform's decoder.
+inline const TIniSource& TestIni() {
+  static const TRunIni ini(TestPlatform().files, TestPlatform().decoder);
+  return ini;
 }
 
 }  // namespace test_support

@@ -48,6 +48,9 @@ class TWatchedFiles : public TRunFiles {
   std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) override {
     return real_.ReadSmallFile(path, limit);
   }
+  TFileText ReadText(const std::string& path, std::size_t limit) override {
+    return real_.ReadText(path, limit);
+  }
   void WriteWhole(const std::string& path, const std::string& work,
                   const std::string& text) override {
     real_.WriteWhole(path, work, text);
@@ -58,8 +61,9 @@ class TWatchedFiles : public TRunFiles {
   std::optional<TDiskSpace> FreeSpace(const std::string& path) override {
     return real_.FreeSpace(path);
   }
-  std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) override {
-    return real_.NamesItCannotHold(names);
+  std::vector<bool> NamesItCannotHold(const std::string& dir,
+                                      const std::vector<std::string>& names) override {
+    return real_.NamesItCannotHold(dir, names);
   }
 
  private:

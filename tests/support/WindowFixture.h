@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/GlobalFunction.h"
+#include "core/RunPlace.h"
 #include "platform/LinuxPlatform.h"
 #include "platform/posix/Files.h"
 #include "platform/qt/Dialogs.h"
 #include "support/AppEntries.h"
-#include "support/ScopedAppPath.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 #include "ui/qt/Main.h"
@@ -40,7 +40,7 @@ class WindowTest : public ::testing::Test {
       if (r.Kind != TDialogKind::YesNo) return TDialogResult::Ok;
       return answerYes ? TDialogResult::Yes : TDialogResult::No;
     });
-    form = std::make_unique<TfrmMain>(LinuxPlatform());
+    form = std::make_unique<TfrmMain>(LinuxPlatform(), place);
     form->show();
   }
   void TearDown() override {
@@ -84,10 +84,10 @@ class WindowTest : public ::testing::Test {
   }
   std::string ButtonText() const { return Text(form->btnUpdate->text()); }
 
-  static std::set<std::string> Names() { return AppEntryNames(); }
+  std::set<std::string> Names() const { return AppEntryNames(app.path()); }
 
   TempDir app;
-  ScopedAppPath appPath{app.path()};
+  const TRunPlace place = RunPlaceInDir(app.path());
   std::unique_ptr<TfrmMain> form;
   std::vector<TDialogRequest> dialogs;
   std::function<void(const TDialogRequest&)> onDialog;

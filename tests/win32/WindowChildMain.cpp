@@ -4,5 +4,5 @@
 
 int main() {
   win32_test::TIdlePlatform platform;
-  return RunWin32Window(platform.Platform(), TCommandLine{});
+  return RunWin32Window(platform.Platform(), TRunPlace{}, TCommandLine{});  // never runs
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/GlobalFunction.h"
+#include "core/RunPlace.h"
 #include "core/StateFileName.h"
 #include "engine/ProgramRepair.h"
 #include "engine/Rollback.h"
@@ -113,8 +114,7 @@ class EngineRun : public ::testing::Test {
     Serve("Config.ini", ConfigText("2.0"));
   }
   TRunOutcome Run(TRecordingObserver& observer) {
-    SetAppPath(Utf16ToUtf8(app_.Dir()));
-    TUpdateRun run(WindowsPlatform(), observer);
+    TUpdateRun run(WindowsPlatform(), RunPlaceInDir(Utf16ToUtf8(app_.Dir())), observer);
     run.SetUnattended(true);
     current_ = &run;
     if (run.Execute()) run.StopUpdate();

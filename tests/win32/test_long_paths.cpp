@@ -13,6 +13,7 @@
 #include "platform/win32/Utf16.h"
 #include "platform/win32/WorkFile.h"
 #include "support/Files.h"
+#include "support/TestPlatform.h"
 #include "support/WinTempDir.h"
 
 namespace {
@@ -95,7 +96,9 @@ TEST(LongPath, EveryFilePrimitiveWorksThere) {
   EXPECT_TRUE(TryLock(dir + "\\.updater.lock").has_value());
 
   ASSERT_TRUE(WriteWholeFile(AbsoluteWidePath(dir + "\\Config.ini"), "[INFO]\r\nVERSION=1.0\r\n"));
-  EXPECT_EQ(TMemIniFile(dir + "\\Config.ini").ReadString("INFO", "VERSION"), "1.0");
+  EXPECT_EQ(
+      TMemIniFile(test_support::TestIni(), dir + "\\Config.ini").ReadString("INFO", "VERSION"),
+      "1.0");
 }
 
 // Under Wine a host link there goes as it does anywhere: by a rename over it, in the extended

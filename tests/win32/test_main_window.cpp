@@ -167,7 +167,7 @@ class MainWindowTest : public ::testing::Test {
   // A length of the form, at the window's DPI.
   int S(int pixels) const { return MulDiv(pixels, static_cast<int>(GetDpiForWindow(Main())), 96); }
   void SetUp() override {
-    window_ = std::make_unique<TMainWindow>(platform_.Platform());
+    window_ = std::make_unique<TMainWindow>(platform_.Platform(), TRunPlace{});  // runs nothing
     window_->Show();
     Pump();
   }

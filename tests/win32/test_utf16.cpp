@@ -9,6 +9,7 @@
 #include "platform/win32/SystemError.h"
 #include "platform/win32/Utf16.h"
 #include "support/Files.h"
+#include "support/TestPlatform.h"
 #include "support/WinTempDir.h"
 
 namespace {
@@ -108,7 +109,6 @@ std::string Utf16Bytes(const std::wstring& text, bool bigEndian) {
 // Config.ini and lists as Windows editors save them, read through the program's INI reader:
 // every value comes out as UTF-8, and text no encoding fits is read as it is.
 TEST(IniFiles, AreReadInTheEncodingTheirWriterChose) {
-  UseWindowsIniText();
   const std::wstring text = L"[UPDATE]\r\nLOGFILE=升级日志.log\r\n[INFO]\r\nVERSION=2.0\r\n";
   const struct {
     const char* what;
@@ -126,10 +126,11 @@ TEST(IniFiles, AreReadInTheEncodingTheirWriterChose) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(win32_test::WriteWholeFile(dir.Wide("Config.ini"), c.bytes));
     const std::string path = dir.Path("Config.ini");
-    EXPECT_EQ(ReadIniString(path, "UPDATE", "LOGFILE"), c.logFile);
-    EXPECT_EQ(TMemIniFile(path).ReadString("UPDATE", "LOGFILE"), c.logFile);
+    EXPECT_EQ(ReadIniString(test_support::TestIni(), path, "UPDATE", "LOGFILE"), c.logFile);
+    EXPECT_EQ(TMemIniFile(test_support::TestIni(), path).ReadString("UPDATE", "LOGFILE"),
+              c.logFile);
     if (!c.logFile.empty()) {
-      EXPECT_EQ(ReadIniString(path, "INFO", "VERSION"), "2.0");
+      EXPECT_EQ(ReadIniString(test_support::TestIni(), path, "INFO", "VERSION"), "2.0");
     }
   }
 }

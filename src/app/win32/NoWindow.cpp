@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-int RunWin32Window(TRunPlatform, const TCommandLine&) {
+int RunWin32Window(TRunPlatform, const TRunPlace&, const TCommandLine&) {
   std::fputs("window not built\n", stderr);
   return ExitFailed;
 }

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
+#include "app/ProcessPaths.h"
 #include "app/win32/Console.h"
 #include "app/win32/Relaunch.h"
 #include "cli/ConsoleModes.h"
 #include "cli/ExitCode.h"
-#include "core/GlobalFunction.h"
 #include "platform/WindowsPlatform.h"
 #include "platform/win32/Win32System.h"
 #if __has_include("ui/win32/MainWindow.h")
@@ -43,11 +43,12 @@ std::string UnkeptWait(const TCommandLine& cl, TWin32System& system) {
 int RunWindowless(const TCommandLine& cl) {
   if (const std::string refusal = UnkeptWait(cl, WindowsSystem()); !refusal.empty())
     return RefuseWait(refusal);
-  return Relaunch(cl, ExitCode(RunOnConsole(WindowsPlatform(), cl, ErrorIsConsole())));
+  return Relaunch(cl,
+                  ExitCode(RunOnConsole(WindowsPlatform(), ProcessPlace(), cl, ErrorIsConsole())));
 }
 
 int RunRollback() {
-  return RollBackOnConsole(WindowsPlatform().files);
+  return RollBackOnConsole(WindowsPlatform(), ProcessPlace());
 }
 
 int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy) {
@@ -56,7 +57,7 @@ int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bo
       UseParentConsole();  // as for a usage error: the host that started it reads why
       return RefuseWait(refusal);
     }
-    return RunWin32Window(WindowsPlatform(), cl);
+    return RunWin32Window(WindowsPlatform(), ProcessPlace(), cl);
   };
   return RunWindowed(cl, args, elevatedCopy, {WindowsElevation(AppPath), window, StartHost});
 }

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/ProcessPaths.h"
 #include "app/win32/Arguments.h"
 #include "app/win32/Console.h"
 #include "app/win32/Elevation.h"
 #include "app/win32/WindowsModes.h"
 #include "cli/CommandLine.h"
-#include "core/GlobalFunction.h"
-#include "platform/win32/IniText.h"
 
 namespace {
 
@@ -29,7 +28,6 @@ int Run() {
   // Numbers in the user's format, as the Linux program has them through Qt: the rate reads
   // "20,8KB/S" under a German locale. Only the numeric part: text stays UTF-8 throughout.
   std::setlocale(LC_NUMERIC, "");
-  UseWindowsIniText();
   std::vector<std::string> args = Utf8Arguments();
   const bool elevatedCopy = TakeElevatedMarker(args);
   const TCommandLine cl = ParseCommandLine(args);

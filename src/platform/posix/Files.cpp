@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/posix/Fd.h"
 #include "platform/posix/FileNotes.h"
 
 namespace {
@@ -26,22 +27,6 @@ constexpr int64_t kWriteBlock = static_cast<int64_t>(TDirectWriter::kBlock);
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int err) {
   throw EFileError(what, path, err);
 }
-
-// Owns a descriptor until it is handed on or closed.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "platform/posix/LogFile.h"
 #include "platform/posix/SmallFile.h"
 #include "platform/posix/Swap.h"
+#include "platform/posix/TextFile.h"
 
 namespace {
 
@@ -76,6 +77,10 @@ std::string TPosixRunFiles::BootId() {
 std::optional<std::string> TPosixRunFiles::ReadSmallFile(const std::string& path,
                                                          std::size_t limit) {
   return ReadRegularFile(path, limit);
+}
+
+TFileText TPosixRunFiles::ReadText(const std::string& path, std::size_t limit) {
+  return ReadTextFile(path, limit);
 }
 
 void TPosixRunFiles::WriteWhole(const std::string& path, const std::string& work,

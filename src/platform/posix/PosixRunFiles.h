@@ -18,6 +18,7 @@ class TPosixRunFiles : public TRunFiles {
   void SetFlushAnchor(const std::string& path) override;
   std::string BootId() override;
   std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) override;
+  TFileText ReadText(const std::string& path, std::size_t limit) override;
   void WriteWhole(const std::string& path, const std::string& work,
                   const std::string& text) override;
   std::string AppendLog(const std::string& path, const std::string& line, int64_t limit) override;

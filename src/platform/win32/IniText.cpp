@@ -53,6 +53,6 @@ std::optional<std::string> DecodeOrNothing(std::string_view bytes) {
 
 }  // namespace
 
-void UseWindowsIniText() {
-  SetIniTextDecoder(&DecodeOrNothing);
+TIniTextDecoder WindowsIniTextDecoder() {
+  return &DecodeOrNothing;
 }

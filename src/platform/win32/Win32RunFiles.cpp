@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/FileError.h"
-#include "core/GlobalFunction.h"
 #include "core/StateFileName.h"
 #include "core/WindowsNames.h"
 #include "platform/win32/LockFile.h"
@@ -14,6 +13,7 @@
 #include "platform/win32/StoredName.h"
 #include "platform/win32/Swap.h"
 #include "platform/win32/SystemError.h"
+#include "platform/win32/TextFile.h"
 #include "platform/win32/Win32WorkFile.h"
 #include "platform/win32/WorkFile.h"
 #include "trust/FileCheck.h"
@@ -31,20 +31,6 @@ class TWin32Lock : public TRunLock {
 
 std::string InDirectory(const std::string& dir, const char* name) {
   return dir.empty() || dir.back() == '/' || dir.back() == '\\' ? dir + name : dir + "\\" + name;
-}
-
-// Reads up to `limit` + 1 bytes, so a file that grew past the limit is seen to.
-std::optional<std::string> ReadUpTo(const TFileHandle& file, std::size_t limit) {
-  std::string text;
-  std::vector<char> buffer(64 * 1024);
-  for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
-      return std::nullopt;
-    if (read == 0) return text;
-    text.append(buffer.data(), read);
-    if (text.size() > limit) return std::nullopt;
-  }
 }
 
 bool HashMatches(const TFileHandle& file, const TSha256Digest& expected) {
@@ -65,9 +51,9 @@ bool Rename(const std::string& from, const std::string& to) {
 }
 
 // Asked of the directory itself: which alias names which file is the file system's to say.
-bool ResolvesToAnotherFile(const std::string& name) {
+bool ResolvesToAnotherFile(const std::string& dir, const std::string& name) {
   try {
-    return ResolvesToAnotherName(AbsoluteWidePath(AppPath + name));
+    return ResolvesToAnotherName(AbsoluteWidePath(dir + name));
   } catch (const TWin32Error&) {
     return false;
   }
@@ -186,6 +172,10 @@ std::optional<std::string> TWin32RunFiles::ReadSmallFile(const std::string& path
   }
 }
 
+TFileText TWin32RunFiles::ReadText(const std::string& path, std::size_t limit) {
+  return ReadTextFile(path, limit);
+}
+
 void TWin32RunFiles::WriteWhole(const std::string& path, const std::string& work,
                                 const std::string& text) {
   try {
@@ -212,13 +202,14 @@ std::optional<TDiskSpace> TWin32RunFiles::FreeSpace(const std::string& path) {
   }
 }
 
-std::vector<bool> TWin32RunFiles::NamesItCannotHold(const std::vector<std::string>& names) {
+std::vector<bool> TWin32RunFiles::NamesItCannotHold(const std::string& dir,
+                                                    const std::vector<std::string>& names) {
   std::vector<bool> refused(names.size(), false);
   for (const windows_names::TRefusal& r :
        windows_names::RefusedNames(names, {kOwnFileNames.begin(), kOwnFileNames.end()}))
     refused[r.index] = true;
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (!refused[i]) refused[i] = ResolvesToAnotherFile(names[i]);
+    if (!refused[i]) refused[i] = ResolvesToAnotherFile(dir, names[i]);
   return refused;
 }
 

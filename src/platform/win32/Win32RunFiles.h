@@ -21,6 +21,7 @@ class TWin32RunFiles : public TRunFiles {
   // No note outlives a run here, so nothing needs a boot's identity.
   std::string BootId() override { return {}; }
   std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) override;
+  TFileText ReadText(const std::string& path, std::size_t limit) override;
   void WriteWhole(const std::string& path, const std::string& work,
                   const std::string& text) override;
   std::string AppendLog(const std::string& path, const std::string& line, int64_t limit) override;
@@ -30,7 +31,8 @@ class TWin32RunFiles : public TRunFiles {
   // aliases, and names equal to another's (or to its work file) when case is ignored; and any
   // name the application directory resolves to a file stored under another name (Wine's short
   // names have their own form).
-  std::vector<bool> NamesItCannotHold(const std::vector<std::string>& names) override;
+  std::vector<bool> NamesItCannotHold(const std::string& dir,
+                                      const std::vector<std::string>& names) override;
   // At most 255 UTF-16 units, as NTFS and FAT hold them.
   bool NameFits(const std::string& name) override;
   // Without trailing dots and blanks, in upper case: as Win32 compares names.

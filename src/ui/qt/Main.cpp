@@ -29,7 +29,7 @@ QIcon MaskedIcon(const QString& resource) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(TRunPlatform platform, QWidget* parent)
+TfrmMain::TfrmMain(TRunPlatform platform, TRunPlace place, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::frmMain>()) {
   InitWindowResources();
   ui_->setupUi(this);
@@ -41,7 +41,8 @@ TfrmMain::TfrmMain(TRunPlatform platform, QWidget* parent)
   CenterOnScreen();
   btnUpdate->setFocus();
   TRunObserver& observer = *this;  // a private base: converted here, where it is accessible
-  run_ = std::make_unique<TUpdateRun>(platform, observer, pgbMinor->maximum(), pgbMajor->maximum());
+  run_ = std::make_unique<TUpdateRun>(platform, std::move(place), observer, pgbMinor->maximum(),
+                                      pgbMajor->maximum());
   fileShown_ = lbCurrentDownloadFileName->text();
 }
 

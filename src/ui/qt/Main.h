@@ -22,7 +22,8 @@ class TfrmMain : public QWidget, private TRunObserver {
   Q_OBJECT
 
  public:
-  explicit TfrmMain(TRunPlatform platform, QWidget* parent = nullptr);
+  // The window of a run in the application directory of `place`.
+  TfrmMain(TRunPlatform platform, TRunPlace place, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // Controls, owned by the window through Qt's parent chain.

@@ -93,7 +93,7 @@ const TFormControl& FormControl(TControlId id) {
 
 }  // namespace
 
-TMainWindow::TMainWindow(TRunPlatform platform) {
+TMainWindow::TMainWindow(TRunPlatform platform, TRunPlace place) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                       ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
@@ -112,7 +112,7 @@ TMainWindow::TMainWindow(TRunPlatform platform) {
     throw;
   }
   TRunObserver& observer = *this;  // a private base: converted here, where it is accessible
-  run_ = std::make_unique<TUpdateRun>(platform, observer, 100, 100);
+  run_ = std::make_unique<TUpdateRun>(platform, std::move(place), observer, 100, 100);
   fileShown_ = FormControl(lbCurrentDownloadFileName).Text;
 }
 
@@ -373,10 +373,10 @@ void TMainWindow::Progress(const TProgressView& view, bool) {
   if (!view.FileName.empty()) SetLabel(lbFileSize, std::to_wstring(view.FileSize));
 }
 
-int RunWin32Window(TRunPlatform platform, const TCommandLine& cl) {
+int RunWin32Window(TRunPlatform platform, const TRunPlace& place, const TCommandLine& cl) {
   std::unique_ptr<TMainWindow> window;
   try {
-    window = std::make_unique<TMainWindow>(platform);
+    window = std::make_unique<TMainWindow>(platform, place);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "updater: no window: %s\n", error.what());
     return ExitFailed;

@@ -20,8 +20,9 @@ extern const wchar_t* const kMainWindowClass;
 
 class TMainWindow : private TRunObserver {
  public:
-  // Creates the window, hidden. Throws TWin32Error saying why when it cannot.
-  explicit TMainWindow(TRunPlatform platform);
+  // Creates the window of a run in the directory of `place`, hidden. Throws TWin32Error saying why
+  // when it cannot.
+  TMainWindow(TRunPlatform platform, TRunPlace place);
   ~TMainWindow() override;
   TMainWindow(const TMainWindow&) = delete;
   TMainWindow& operator=(const TMainWindow&) = delete;
@@ -89,4 +90,4 @@ class TMainWindow : private TRunObserver {
 
 // The window, idle or (cl.Mode Start) already at work, until it closes. Returns the exit code
 // of the run's outcome; 1, said on stderr, when no window can be made.
-int RunWin32Window(TRunPlatform platform, const TCommandLine& cl);
+int RunWin32Window(TRunPlatform platform, const TRunPlace& place, const TCommandLine& cl);

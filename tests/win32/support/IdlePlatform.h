@@ -38,6 +38,7 @@ class TIdlePlatform : public THttpClients,
   void SetFlushAnchor(const std::string&) override { Refuse(); }
   std::string BootId() override { Refuse(); }
   std::optional<std::string> ReadSmallFile(const std::string&, std::size_t) override { Refuse(); }
+  TFileText ReadText(const std::string&, std::size_t) override { Refuse(); }
   void WriteWhole(const std::string&, const std::string&, const std::string&) override { Refuse(); }
   std::string AppendLog(const std::string&, const std::string&, int64_t) override { Refuse(); }
   void ProcessMessages() override { Refuse(); }

@@ -1,0 +1,26 @@
+#include "publish/IniFiles.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "core/Utf8Path.h"
+
+namespace {
+
+class TToolIniFiles final : public TIniSource {
+ public:
+  std::optional<std::string> IniText(const std::string& path) const override {
+    std::ifstream in(Utf8Path(path), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return text;
+  }
+};
+
+}  // namespace
+
+const TIniSource& ToolIniFiles() {
+  static const TToolIniFiles files;
+  return files;
+}
