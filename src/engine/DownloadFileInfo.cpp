@@ -30,12 +30,10 @@ bool TDownloadFileInfo::ReplaceFile(TRunFiles& files, std::string* why) {
   return failed.empty();
 }
 
-bool InstallsConfigFile(const TDownloadFileInfo& entry, TRunFiles& files,
-                        const TRunPlace& place) {
+bool InstallsConfigFile(const TDownloadFileInfo& entry, TRunFiles& files, const TRunPlace& place) {
   const std::string& local = entry.LocalFile();
   const std::string& dir = place.dir;
-  if (local.empty() || !local.starts_with(dir) || !place.configFile.starts_with(dir))
-    return false;
+  if (local.empty() || !local.starts_with(dir) || !place.configFile.starts_with(dir)) return false;
   return files.NameKey(local.substr(dir.size())) ==
          files.NameKey(place.configFile.substr(dir.size()));
 }

@@ -83,8 +83,7 @@ void RefuseWorkNames(const std::vector<std::unique_ptr<TDownloadFileInfo>>& entr
 
 // Whether `entry` installs the configuration file: its local file is the place's as this
 // system's directories compare names (on Windows config.ini and CONFIG.INI are Config.ini).
-bool InstallsConfigFile(const TDownloadFileInfo& entry, TRunFiles& files,
-                        const TRunPlace& place);
+bool InstallsConfigFile(const TDownloadFileInfo& entry, TRunFiles& files, const TRunPlace& place);
 
 // Entries whose names the system's directories cannot hold as files of their own, or whose work
 // files (NAME.bak, NAME.del) would have a name too long for them, are refused.

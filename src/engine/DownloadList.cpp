@@ -70,9 +70,9 @@ bool TUpdateRun::ListSignatureValid(const std::string& address) {
       IdHTTP->Get(at, signature);
       // After a cancel the signature may have arrived only in part.
       if (Downloading)
-        why = VerifyListFile(platform_.files.ReadText(ListFile, kMaxListSize), keys,
-                             signature.Text())
-                  .reason;
+        why =
+            VerifyListFile(platform_.files.ReadText(ListFile, kMaxListSize), keys, signature.Text())
+                .reason;
     } catch (const std::exception& e) {
       why = std::string("no signature: ") + e.what();
     }

@@ -27,9 +27,8 @@ struct TLastRelease {
 };
 
 bool NamesConfigFile(const TEntries& entries, TRunFiles& files, const TRunPlace& place) {
-  return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) {
-    return InstallsConfigFile(*entry, files, place);
-  });
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const auto& entry) { return InstallsConfigFile(*entry, files, place); });
 }
 
 // Adds the entries of `more` that may be touched and whose names are not there yet.
