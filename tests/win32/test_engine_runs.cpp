@@ -14,11 +14,13 @@
 #include "core/StateFileName.h"
 #include "engine/ProgramRepair.h"
 #include "engine/Rollback.h"
+#include "engine/RunIni.h"
 #include "engine/RunLog.h"
 #include "engine/RunRecord.h"
 #include "engine/UpdateRun.h"
 #include "platform/WindowsPlatform.h"
 #include "platform/win32/FileHandle.h"
+#include "platform/win32/IniText.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/Win32RunFiles.h"
 #include "support/CutOffRecord.h"
@@ -480,22 +482,23 @@ TEST_F(EngineRun, ARollbackPutsBackTheProgramItRunsAs) {
   const auto image = win32_test::ReadWholeFile(app_.Wide("updater.exe"));
   Install("updater.exe.del", "the previous program");
   Install("Config.ini", ConfigText("1.0"));
-  SetAppPath(Utf16ToUtf8(app_.Dir()));
+  const TRunPlace place = RunPlaceInDir(Utf16ToUtf8(app_.Dir()));
   TWin32RunFiles files;
-  WriteRunRecord(files, AppPath, {"2.0", false, {{"updater.exe", std::nullopt}}});
+  const TRunIni ini(files, WindowsIniTextDecoder());
+  WriteRunRecord(files, place.dir, {"2.0", false, {{"updater.exe", std::nullopt}}});
   TRunLog log(files);
-  log.SetPath(AppPath + "update.log");
+  log.SetPath(place.dir + "update.log");
   {
     win32_test::TRunningChild child(app_.Wide("updater.exe"));
     ASSERT_TRUE(child.Running());
-    const TRollbackResult result = RollBack(files, log);
+    const TRollbackResult result = RollBack(ini, files, place, log);
     EXPECT_EQ(result.restored, std::vector<std::string>{"updater.exe"});
     EXPECT_EQ(result.failures, std::vector<std::string>{});
     EXPECT_EQ(Installed("updater.exe"), "the previous program");
     EXPECT_FALSE(Present("updater.exe.del"));
     EXPECT_EQ(win32_test::ReadWholeFile(app_.Wide("updater.exe.del.new")), image);
   }
-  RepairProgramSwap(files, AppPath, "updater.exe", log);
+  RepairProgramSwap(files, place.dir, "updater.exe", log);
   EXPECT_FALSE(Present("updater.exe.del.new")) << Installed("update.log");
   EXPECT_EQ(Installed("updater.exe"), "the previous program");
 }
@@ -541,11 +544,11 @@ TEST_F(EngineRun, ARunCompletesTheProgramsSwapWhereTheProgramIsMissing) {
     if (c.installed) Install("updater.exe", "the installed program");
     if (c.copy) Install("updater.exe.bak", fresh);
     if (c.kept) Install("updater.exe.del", previous);
-    SetAppPath(Utf16ToUtf8(app_.Dir()));
+    const std::string dir = RunPlaceInDir(Utf16ToUtf8(app_.Dir())).dir;
     TWin32RunFiles files;
-    WriteRunRecord(files, AppPath, {"2.0", false, {{"updater.exe", c.recorded}}});
+    WriteRunRecord(files, dir, {"2.0", false, {{"updater.exe", c.recorded}}});
     TRunLog log(files);
-    RepairProgramSwap(files, AppPath, c.running, log);
+    RepairProgramSwap(files, dir, c.running, log);
     EXPECT_EQ(Installed("updater.exe"), c.program ? c.program : "<missing>");
     EXPECT_EQ(Present("updater.exe.bak"), c.copyLeft);
     EXPECT_EQ(Present("updater.exe.del"), c.keptLeft);

@@ -10,11 +10,7 @@
 #include "cli/ExitCode.h"
 #include "platform/WindowsPlatform.h"
 #include "platform/win32/Win32System.h"
-#if __has_include("ui/win32/MainWindow.h")
 #include "ui/win32/MainWindow.h"
-#else
-#include "app/win32/NoWindow.h"
-#endif
 
 namespace {
 
