@@ -6,23 +6,22 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "core/LogLine.h"
+
 namespace {
 
-std::string Timestamp() {
+TLocalTime Now() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm tm{};
   localtime_r(&t, &tm);
-  char buf[80];  // room for any int the compiler can imagine
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms));
-  return buf;
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,          tm.tm_hour,
+          tm.tm_min,         tm.tm_sec,     static_cast<int>(ms)};
 }
 
 // The log opened for appending; a link at its name is not followed, and a FIFO without a
@@ -47,7 +46,7 @@ std::string Refusal(int fd, struct stat& st) {
 }  // namespace
 
 std::string AppendLogLine(const std::string& path, const std::string& text, int64_t limit) {
-  const std::string line = Timestamp() + " " + text + "\n";
+  const std::string line = LogLine(Now(), text);
   int fd = OpenLog(path);
   if (fd < 0) return errno == ENXIO ? "is not a regular file" : std::strerror(errno);
   struct stat st {};
@@ -55,7 +54,7 @@ std::string AppendLogLine(const std::string& path, const std::string& text, int6
     ::close(fd);
     return why;
   }
-  if (st.st_size + int64_t(line.size()) > limit) {
+  if (LogRotates(st.st_size, line, limit)) {
     ::close(fd);
     ::rename(path.c_str(), (path + ".1").c_str());
     fd = OpenLog(path);

@@ -1,7 +1,6 @@
 // The diagnosis log on Windows: a regular file of one name, appended to, moved to PATH.1 at
 // its limit, each line stamped with the local time.
-#include <cstdio>
-
+#include "core/LogLine.h"
 #include "platform/win32/Paths.h"
 #include "platform/win32/PlainFile.h"
 #include "platform/win32/SystemError.h"
@@ -10,13 +9,10 @@
 
 namespace {
 
-std::string Timestamp() {
+TLocalTime Now() {
   SYSTEMTIME t{};
   GetLocalTime(&t);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay,
-                t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
-  return text;
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
 }
 
 std::optional<TFileHandle> OpenLog(const std::string& path, TPlainFileInfo& info) {
@@ -27,12 +23,12 @@ std::optional<TFileHandle> OpenLog(const std::string& path, TPlainFileInfo& info
 
 std::string TWin32RunFiles::AppendLog(const std::string& path, const std::string& text,
                                       int64_t limit) {
-  const std::string line = Timestamp() + " " + text + "\n";
+  const std::string line = LogLine(Now(), text);
   try {
     TPlainFileInfo info;
     auto log = OpenLog(path, info);
     if (!log) return "is not a regular file of one link";
-    if (info.size + static_cast<int64_t>(line.size()) > limit) {
+    if (LogRotates(info.size, line, limit)) {
       log.reset();
       MoveFileExW(AbsoluteWidePath(path).c_str(), AbsoluteWidePath(path + ".1").c_str(),
                   MOVEFILE_REPLACE_EXISTING);
