@@ -156,6 +156,41 @@ TEST_F(RedirectTest, AFileIsFollowedToItsPlaceOnlyWhenItsSizeAndHashAreListed) {
   }
 }
 
+// A redirect that is not followed reads the same on every client: a 3xx says what it is, and a
+// 2xx that points elsewhere is named a refused redirect.
+TEST_F(RedirectTest, ARefusedRedirectReadsTheSameOnEveryClient) {
+  const struct {
+    const char* name;
+    int status;
+    const char* reason;
+    std::string logged;
+    std::string notLogged;
+  } cases[] = {
+      {"302, not hashed", 302, "Found", ": HTTP/1.1 302 Found", "302 Found (redirect refused)"},
+      {"307, not hashed", 307, "Temporary Redirect", ": HTTP/1.1 307 Temporary Redirect",
+       "Redirect (redirect refused)"},
+      {"200 with a Location", 200, "OK", ": HTTP/1.1 200 OK (redirect refused)", "redirect 200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Server().file("/cdn/blob", kContent);
+    Server().on("*", "/rel/f.bin",
+                Response{.status = c.status,
+                         .reason = c.reason,
+                         .headers = {{"Location", "/cdn/blob"}},
+                         .body = "moved"});
+    Server().file("/list.ini", ListFor(Server().url("/rel/f.bin"), false));
+    Config(Server().url("/list.ini"));
+    Click();
+
+    EXPECT_EQ(Messages(), std::vector<std::string>{Question("f.bin")});
+    EXPECT_EQ(Server().count("*", "/cdn/blob"), 0);
+    EXPECT_THAT(Log(), HasSubstr(Server().url("/rel/f.bin") + c.logged));
+    EXPECT_THAT(Log(), Not(HasSubstr(c.notLogged)));
+  }
+}
+
 // The TLS front is built on OpenSSL, which the Windows build lacks.
 #ifndef _WIN32
 using test_support::TestCertificates;

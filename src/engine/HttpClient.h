@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -93,6 +94,21 @@ class THttpClient {
   // Stops the client for good, from any thread: a request under way ends as Disconnect would
   // have ended it, and every later request throws at once.
   virtual void Interrupt() = 0;
+
+ protected:
+  // The rules every client shares; each client does the transport of one request.
+
+  // An error whose text shows no credential, the proxy's included.
+  EIdHTTPError Failure(const std::string& text) const;
+  // Runs `once` at `url`, then at each place it leads, until it leads nowhere; a chain longer
+  // than RedirectMaximum fails. `once` returns where a redirect it followed leads.
+  void FollowRedirects(const std::string& method, const std::string& url,
+                       const std::function<std::optional<std::string>(const std::string&)>& once);
+  // Where a redirect from `from` leads, given the client's reading of its Location (nothing
+  // when that is not a URL): checked and reported to OnRedirect, or thrown.
+  std::string TakeRedirect(const std::string& method, const std::string& from, long status,
+                           const std::string& statusLine, const std::string& location,
+                           const std::optional<std::string>& resolved) const;
 };
 
 // Makes the clients of a run.

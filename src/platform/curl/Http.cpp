@@ -16,8 +16,10 @@
 
 #include "core/Ascii.h"
 #include "core/FlagScope.h"
-#include "core/HideCredentials.h"
+#include "core/HttpFailureText.h"
+#include "core/RedirectPolicy.h"
 #include "core/UrlParts.h"
+#include "core/WorkPace.h"
 #include "platform/curl/CurlHolder.h"
 #include "platform/curl/CurlLoop.h"
 #include "platform/posix/Ticks.h"
@@ -31,10 +33,6 @@ constexpr long kReceiveBufferSize = 1024 * 1024;
 // body comes in small steps instead of bursts of a whole buffer.
 constexpr long kCappedReadsPerSecond = 10;
 constexpr long kMinReceiveBufferSize = 16 * 1024;
-// While a GET waits or its body stalls, a work event still comes this often.
-constexpr uint32_t kStallWorkIntervalMs = 400;
-// How often the wait looks at the clock for that; with it, the gap stays under half a second.
-constexpr int kStallCheckIntervalMs = 100;
 
 // A Content-Length value: decimal digits only, else -1 (absent, negative, text, or too large).
 int64_t ParseContentLength(std::string_view v) {
@@ -59,10 +57,6 @@ long ParseStatus(std::string_view line) {
   return code;
 }
 
-bool IsRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 struct CurlUrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
@@ -70,20 +64,17 @@ struct CurlTextDeleter {
   void operator()(char* p) const { curl_free(p); }
 };
 
-// `location` resolved against `base`, and its scheme; nothing when either is not a URL.
-std::optional<std::pair<std::string, std::string>> Resolve(const std::string& base,
-                                                           const std::string& location) {
+// `location` resolved against `base`; nothing when either is not a URL.
+std::optional<std::string> Resolve(const std::string& base, const std::string& location) {
   const std::unique_ptr<CURLU, CurlUrlDeleter> u(curl_url());
   if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
       curl_url_set(u.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK)
     return std::nullopt;
   char* url = nullptr;
-  char* scheme = nullptr;
-  const bool ok = curl_url_get(u.get(), CURLUPART_URL, &url, 0) == CURLUE_OK &&
-                  curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
-  const std::unique_ptr<char, CurlTextDeleter> urlText(url), schemeText(scheme);
+  const bool ok = curl_url_get(u.get(), CURLUPART_URL, &url, 0) == CURLUE_OK;
+  const std::unique_ptr<char, CurlTextDeleter> urlText(url);
   if (!ok) return std::nullopt;
-  return std::pair{std::string(url), std::string(scheme)};
+  return std::string(url);
 }
 
 // The URL as the request sends it. libcurl refuses a blank in a URL, where WinHTTP sends it as
@@ -115,14 +106,13 @@ struct TIdHTTP::Transfer {
   bool accepted = false;  // a GET's final response is a plain 2xx: its body is coming
   bool begun = false;     // the work-begin event has fired
   int64_t received = 0;
-  int64_t reported = 0;  // the count the last work event carried
+  TWorkPace pace{GetTickCount()};
   // The body waits until a work event has reported the block that came before: libcurl
   // would otherwise go on reading for as long as the socket has data, and the event loop
   // would wait for all of it.
   bool paused = false;
   // Wakes the window's event loop from the thread that made room in a busy stream.
   std::function<void()> wake;
-  uint32_t lastWorkTick = 0;
   CURLcode result = CURLE_OK;
   std::exception_ptr error;  // thrown by the stream or an event handler
 
@@ -130,9 +120,7 @@ struct TIdHTTP::Transfer {
   void OnHeaderLine(std::string_view line);
   void OnFinalHeaders();
   // A GET that still expects a body and has been quiet for a while owes a work event.
-  bool Stalled() const {
-    return !head && !refused && GetTickCount() - lastWorkTick >= kStallWorkIntervalMs;
-  }
+  bool Stalled() const { return !head && !refused && pace.Quiet(GetTickCount()); }
   // The stream would wait for the disk or a worker: the body waits instead, and the window
   // goes on taking its events.
   bool StreamBusy() const { return stream && stream->Busy(wake); }
@@ -144,14 +132,14 @@ struct TIdHTTP::Transfer {
   bool OverRate() const {
     return maxRate > 0 && received * 1000 > maxRate * int64_t{GetTickCount() - startTick};
   }
-  bool HasNews() const { return (accepted && !begun) || received > reported || Stalled(); }
+  bool HasNews() const { return (accepted && !begun) || received > pace.Reported() || Stalled(); }
   TIdHTTPResponse Summary() const { return {contentLength, status, statusLine, contentRange}; }
 };
 
 void TIdHTTP::Transfer::OnFinalHeaders() {
   *response = Summary();
   if (!Accepted()) {
-    redirect = follow && location && IsRedirect(status);
+    redirect = FollowsRedirect(follow, status, location);
     refused = true;  // a redirect's own body is not wanted either
     return;
   }
@@ -195,7 +183,7 @@ size_t TIdHTTP::OnBody(char* data, size_t size, size_t count, void* transfer) {
   auto& t = *static_cast<Transfer*>(transfer);
   const size_t n = size * count;
   if (t.refused || !t.stream) return 0;
-  const int64_t pending = t.received - t.reported;
+  const int64_t pending = t.received - t.pace.Reported();
   if ((pending > 0 && pending + static_cast<int64_t>(n) > kReceiveBufferSize) || t.StreamBusy() ||
       t.OverRate()) {
     t.paused = true;  // libcurl keeps this piece and hands it over again when resumed
@@ -314,13 +302,12 @@ void TIdHTTP::ConfigureProxy() {
 void TIdHTTP::Report(Transfer& t) {
   if (t.accepted && !t.begun) {
     t.begun = true;
-    t.lastWorkTick = GetTickCount();
-    if (OnWorkBegin) OnWorkBegin(TWorkMode::Read, t.contentLength > 0 ? t.contentLength : 0);
+    t.pace.Fired(GetTickCount(), t.pace.Reported());
+    if (OnWorkBegin) OnWorkBegin(TWorkMode::Read, TWorkPace::BeginTotal(t.contentLength));
     if (abort_) return;
   }
-  if (t.received > t.reported || t.Stalled()) {
-    t.lastWorkTick = GetTickCount();
-    t.reported = t.received;
+  if (t.received > t.pace.Reported() || t.Stalled()) {
+    t.pace.Fired(GetTickCount(), t.received);
     if (OnWork) OnWork(TWorkMode::Read, t.received);
   }
 }
@@ -328,7 +315,7 @@ void TIdHTTP::Report(Transfer& t) {
 void TIdHTTP::Run(Transfer& t) {
   CurlLoop loop(curl_->multi(), curl_->handle());
   QTimer stallCheck;  // wakes the wait below, so a quiet GET still fires its work events
-  if (!t.head) stallCheck.start(kStallCheckIntervalMs);
+  if (!t.head) stallCheck.start(static_cast<int>(TWorkPace::kLookMs));
   t.result = CURLE_ABORTED_BY_CALLBACK;
   try {
     while (!abort_) {
@@ -360,42 +347,14 @@ void TIdHTTP::Run(Transfer& t) {
 }
 
 void TIdHTTP::Perform(const std::string& url, bool head, TStream* stream) {
-  std::string at = url;
-  for (int hops = 0;; ++hops) {
-    std::optional<std::string> next = PerformOnce(at, head, stream);
-    if (!next) return;
-    if (hops >= RedirectMaximum)
-      throw Failure((head ? "HEAD " : "GET ") + url + ": more than " +
-                    std::to_string(RedirectMaximum) + " redirects in a row");
-    at = std::move(*next);
-  }
-}
-
-EIdHTTPError TIdHTTP::Failure(const std::string& text) const {
-  return EIdHTTPError(HideCredentials(text, Proxy.kind == TIdHTTPProxy::TKind::Url
-                                                ? UrlSecrets(Proxy.url)
-                                                : std::vector<std::string>{}));
-}
-
-std::string TIdHTTP::RedirectTarget(const std::string& method, const std::string& from,
-                                    const Transfer& t) const {
-  const auto to = Resolve(RequestUrl(from), t.locationValue);
-  const std::string prefix = method + from + ": " + t.statusLine + " to " + t.locationValue;
-  if (!to) throw Failure(prefix + ": not a URL");
-  const auto& [target, scheme] = *to;
-  if (scheme != "http" && scheme != "https") throw Failure(prefix + ": redirect refused");
-  if (StartsWithIgnoringAsciiCase(from, "https:") && scheme != "https")
-    throw Failure(prefix + ": redirect from https to http refused");
-  if (OnRedirect)
-    OnRedirect(
-        HideCredentials("redirect " + std::to_string(t.status) + " " + from + " -> " + target));
-  return target;
+  FollowRedirects(RequestMethod(head), url,
+                  [&](const std::string& at) { return PerformOnce(at, head, stream); });
 }
 
 std::optional<std::string> TIdHTTP::PerformOnce(const std::string& url, bool head,
                                                 TStream* stream) {
-  const std::string method = head ? "HEAD " : "GET ";
-  if (inTransfer_) throw Failure(method + url + ": the client is busy with another request");
+  const std::string method = RequestMethod(head);
+  if (inTransfer_) throw Failure(BusyText(method, url));
   Transfer t;
   t.stream = stream;
   t.response = &Response;
@@ -406,13 +365,13 @@ std::optional<std::string> TIdHTTP::PerformOnce(const std::string& url, bool hea
     if (dispatcher) dispatcher->wakeUp();  // safe from any thread
   };
   Response = TIdHTTPResponse{};
-  if (interrupted_) throw Failure(method + url + ": cancelled before the server answered");
+  if (interrupted_) throw Failure(CancelledText(method, url));
   abort_ = false;
   curl_->errorBuffer()[0] = '\0';
   Configure(t, url, head);
-  t.lastWorkTick = GetTickCount();
+  t.pace = TWorkPace(GetTickCount());
   t.maxRate = MaxRecvSpeed;
-  t.startTick = t.lastWorkTick;
+  t.startTick = GetTickCount();
   {
     FlagScope busy(inTransfer_);
     Run(t);
@@ -422,23 +381,19 @@ std::optional<std::string> TIdHTTP::PerformOnce(const std::string& url, bool hea
   // A transfer stopped by Disconnect ends normally with what has arrived; stopped before any
   // response came, it has nothing to deliver.
   if (abort_ && t.Accepted()) return std::nullopt;
-  if (abort_) throw Failure(method + url + ": cancelled before the server answered");
-  if (t.redirect) return RedirectTarget(method, url, t);
-  if (t.status && !t.Accepted()) {
-    const std::string why = t.location && t.status < 300 ? " (redirect refused)" : "";
-    // Only a proxy asks for its own credentials.
-    const std::string who = t.status == 407 ? "proxy answered " : "";
-    throw Failure(method + url + ": " + who + t.statusLine + why);
-  }
+  if (abort_) throw Failure(CancelledText(method, url));
+  if (t.redirect)
+    return TakeRedirect(method, url, t.status, t.statusLine, t.locationValue,
+                        Resolve(RequestUrl(url), t.locationValue));
+  if (t.status && !t.Accepted())
+    throw Failure(AnswerRefusedText(method, url, t.status, t.statusLine, t.location));
   const CURLcode rc = t.result;
   if (rc != CURLE_OK) {
     const char* detail = curl_->errorBuffer()[0] ? curl_->errorBuffer() : curl_easy_strerror(rc);
     long connectCode = 0;
     curl_easy_getinfo(curl_->handle(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
-    const std::string proxy =
-        connectCode >= 300 ? "proxy answered " + std::to_string(connectCode) + " to CONNECT: " : "";
-    throw Failure(method + url + ": " + proxy + detail);
+    throw Failure(TransportFailureText(method, url, ProxyConnectText(connectCode) + detail));
   }
-  if (!t.Accepted()) throw Failure(method + url + ": no valid HTTP response");
+  if (!t.Accepted()) throw Failure(TransportFailureText(method, url, "no valid HTTP response"));
   return std::nullopt;
 }

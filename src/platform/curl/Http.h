@@ -41,11 +41,6 @@ class TIdHTTP : public THttpClient {
   void Perform(const std::string& url, bool head, TStream* stream);
   // One request; returns where a redirect to follow leads, or nothing when the request ended.
   std::optional<std::string> PerformOnce(const std::string& url, bool head, TStream* stream);
-  // Where a followed redirect from `from` leads: checked, or thrown as an error.
-  std::string RedirectTarget(const std::string& method, const std::string& from,
-                             const Transfer& t) const;
-  // An error's text, with every credential hidden.
-  EIdHTTPError Failure(const std::string& text) const;
   void Configure(Transfer& t, const std::string& url, bool head);
   void ConfigureProxy();
   // Runs the configured request until it ends or Disconnect stops it.

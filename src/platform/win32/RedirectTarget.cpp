@@ -1,16 +1,9 @@
-// Resolving and checking a redirect's Location.
+// Resolving a redirect's Location.
 #include "platform/win32/RedirectTarget.h"
 
-namespace {
+#include "core/RedirectPolicy.h"
 
-std::string SchemeOf(const std::string& url) {
-  const std::size_t colon = url.find("://");
-  if (colon == std::string::npos) return {};
-  std::string scheme = url.substr(0, colon);
-  for (char& c : scheme)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return scheme;
-}
+namespace {
 
 // "scheme://host[:port]" of an absolute URL.
 std::string Origin(const std::string& url) {
@@ -33,12 +26,7 @@ std::string Resolve(const std::string& from, const std::string& location) {
 
 }  // namespace
 
-TRedirect RedirectTarget(const std::string& from, const std::string& location) {
-  if (location.find_first_of(" \r\n\t") != std::string::npos) return {{}, "not a URL"};
-  const std::string to = Resolve(from, location);
-  const std::string scheme = SchemeOf(to);
-  if (scheme != "http" && scheme != "https") return {{}, "redirect refused"};
-  if (SchemeOf(from) == "https" && scheme != "https")
-    return {{}, "redirect from https to http refused"};
-  return {to, {}};
+std::optional<std::string> ResolveLocation(const std::string& from, const std::string& location) {
+  if (location.find_first_of(" \r\n\t") != std::string::npos) return std::nullopt;
+  return Resolve(from, location);
 }

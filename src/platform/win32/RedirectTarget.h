@@ -1,11 +1,8 @@
 #pragma once
-// Where a redirect leads: its Location resolved against the URL that sent it, and refused
-// unless it stays on http or https and never goes from https to http.
+// Where a redirect's Location points, resolved against the URL that sent it: WinHTTP resolves
+// none of it when it does not follow the redirect itself.
+#include <optional>
 #include <string>
 
-struct TRedirect {
-  std::string url;    // absolute, when `error` is empty
-  std::string error;  // why it is refused
-};
-
-TRedirect RedirectTarget(const std::string& from, const std::string& location);
+// The absolute URL; nothing when `location` is not a URL.
+std::optional<std::string> ResolveLocation(const std::string& from, const std::string& location);

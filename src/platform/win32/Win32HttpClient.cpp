@@ -3,21 +3,17 @@
 
 #include <thread>
 
-#include "core/HideCredentials.h"
+#include "core/HttpFailureText.h"
+#include "core/RedirectPolicy.h"
+#include "core/WorkPace.h"
 #include "platform/win32/RedirectTarget.h"
 #include "platform/win32/Utf16.h"
 
 namespace {
 
-// A GET that waits for its headers or whose body stalls still fires a work event this often.
-constexpr DWORD kWorkEventIntervalMs = 250;
 // How long the caller sleeps between looks when nothing wakes it: a Disconnect from a message
-// handler is seen within this.
-constexpr DWORD kLookIntervalMs = 50;
-
-bool IsRedirect(unsigned status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
+// handler is seen within this, and a work event that is due is not late by more.
+constexpr DWORD kLookIntervalMs = TWorkPace::kLookMs;
 
 bool Accepted(const win32::THttpResponse& r) {
   return r.status >= 200 && r.status < 300 && r.location.empty();
@@ -33,7 +29,7 @@ struct TWin32HttpClient::TTransfer {
   int64_t received = 0;
   bool begun = false;
   bool stopped = false;
-  DWORD lastWork = GetTickCount();
+  TWorkPace pace{GetTickCount()};
 };
 
 win32::THttpSettings TWin32HttpClient::Settings() const {
@@ -66,12 +62,6 @@ win32::TRequestExtras TWin32HttpClient::Extras(const std::shared_ptr<TBodyQueue>
           [queue](const win32::THttpResponse& response) { queue->PutResponse(response); }};
 }
 
-EIdHTTPError TWin32HttpClient::Failure(const std::string& text) const {
-  return EIdHTTPError(HideCredentials(text, Proxy.kind == TIdHTTPProxy::TKind::Url
-                                                ? UrlSecrets(Proxy.url)
-                                                : std::vector<std::string>{}));
-}
-
 // A session that cannot be opened, or whose CA file cannot be read, fails the request.
 std::shared_ptr<const win32::TWinHttpSession> TWin32HttpClient::Session(const TTransfer& t) const {
   try {
@@ -101,8 +91,7 @@ std::shared_ptr<const win32::TWinHttpSession> TWin32HttpClient::SessionPickedByS
     pick->done.Set();  // the waiter reads the pick only after this
   }).detach();
   while (!WaitDispatching(pick->done.Get(), kLookIntervalMs))
-    if (interrupted_ || disconnect_)
-      throw Failure(t.method + t.url + ": cancelled before the server answered");
+    if (interrupted_ || disconnect_) throw Failure(CancelledText(t.method, t.url));
   if (!pick->session) throw Failure(t.method + t.url + ": " + pick->error);
   return pick->session;
 }
@@ -128,15 +117,8 @@ void TWin32HttpClient::Interrupt() {
 }
 
 void TWin32HttpClient::Perform(const std::string& url, TStream* stream) {
-  std::string at = url;
-  for (int hops = 0;; ++hops) {
-    std::optional<std::string> next = PerformOnce(at, stream);
-    if (!next) return;
-    if (!HandleRedirects || hops >= RedirectMaximum)
-      throw Failure((stream ? "GET " : "HEAD ") + url + ": more than " +
-                    std::to_string(RedirectMaximum) + " redirects in a row");
-    at = std::move(*next);
-  }
+  FollowRedirects(RequestMethod(!stream), url,
+                  [&](const std::string& at) { return PerformOnce(at, stream); });
 }
 
 // Hands the worker's news to the stream and the handlers, on this thread.
@@ -150,8 +132,7 @@ void TWin32HttpClient::Deliver(TTransfer& t, TStream* stream) {
   }
   if (stream && t.response && Accepted(*t.response) && !t.begun) {
     t.begun = true;
-    if (OnWorkBegin)
-      OnWorkBegin(TWorkMode::Read, t.response->contentLength > 0 ? t.response->contentLength : 0);
+    if (OnWorkBegin) OnWorkBegin(TWorkMode::Read, TWorkPace::BeginTotal(t.response->contentLength));
   }
   bool news = false;
   for (const std::string& block : queue_->TakeBlocks()) {
@@ -159,8 +140,8 @@ void TWin32HttpClient::Deliver(TTransfer& t, TStream* stream) {
     t.received += static_cast<int64_t>(block.size());
     news = true;
   }
-  if (stream && (news || GetTickCount() - t.lastWork >= kWorkEventIntervalMs)) {
-    t.lastWork = GetTickCount();
+  if (stream && (news || t.pace.Due(GetTickCount(), t.received))) {
+    t.pace.Fired(GetTickCount(), t.received);
     if (OnWork) OnWork(TWorkMode::Read, t.received);
   }
 }
@@ -182,10 +163,10 @@ void TWin32HttpClient::Pump(TTransfer& t, TStream* stream) {
 
 std::optional<std::string> TWin32HttpClient::PerformOnce(const std::string& url, TStream* stream) {
   TTransfer t;
-  t.method = stream ? "GET " : "HEAD ";
+  t.method = RequestMethod(!stream);
   t.url = url;
   Response = TIdHTTPResponse{};
-  if (interrupted_) throw Failure(t.method + url + ": cancelled before the server answered");
+  if (interrupted_) throw Failure(CancelledText(t.method, url));
   disconnect_ = false;
   auto queue = std::make_shared<TBodyQueue>();
   auto client = std::make_shared<win32::TWinHttpClient>(win32::TWinHttpClient::TShared{Session(t)});
@@ -218,23 +199,15 @@ std::optional<std::string> TWin32HttpClient::PerformOnce(const std::string& url,
   if (error) std::rethrow_exception(error);
   // Stopped by Disconnect, a GET keeps what arrived of an accepted body; nothing else does.
   if (t.stopped && stream && t.response && Accepted(*t.response)) return std::nullopt;
-  if (t.stopped) throw Failure(t.method + url + ": cancelled before the server answered");
+  if (t.stopped) throw Failure(CancelledText(t.method, url));
   if (t.result->outcome != win32::THttpOutcome::Completed)
     throw Failure(t.result->error);  // it names the request already
   const win32::THttpResponse& r = t.result->response;
-  if (HandleRedirects && IsRedirect(r.status) && !r.location.empty()) {
-    const TRedirect to = RedirectTarget(url, r.location);
-    const std::string prefix = t.method + url + ": " + r.statusLine + " to " + r.location;
-    if (!to.error.empty()) throw Failure(prefix + ": " + to.error);
-    if (OnRedirect)
-      OnRedirect(
-          HideCredentials("redirect " + std::to_string(r.status) + " " + url + " -> " + to.url));
-    return to.url;
-  }
-  if (!Accepted(r)) {
-    const std::string why = !r.location.empty() ? " (redirect refused)" : "";
-    const std::string who = r.status == 407 ? "proxy answered " : "";
-    throw Failure(t.method + url + ": " + who + r.statusLine + why);
-  }
+  const long status = static_cast<long>(r.status);
+  if (FollowsRedirect(HandleRedirects, status, !r.location.empty()))
+    return TakeRedirect(t.method, url, status, r.statusLine, r.location,
+                        ResolveLocation(url, r.location));
+  if (!Accepted(r))
+    throw Failure(AnswerRefusedText(t.method, url, status, r.statusLine, !r.location.empty()));
   return std::nullopt;
 }

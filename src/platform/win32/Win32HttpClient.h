@@ -34,7 +34,6 @@ class TWin32HttpClient : public THttpClient {
   std::shared_ptr<const win32::TWinHttpSession> Session(const TTransfer& t) const;
   std::shared_ptr<const win32::TWinHttpSession> SessionPickedByScript(const TTransfer& t) const;
   win32::TRequestExtras Extras(const std::shared_ptr<TBodyQueue>& queue) const;
-  EIdHTTPError Failure(const std::string& text) const;
 
   std::shared_ptr<TSessionSource> sessions_;
   bool disconnect_ = false;
