@@ -1,6 +1,6 @@
 // The window as the program opens it, for the test that runs it where no window can be made.
+#include "app/win32/WindowsModes.h"
 #include "support/IdlePlatform.h"
-#include "ui/win32/MainWindow.h"
 
 int main() {
   win32_test::TIdlePlatform platform;

@@ -2,6 +2,7 @@
 #include "app/win32/WindowsModes.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "app/ProcessPaths.h"
 #include "app/win32/Console.h"
@@ -56,6 +57,21 @@ int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bo
     return RunWin32Window(WindowsPlatform(), ProcessPlace(), cl);
   };
   return RunWindowed(cl, args, elevatedCopy, {WindowsElevation(AppPath), window, StartHost});
+}
+
+int RunWin32Window(TRunPlatform platform, const TRunPlace& place, const TCommandLine& cl) {
+  std::unique_ptr<TMainWindow> window;
+  try {
+    window = std::make_unique<TMainWindow>(platform, place);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "updater: no window: %s\n", error.what());
+    return ExitFailed;
+  }
+  window->Run().SetWaitPid(cl.WaitPid);
+  window->Show();
+  if (cl.Mode == TRunMode::Start) window->StartRun();
+  window->MessageLoop();
+  return WindowExitCode(window->Run().Outcome());
 }
 
 int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy,

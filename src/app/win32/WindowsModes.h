@@ -6,6 +6,8 @@
 
 #include "app/win32/Elevation.h"
 #include "cli/CommandLine.h"
+#include "core/RunPlace.h"
+#include "engine/RunPlatform.h"
 
 class TWin32System;
 
@@ -22,6 +24,9 @@ int RunRollback();
 // directory needs it (`args` are the program's own; `elevatedCopy`: this is that copy).
 // Returns the exit code.
 int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy);
+// The window, idle or (cl.Mode Start) already at work, until it closes. Returns the exit code
+// of the run's outcome; 1, said on stderr, when no window can be made.
+int RunWin32Window(TRunPlatform platform, const TRunPlace& place, const TCommandLine& cl);
 
 // What the window mode needs of the system; the tests give their own.
 struct TWindowedSystem {

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <utility>
 
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/Text.h"
@@ -40,10 +41,10 @@ TfrmMain::TfrmMain(TRunPlatform platform, TRunPlace place, QWidget* parent)
   setFixedSize(566, 369);
   CenterOnScreen();
   btnUpdate->setFocus();
-  TRunObserver& observer = *this;  // a private base: converted here, where it is accessible
-  run_ = std::make_unique<TUpdateRun>(platform, std::move(place), observer, pgbMinor->maximum(),
-                                      pgbMajor->maximum());
-  fileShown_ = lbCurrentDownloadFileName->text();
+  TRunWindow& window = *this;  // a private base: converted here, where it is accessible
+  controller_ = std::make_unique<TRunController>(window, platform, std::move(place),
+                                                 pgbMinor->maximum(), pgbMajor->maximum(),
+                                                 lbCurrentDownloadFileName->text().toStdString());
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -82,71 +83,52 @@ void TfrmMain::ApplyArtwork() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  // The run still uses the entries and the client: cancel it and close once it has returned.
-  if (run_->Running()) {
-    run_->RequestClose();
-    btnUpdate->setText(QStringLiteral("升级"));
+  if (controller_->MayClose())
+    event->accept();
+  else
     event->ignore();
-    return;
-  }
-  run_->ClearFileList();
-  event->accept();
 }
 
 void TfrmMain::btnUpdateClick() {
-  // An error that left the run keeps it marked as under way: the next click only resets it.
-  if (run_->Execute()) StopUpdate();
-  if (run_->CloseRequested() && !run_->Running()) {
-    run_->ClearCloseRequest();
-    close();
-  }
+  controller_->UpdateClicked();
 }
 
 void TfrmMain::btnCloseClick() {
-  StopUpdate();
-  close();
+  controller_->CloseClicked();
 }
 
-void TfrmMain::StopUpdate() {
-  run_->StopUpdate();
-  btnUpdate->setText(QStringLiteral("升级"));
+// The labels change with every file; like the bars they reach the screen once per tick.
+void TfrmMain::SetText(TRunText which, const std::string& text) {
+  if (which == TRunText::UpdateButton) {
+    btnUpdate->setText(ToQString(text));
+    return;
+  }
+  const std::pair<TRunText, QLabel*> labels[] = {{TRunText::ListAddress, lbFileAddress},
+                                                 {TRunText::FileName, lbCurrentDownloadFileName},
+                                                 {TRunText::FileSize, lbFileSize},
+                                                 {TRunText::Rate, lbTransfersRate}};
+  for (const auto& [shows, label] : labels)
+    if (shows == which) label->setText(ToQString(text));
 }
 
-void TfrmMain::Started() {
-  btnUpdate->setText(QStringLiteral("取消"));
-}
-
-void TfrmMain::ListAddress(const std::string& address) {
-  lbFileAddress->setText(ToQString(address));
-}
-
-void TfrmMain::Message(const std::string& text, const std::string&) {
-  ShowMessage(this, text);
-}
-
-bool TfrmMain::Ask(const std::string& text, const std::string& caption, const std::string&) {
-  return AskYesNo(this, text, caption);
-}
-
-void TfrmMain::Error(const std::string& text) {
-  ShowException(this, text);
-}
-
-// A run that ends well closes the window; any other end leaves it open for another try.
-void TfrmMain::Ended(TRunOutcome outcome, bool, const std::string&) {
-  if (outcome == TRunOutcome::Updated || outcome == TRunOutcome::PartlyUpdated) close();
-}
-
-void TfrmMain::Progress(const TProgressView& view, bool) {
-  for (const auto& [bar, state] :
-       {std::pair{pgbMinor, view.Minor}, std::pair{pgbMajor, view.Major}}) {
+void TfrmMain::SetBars(const TBarState& minor, const TBarState& major) {
+  for (const auto& [bar, state] : {std::pair{pgbMinor, minor}, std::pair{pgbMajor, major}}) {
     bar->setRange(0, state.Maximum);
     bar->setValue(state.Position);
   }
-  if (view.RateKnown) lbTransfersRate->setText(ToQString(view.Rate));
-  // The labels change with every file; like the bars they reach the screen once per tick. A
-  // state the run waits in shows over the name for as long as it lasts.
-  if (!view.FileName.empty()) fileShown_ = ToQString(view.FileName);
-  lbCurrentDownloadFileName->setText(view.Note.empty() ? fileShown_ : ToQString(view.Note));
-  if (!view.FileName.empty()) lbFileSize->setText(QString::number(view.FileSize));
+}
+
+void TfrmMain::ShowBox(TRunBox kind, const std::string& text) {
+  if (kind == TRunBox::Error)
+    ShowException(this, text);
+  else
+    ShowMessage(this, text);
+}
+
+bool TfrmMain::AskYesNo(const std::string& text, const std::string& caption) {
+  return ::AskYesNo(this, text, caption);
+}
+
+void TfrmMain::CloseWindow() {
+  close();
 }

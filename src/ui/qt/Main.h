@@ -1,13 +1,12 @@
 #pragma once
-// The updater's one window. It presents an update run, which it owns: its button starts and
-// cancels the run, and the run's messages, questions and progress reach its boxes, labels and
-// bars.
+// The updater's one window. It presents an update run, which it owns through the run
+// controller: the window forwards its clicks and its close to it and draws what it is told.
 #include <QString>
 #include <QWidget>
 #include <memory>
 #include <string>
 
-#include "engine/UpdateRun.h"
+#include "ui/common/RunController.h"
 
 class QCloseEvent;
 class QLabel;
@@ -18,7 +17,7 @@ namespace Ui {
 class frmMain;
 }
 
-class TfrmMain : public QWidget, private TRunObserver {
+class TfrmMain : public QWidget, private TRunWindow {
   Q_OBJECT
 
  public:
@@ -37,7 +36,7 @@ class TfrmMain : public QWidget, private TRunObserver {
   QPushButton* btnClose = nullptr;
 
   // The run the window presents.
-  TUpdateRun& Run() { return *run_; }
+  TUpdateRun& Run() { return controller_->Run(); }
 
  public slots:
   void btnUpdateClick();
@@ -50,19 +49,13 @@ class TfrmMain : public QWidget, private TRunObserver {
   void BindControls();
   void CenterOnScreen();
   void ApplyArtwork();
-  // Cancels the run and shows the button's first text again.
-  void StopUpdate();
 
-  void Started() override;
-  void ListAddress(const std::string& address) override;
-  void Message(const std::string& text, const std::string& reason) override;
-  bool Ask(const std::string& text, const std::string& caption, const std::string&) override;
-  void Progress(const TProgressView& view, bool final) override;
-  void Error(const std::string& text) override;
-  void Ended(TRunOutcome outcome, bool said, const std::string& reason) override;
+  void SetText(TRunText which, const std::string& text) override;
+  void SetBars(const TBarState& minor, const TBarState& major) override;
+  void ShowBox(TRunBox kind, const std::string& text) override;
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  void CloseWindow() override;
 
   std::unique_ptr<Ui::frmMain> ui_;
-  std::unique_ptr<TUpdateRun> run_;
-  // The name the label shows: the last file that began to come down.
-  QString fileShown_;
+  std::unique_ptr<TRunController> controller_;
 };

@@ -3,12 +3,11 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
 #include <utility>
 
-#include "cli/ExitCode.h"
 #include "core/ApplicationTitle.h"
 #include "platform/win32/SystemError.h"
+#include "platform/win32/Utf16.h"
 #include "resources/windows/ResourceIds.h"
 #include "ui/win32/Dialogs.h"
 #include "ui/win32/ShownText.h"
@@ -91,6 +90,13 @@ const TFormControl& FormControl(TControlId id) {
   return kFormControls.front();
 }
 
+// The label that shows each text but the button's.
+constexpr std::pair<TRunText, TControlId> kLabels[] = {
+    {TRunText::ListAddress, lbFileAddress},
+    {TRunText::FileName, lbCurrentDownloadFileName},
+    {TRunText::FileSize, lbFileSize},
+    {TRunText::Rate, lbTransfersRate}};
+
 }  // namespace
 
 TMainWindow::TMainWindow(TRunPlatform platform, TRunPlace place) {
@@ -111,9 +117,10 @@ TMainWindow::TMainWindow(TRunPlatform platform, TRunPlace place) {
     DestroyWindow(window_);
     throw;
   }
-  TRunObserver& observer = *this;  // a private base: converted here, where it is accessible
-  run_ = std::make_unique<TUpdateRun>(platform, std::move(place), observer, 100, 100);
-  fileShown_ = FormControl(lbCurrentDownloadFileName).Text;
+  TRunWindow& shown = *this;  // a private base: converted here, where it is accessible
+  controller_ =
+      std::make_unique<TRunController>(shown, platform, std::move(place), 100, 100,
+                                       Utf16ToUtf8(FormControl(lbCurrentDownloadFileName).Text));
 }
 
 TMainWindow::~TMainWindow() {
@@ -292,59 +299,47 @@ void TMainWindow::OnCommand(int id) {
   if (id == btnClose) btnCloseClick();
 }
 
+void TMainWindow::StartRun() {
+  PostMessageW(window_, kStartRun, 0, 0);
+}
+
 void TMainWindow::Close() {
-  if (!window_) return;
-  // The run still uses the entries and the client: cancel it and close once it has returned.
-  if (run_->Running()) {
-    run_->RequestClose();
-    SetWindowTextW(Control(btnUpdate), L"升级");
-    return;
-  }
-  run_->ClearFileList();
-  DestroyWindow(window_);
+  if (window_ && controller_->MayClose()) DestroyWindow(window_);
 }
 
 void TMainWindow::btnUpdateClick() {
-  // An error that left the run keeps it marked as under way: the next click only resets it.
-  if (run_->Execute()) StopUpdate();
-  if (run_->CloseRequested() && !run_->Running()) {
-    run_->ClearCloseRequest();
-    Close();
-  }
+  controller_->UpdateClicked();
 }
 
 void TMainWindow::btnCloseClick() {
-  StopUpdate();
-  Close();
+  controller_->CloseClicked();
 }
 
-void TMainWindow::StopUpdate() {
-  run_->StopUpdate();
-  SetWindowTextW(Control(btnUpdate), L"升级");
+void TMainWindow::SetText(TRunText which, const std::string& text) {
+  if (which == TRunText::UpdateButton) SetWindowTextW(Control(btnUpdate), ShownText(text).c_str());
+  for (const auto& [shows, label] : kLabels)
+    if (shows == which) SetLabel(label, ShownText(text));
 }
 
-void TMainWindow::Started() {
-  SetWindowTextW(Control(btnUpdate), L"取消");
+void TMainWindow::SetBars(const TBarState& minor, const TBarState& major) {
+  for (const auto& [bar, state] : {std::pair{pgbMinor, minor}, std::pair{pgbMajor, major}}) {
+    SendMessageW(Control(bar), PBM_SETRANGE32, 0, state.Maximum);
+    SendMessageW(Control(bar), PBM_SETPOS, static_cast<WPARAM>(state.Position), 0);
+  }
 }
 
-void TMainWindow::ListAddress(const std::string& address) {
-  SetLabel(lbFileAddress, ShownText(address));
-}
-
-void TMainWindow::Message(const std::string& text, const std::string&) {
-  ShowMessage(window_, text, textFont_.Get());
+void TMainWindow::ShowBox(TRunBox kind, const std::string& text) {
+  if (kind == TRunBox::Error)
+    ShowError(window_, text, textFont_.Get());
+  else
+    ShowMessage(window_, text, textFont_.Get());
   Repaint();
 }
 
-bool TMainWindow::Ask(const std::string& text, const std::string& caption, const std::string&) {
-  const bool yes = AskYesNo(window_, text, caption, textFont_.Get());
+bool TMainWindow::AskYesNo(const std::string& text, const std::string& caption) {
+  const bool yes = ::AskYesNo(window_, text, caption, textFont_.Get());
   Repaint();
   return yes;
-}
-
-void TMainWindow::Error(const std::string& text) {
-  ShowError(window_, text, textFont_.Get());
-  Repaint();
 }
 
 // The run goes on at once after a box, without letting the window paint what the box covered:
@@ -355,35 +350,6 @@ void TMainWindow::Repaint() {
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
-// A run that ends well closes the window; any other end leaves it open for another try.
-void TMainWindow::Ended(TRunOutcome outcome, bool, const std::string&) {
-  if (outcome == TRunOutcome::Updated || outcome == TRunOutcome::PartlyUpdated) Close();
-}
-
-void TMainWindow::Progress(const TProgressView& view, bool) {
-  for (const auto& [bar, state] :
-       {std::pair{pgbMinor, view.Minor}, std::pair{pgbMajor, view.Major}}) {
-    SendMessageW(Control(bar), PBM_SETRANGE32, 0, state.Maximum);
-    SendMessageW(Control(bar), PBM_SETPOS, static_cast<WPARAM>(state.Position), 0);
-  }
-  if (view.RateKnown) SetLabel(lbTransfersRate, ShownText(view.Rate));
-  // A state the run waits in shows over the file's name for as long as it lasts.
-  if (!view.FileName.empty()) fileShown_ = ShownText(view.FileName);
-  SetLabel(lbCurrentDownloadFileName, view.Note.empty() ? fileShown_ : ShownText(view.Note));
-  if (!view.FileName.empty()) SetLabel(lbFileSize, std::to_wstring(view.FileSize));
-}
-
-int RunWin32Window(TRunPlatform platform, const TRunPlace& place, const TCommandLine& cl) {
-  std::unique_ptr<TMainWindow> window;
-  try {
-    window = std::make_unique<TMainWindow>(platform, place);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "updater: no window: %s\n", error.what());
-    return ExitFailed;
-  }
-  window->Run().SetWaitPid(cl.WaitPid);
-  window->Show();
-  if (cl.Mode == TRunMode::Start) PostMessageW(window->Handle(), kStartRun, 0, 0);
-  window->MessageLoop();
-  return WindowExitCode(window->Run().Outcome());
+void TMainWindow::CloseWindow() {
+  Close();
 }

@@ -1,15 +1,13 @@
 #pragma once
-// The updater's window on Win32. It presents an update run, which it owns: its button starts
-// and cancels the run, and the run's messages, questions and progress reach its boxes,
-// labels and bars.
+// The updater's window on Win32. It presents an update run, which it owns through the run
+// controller: the window forwards its clicks and its close to it and draws what it is told.
 #include <windows.h>
 
 #include <array>
 #include <memory>
 #include <string>
 
-#include "cli/CommandLine.h"
-#include "engine/UpdateRun.h"
+#include "ui/common/RunController.h"
 #include "ui/win32/Fonts.h"
 #include "ui/win32/FormTable.h"
 #include "ui/win32/GdiObjects.h"
@@ -18,7 +16,7 @@
 // The window's class name, for tests and scripts that look for it.
 extern const wchar_t* const kMainWindowClass;
 
-class TMainWindow : private TRunObserver {
+class TMainWindow : private TRunWindow {
  public:
   // Creates the window of a run in the directory of `place`, hidden. Throws TWin32Error saying why
   // when it cannot.
@@ -30,11 +28,13 @@ class TMainWindow : private TRunObserver {
   HWND Handle() const { return window_; }
   HWND Control(TControlId id) const { return GetDlgItem(window_, id); }
   const std::wstring& FontFamily() const { return fonts_.Family(); }
-  TUpdateRun& Run() { return *run_; }
+  TUpdateRun& Run() { return controller_->Run(); }
   // How the run reaches the window; a run calls it, and so may a test.
-  TRunObserver& Observer() { return *this; }
+  TRunObserver& Observer() { return controller_->Observer(); }
 
   void Show();
+  // Starts a run once the message loop runs, as the button would.
+  void StartRun();
   // Handles messages until the window is gone.
   void MessageLoop();
 
@@ -61,17 +61,14 @@ class TMainWindow : private TRunObserver {
   // The window's text font, or the fallback where it lacks a character of the label's text.
   HFONT LabelFont(HWND label) const;
   int Scaled(int pixels) const;
-  void StopUpdate();
   // Paints the window and its labels at once, as a box that covered them has closed.
   void Repaint();
 
-  void Started() override;
-  void ListAddress(const std::string& address) override;
-  void Message(const std::string& text, const std::string& reason) override;
-  bool Ask(const std::string& text, const std::string& caption, const std::string&) override;
-  void Progress(const TProgressView& view, bool final) override;
-  void Error(const std::string& text) override;
-  void Ended(TRunOutcome outcome, bool said, const std::string& reason) override;
+  void SetText(TRunText which, const std::string& text) override;
+  void SetBars(const TBarState& minor, const TBarState& major) override;
+  void ShowBox(TRunBox kind, const std::string& text) override;
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  void CloseWindow() override;
 
   TGdiplusSession gdiplus_;
   TWindowFonts fonts_;
@@ -83,11 +80,5 @@ class TMainWindow : private TRunObserver {
   TBitmap image1_;
   TImageList updatePicture_;
   TImageList closePicture_;
-  std::unique_ptr<TUpdateRun> run_;
-  // The name the label shows: the last file that began to come down.
-  std::wstring fileShown_;
+  std::unique_ptr<TRunController> controller_;
 };
-
-// The window, idle or (cl.Mode Start) already at work, until it closes. Returns the exit code
-// of the run's outcome; 1, said on stderr, when no window can be made.
-int RunWin32Window(TRunPlatform platform, const TRunPlace& place, const TCommandLine& cl);
