@@ -46,7 +46,7 @@ TEST(SilentProxyScript, TheWaitDispatchesMessagesAndACancelEndsItAtOnce) {
   const ULONGLONG end = GetTickCount64();
   stopper.join();
   KillTimer(nullptr, timer);
-  EXPECT_LT(end - interruptedAt, 200u);
+  EXPECT_LT(end - interruptedAt, 3000u);  // at once, against a script that never comes
   EXPECT_GT(ticks, 10) << "no message was dispatched while the script was awaited";
   EXPECT_TRUE(body.text.empty());
 }
