@@ -18,7 +18,13 @@ cleanup() {
 trap cleanup EXIT
 # The build's prefix, made if it is not there yet, copied: this test's server is its own.
 "$root/scripts/wine-run" "$build" cmd /c exit >/dev/null 2>&1
-cp -a "$build/wineprefix" "$prefix"
+# Other tests come and go in the shared prefix's temporary directories meanwhile: a file of
+# theirs that vanishes under the copy is no loss, anything else is.
+if ! cp -a "$build/wineprefix" "$prefix" 2>"$work/copy.err"; then
+  if grep -v "wineprefix/drive_c/users/[^/]*/Temp/" "$work/copy.err" | grep -q .; then
+    fail "copying the prefix: $(cat "$work/copy.err")"
+  fi
+fi
 cc -shared -fPIC -O2 -o "$work/stall.so" "$root/tests/win32/StallRename.c" -ldl
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
