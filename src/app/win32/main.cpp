@@ -14,6 +14,7 @@
 #include "app/win32/Elevation.h"
 #include "app/win32/WindowsModes.h"
 #include "cli/CommandLine.h"
+#include "platform/win32/process/ProgramPath.h"
 
 namespace {
 
