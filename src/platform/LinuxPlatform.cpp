@@ -3,6 +3,7 @@
 #include "platform/curl/CurlClients.h"
 #include "platform/posix/PosixRunFiles.h"
 #include "platform/posix/PosixSystem.h"
+#include "platform/posix/SystemRandom.h"
 #include "platform/qt/QtEventPump.h"
 
 TRunPlatform LinuxPlatform() {
@@ -11,5 +12,6 @@ TRunPlatform LinuxPlatform() {
   static TPosixRunFiles files;
   static TQtEventPump events;
   static TPosixSystem system;
-  return TRunPlatform{http, files, events, system, system};
+  static TSystemRandom random;
+  return TRunPlatform{http, files, events, system, system, nullptr, &random};
 }

@@ -2,6 +2,7 @@
 #include "platform/WindowsPlatform.h"
 
 #include "platform/win32/IniText.h"
+#include "platform/win32/SystemRandom.h"
 #include "platform/win32/Win32EventPump.h"
 #include "platform/win32/Win32HttpClients.h"
 #include "platform/win32/Win32RunFiles.h"
@@ -16,7 +17,8 @@ TRunPlatform WindowsPlatform() {
   static TWin32HttpClients http;
   static TWin32RunFiles files;
   static TWin32EventPump events;
+  static TSystemRandom random;
   TWin32System& system = WindowsSystem();
   // Config.ini and lists as Windows editors write them.
-  return TRunPlatform{http, files, events, system, system, WindowsIniTextDecoder()};
+  return TRunPlatform{http, files, events, system, system, WindowsIniTextDecoder(), &random};
 }
