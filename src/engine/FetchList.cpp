@@ -18,7 +18,7 @@ bool TUpdateRun::FetchList(const std::string& address) {
   IdHTTP->HandleRedirects = trust_.SignedList();
   Log.Line("run started, list " + HideCredentials(address) +
            (channel_ == kDefaultChannel ? "" : ", channel " + channel_));
-  if (network_.proxy.kind != TIdHTTPProxy::TKind::Environment) Log.Line(DescribeProxy(network_));
+  if (network_.proxy.kind != THttpProxy::TKind::Environment) Log.Line(DescribeProxy(network_));
   observer_.ListAddress(address);
   if (!CheckList(address)) {
     if (!Downloading)

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/Base64.h"
-#include "platform/win32/Crypto.h"
-#include "platform/win32/Sha256.h"
-#include "platform/win32/Utf16.h"
+#include "platform/win32/crypto/CngSha256.h"
+#include "platform/win32/crypto/Gcrypt.h"
+#include "platform/win32/system/Utf16.h"
 #include "support/EntropyGatherings.h"
 #include "support/Files.h"
 

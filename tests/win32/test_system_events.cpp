@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32/Win32EventPump.h"
-#include "platform/win32/Win32System.h"
+#include "platform/win32/process/Win32EventPump.h"
+#include "platform/win32/process/Win32ProcessWatch.h"
 #include "support/RunningChild.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/win32/WindowsModes.h"
 #include "cli/CommandLine.h"
-#include "platform/win32/Win32System.h"
+#include "platform/win32/process/Win32ProcessWatch.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include "platform/win32/LocalMemory.h"
-#include "platform/win32/SystemError.h"
-#include "platform/win32/Utf16.h"
+#include "platform/win32/system/LocalMemory.h"
+#include "platform/win32/system/SystemError.h"
+#include "platform/win32/system/Utf16.h"
 
 std::vector<std::string> Utf8Arguments() {
   int count = 0;

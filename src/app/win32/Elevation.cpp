@@ -10,9 +10,9 @@
 
 #include "app/win32/Relaunch.h"
 #include "cli/CommandLine.h"
-#include "platform/win32/FileHandle.h"
-#include "platform/win32/Paths.h"
-#include "platform/win32/Utf16.h"
+#include "platform/win32/files/FileHandle.h"
+#include "platform/win32/files/Paths.h"
+#include "platform/win32/system/Utf16.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "cli/ConsoleModes.h"
 #include "cli/ExitCode.h"
 #include "platform/WindowsPlatform.h"
-#include "platform/win32/Win32System.h"
+#include "platform/win32/process/Win32ProcessWatch.h"
 #include "ui/win32/MainWindow.h"
 
 namespace {
