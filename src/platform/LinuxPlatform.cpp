@@ -4,6 +4,7 @@
 #include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixProcessWatch.h"
 #include "platform/posix/PosixRunFiles.h"
+#include "platform/posix/SystemRandom.h"
 #include "platform/qt/QtEventPump.h"
 
 TRunPlatform LinuxPlatform() {
@@ -13,5 +14,6 @@ TRunPlatform LinuxPlatform() {
   static TQtEventPump events;
   static TPosixClock clock;
   static TPosixProcessWatch processes;
-  return TRunPlatform{http, files, events, clock, processes};
+  static TSystemRandom random;
+  return TRunPlatform{http, files, events, clock, processes, nullptr, &random};
 }

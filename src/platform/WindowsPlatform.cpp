@@ -4,6 +4,7 @@
 #include "platform/win32/files/IniText.h"
 #include "platform/win32/files/Win32RunFiles.h"
 #include "platform/win32/http/WinHttpClients.h"
+#include "platform/win32/process/SystemRandom.h"
 #include "platform/win32/process/Win32Clock.h"
 #include "platform/win32/process/Win32EventPump.h"
 #include "platform/win32/process/Win32ProcessWatch.h"
@@ -18,6 +19,8 @@ TRunPlatform WindowsPlatform() {
   static TWin32RunFiles files;
   static TWin32EventPump events;
   static TWin32Clock clock;
+  static TSystemRandom random;
   // Config.ini and lists as Windows editors write them.
-  return TRunPlatform{http, files, events, clock, WindowsProcessWatch(), WindowsIniTextDecoder()};
+  return TRunPlatform{http,   files, events, clock, WindowsProcessWatch(), WindowsIniTextDecoder(),
+                      &random};
 }

@@ -7,6 +7,7 @@
 #include "app/ProcessPaths.h"
 #include "app/win32/Console.h"
 #include "app/win32/Relaunch.h"
+#include "cli/ChannelMode.h"
 #include "cli/ConsoleModes.h"
 #include "cli/ExitCode.h"
 #include "platform/WindowsPlatform.h"
@@ -46,6 +47,10 @@ int RunWindowless(const TCommandLine& cl) {
 
 int RunRollback() {
   return RollBackOnConsole(WindowsPlatform(), ProcessPlace());
+}
+
+int RunChooseChannel(const TCommandLine& cl) {
+  return ChooseChannelOnConsole(WindowsPlatform(), ProcessPlace(), cl.Channel);
 }
 
 int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy) {

@@ -20,6 +20,8 @@ std::string UnkeptWait(const TCommandLine& cl, TWin32ProcessWatch& processes);
 int RunWindowless(const TCommandLine& cl);
 // --rollback: puts the previous copies back.
 int RunRollback();
+// --channel NAME: the channel the installation follows.
+int RunChooseChannel(const TCommandLine& cl);
 // No arguments, or --start: the window, started again elevated where the application's
 // directory needs it (`args` are the program's own; `elevatedCopy`: this is that copy).
 // Returns the exit code.

@@ -1,0 +1,11 @@
+#pragma once
+// The text of the updater's state file: lines "KEY=VALUE", each ended by '\n'.
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The value of `key`'s line; nothing when no line has it or the text does not end a line.
+std::optional<std::string> StateValue(std::string_view text, std::string_view key);
+// The text with `key`'s line holding `value`: in place where it is, else added at the end. Any
+// text after the last '\n' is no line of ours and is dropped.
+std::string WithStateValue(std::string_view text, std::string_view key, std::string_view value);
