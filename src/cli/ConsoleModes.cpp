@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/CheckAnswer.h"
 #include "cli/ConsolePresenter.h"
 #include "core/GlobalFunction.h"
 #include "core/HideCredentials.h"
@@ -36,9 +37,11 @@ TRunOutcome RunOnConsole(TRunPlatform platform, const TRunPlace& place, const TC
   if (run.Execute()) run.StopUpdate();
   const TRunOutcome outcome = run.Outcome();
   SayRefusedNames(run);
-  if (cl.Mode == TRunMode::Check && outcome == TRunOutcome::UpdateAvailable)
-    std::printf("update available: %s\n", run.GetVersion(run.ListFile).c_str());
-  if (cl.Mode == TRunMode::Check && outcome == TRunOutcome::UpToDate) std::printf("up to date\n");
+  if (cl.Mode == TRunMode::Check)
+    std::fputs((cl.Json ? CheckJson(run, TRunIni(platform.files, platform.decoder), platform.files)
+                        : CheckLines(run))
+                   .c_str(),
+               stdout);
   std::fflush(stdout);
   return outcome;
 }

@@ -13,4 +13,6 @@ struct TRunPlatform {
   TProcessWatch& processes;
   // How the bytes of Config.ini and lists become text; none reads them as they are.
   TIniTextDecoder decoder = nullptr;
+  // Where an installation's rollout share comes from; none: the standard library's device.
+  TRandomSource* random = nullptr;
 };

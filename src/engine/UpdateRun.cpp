@@ -71,6 +71,8 @@ void TUpdateRun::DoUpdate() {
   resumable_.clear();
   listLength_ = -1;
   lastError_.clear();
+  rolloutKeys_ = {};
+  rollout_ = {};
   Log.SetPath(LogFilePath(ini_, place_.configFile, place_.dir));
   // Held until the run has ended, questions included: two runs on one directory would write
   // the same work files.
@@ -82,6 +84,7 @@ void TUpdateRun::DoUpdate() {
     RemoveLeftovers(checkOnly_);
     return End(TRunOutcome::UpToDate, "没有发现新版本");
   }
+  if (RolloutHolds()) return End(TRunOutcome::UpToDate, "没有发现新版本");
   if (checkOnly_) return End(TRunOutcome::UpdateAvailable);
   BuildFileList();
   if (closeRequested_) return End(TRunOutcome::Cancelled);

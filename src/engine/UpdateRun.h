@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Rollout.h"
 #include "core/RunPlace.h"
 #include "core/RunProgress.h"
 #include "engine/DownloadFileInfo.h"
@@ -72,6 +73,11 @@ class TUpdateRun {
   // process is watched from now on, so that one given its id after it ended is not waited for.
   void SetWaitPid(int64_t pid);
   TRunOutcome Outcome() const { return outcome_; }
+  // What the staging keys of the last list decided; None until a newer list was read.
+  const TRolloutVerdict& Rollout() const { return rollout_; }
+  const TRolloutKeys& RolloutKeys() const { return rolloutKeys_; }
+  // The channel the last run followed.
+  const std::string& Channel() const { return channel_; }
   const TRunPlace& Place() const { return place_; }
 
   // Runs DoUpdate unless a run is under way or still cancelling; an error that leaves it
@@ -118,6 +124,8 @@ class TUpdateRun {
   // run. False when the run has ended.
   bool ListForThisProduct();
   bool ListFresh();
+  // An unattended run waits while the newer list's rollout has not reached this installation.
+  bool RolloutHolds();
   // After the wait for the application, the entries it may have changed are fetched again.
   bool FetchChangedAfterWait(TDownloads& downloads);
   // Why a list of `got` bytes is not whole, or empty when it is.
@@ -178,4 +186,7 @@ class TUpdateRun {
   TRunRecord record_;                // of this run's entries, once written
   std::set<std::string> resumable_;  // names whose NAME.bak is the beginning of its listed file
   bool versionRecorded_ = false;     // this run swapped the configuration file in
+  std::string channel_;              // read at the start of each run
+  TRolloutKeys rolloutKeys_;
+  TRolloutVerdict rollout_;
 };

@@ -1,8 +1,10 @@
 #include "platform/LinuxPlatform.h"
 
 #include "platform/curl/CurlClients.h"
+#include "platform/posix/PosixClock.h"
+#include "platform/posix/PosixProcessWatch.h"
 #include "platform/posix/PosixRunFiles.h"
-#include "platform/posix/PosixSystem.h"
+#include "platform/posix/SystemRandom.h"
 #include "platform/qt/QtEventPump.h"
 
 TRunPlatform LinuxPlatform() {
@@ -10,6 +12,8 @@ TRunPlatform LinuxPlatform() {
   static TCurlClients http;
   static TPosixRunFiles files;
   static TQtEventPump events;
-  static TPosixSystem system;
-  return TRunPlatform{http, files, events, system, system};
+  static TPosixClock clock;
+  static TPosixProcessWatch processes;
+  static TSystemRandom random;
+  return TRunPlatform{http, files, events, clock, processes, nullptr, &random};
 }

@@ -73,6 +73,15 @@ void Take(T& slot, bool given, std::string_view name, const std::string& value) 
   slot = value;
 }
 
+// --raise-rollout rewrites one list: nothing of a release may come with it.
+void CheckRaise(const TOptions& options, bool releaseGiven) {
+  const TRolloutOptions& r = options.rollout;
+  const bool keys = r.channel || r.hours || r.percent || r.critical || r.minVersion;
+  if (releaseGiven || keys || options.previousList || options.config || options.expiresDays ||
+      !options.publicKeys.empty() || options.product || options.published)
+    throw ERefusal("--raise-rollout P OLD_LIST takes no release and no other option but -o");
+}
+
 }  // namespace
 
 TOptions ParseOptions(const std::vector<std::string>& args) {
@@ -86,6 +95,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       options.help = true;
       return options;
     }
+    if (TakeRolloutOption(args, i, options.rollout, options.raise)) continue;
     const bool takesValue = arg == "--version" || arg == "--base-url" || arg == "--previous" ||
                             arg == "--config" || arg == "-o" || arg == "--expires" ||
                             arg == "--public-key" || arg == "--product" || arg == "--published";
@@ -113,6 +123,10 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       options.published = CheckedDate(value);
     }
   }
+  if (options.raise) {
+    CheckRaise(options, haveVersion || haveUrl || !positional.empty());
+    return options;
+  }
   if (!haveVersion) throw ERefusal("--version is required");
   if (!haveUrl) throw ERefusal("--base-url is required");
   if (positional.size() != 1) throw ERefusal("give exactly one release directory");
@@ -120,13 +134,17 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     throw ERefusal("--public-key is written into the release's Config.ini: it needs --config");
   CheckVersion(options.version);
   if (options.product) CheckProduct(*options.product);
+  if (options.rollout.minVersion && !SurvivesIniValue(*options.rollout.minVersion))
+    throw ERefusal("--min-version \"" + *options.rollout.minVersion +
+                   "\" cannot be a version: it must be non-empty, without line breaks, outer "
+                   "blanks or outer quotes");
   options.baseUrl = CheckedBaseUrl(options.baseUrl);
   options.dir = positional[0];
   return options;
 }
 
 std::string UsageText() {
-  return R"(Usage: updater-publish --version V --base-url URL [--previous OLD_LIST]
+  std::string text = R"(Usage: updater-publish --version V --base-url URL [--previous OLD_LIST]
                         [--expires DAYS] [--published DATE] [--product NAME]
                         [--config CONFIG.INI [--public-key KEY]...] [-o FILE] DIR
 
@@ -171,4 +189,5 @@ files (NAME.bak, NAME.del) or with the list's own name, or more than 256 files. 
 --config, a warning is printed when DIR holds no Config.ini whose VERSION is V: installations
 would then never record the update and download it again on every run.
 )";
+  return text + RolloutUsage();
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "publish/RolloutOptions.h"
+
 struct TOptions {
   std::string version;
   std::string baseUrl;  // ends with '/'
@@ -17,6 +19,8 @@ struct TOptions {
   std::optional<std::int64_t> published;  // PUBLISHED instead of now: seconds since 1970, UTC
   std::string dir;
   bool help = false;
+  TRolloutOptions rollout;
+  std::optional<TRaiseRollout> raise;  // --raise-rollout: no release, only OLD_LIST again
 };
 
 // Throws ERefusal naming the option that is missing, repeated, unknown or unusable.

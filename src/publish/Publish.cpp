@@ -11,6 +11,7 @@
 #include "publish/Output.h"
 #include "publish/PreviousList.h"
 #include "publish/PublishTime.h"
+#include "publish/RaiseRollout.h"
 #include "publish/Refusal.h"
 #include "publish/Release.h"
 #include "publish/ReleaseConfig.h"
@@ -83,6 +84,7 @@ void ReportUploads(const std::vector<std::string>& toUpload, std::size_t files,
 }  // namespace
 
 void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messages) {
+  if (options.raise) return RaiseRollout(options, listOut, messages);
   std::optional<TPreviousList> previous;
   if (options.previousList) previous.emplace(*options.previousList, options.version);
   CheckOutput(options.output, options.dir);
@@ -91,8 +93,7 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messa
       ReleaseProduct(options.product, options.config ? *options.config : configPath);
   std::optional<std::string> configText;
   if (options.config)
-    configText =
-        ReleaseConfigText(*options.config, options.version, options.publicKeys, product);
+    configText = ReleaseConfigText(*options.config, options.version, options.publicKeys, product);
   const std::vector<TReleaseFile> files =
       ScanRelease(options.dir, configText ? kConfigName : "", ListName(options.output));
   const TListDates dates = ListDates(options, previous);
@@ -100,7 +101,8 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messa
   std::vector<TListEntry> entries;
   for (const TReleaseFile& file : files) entries.push_back(Describe(file, configText));
   const std::vector<std::string> toUpload = PlaceEntries(entries, previous, options.baseUrl);
-  const std::string list = ListText(options.version, product, dates, entries);
+  const std::string list = WithInfoLines(ListText(options.version, product, dates, entries),
+                                         RolloutInfoLines(options.rollout));
 
   if (configText) ReplaceWholeFile(configPath, *configText);
   if (options.output)
