@@ -231,11 +231,12 @@ class Report:
         for r in self.rows:
             print(line(r))
         print()
-        for case in ("large_file", "many_small", "release"):
+        for case in ("large_file", "many_small", "many_small_64", "release"):
             if case in ran:
                 print(self.breakdown(case))
-        if "many_small" in ran:
-            print(self.extra("many_small"))
+        for case in ("many_small", "many_small_64"):
+            if case in ran:
+                print(self.extra(case))
         print()
         for l in self.lines:
             print(l)
@@ -255,7 +256,7 @@ def main():
     if {"large_file_hashed", "resume"} <= ran:
         report.resume(0.20)
     if "many_small" in ran:
-        report.compare("many_small", "many_small: 256 x 4 KiB", 1.40)
+        report.compare("many_small", "many_small: 256 x 4 KiB", 0.80)
     if "release" in ran:
         report.compare("release", "release: 251 files, 220 MiB", 0.80)
     if {"release", "release_delta"} <= ran:
@@ -263,7 +264,7 @@ def main():
     if "mid_file" in ran:
         report.report("mid_file", "mid_file: 1 x 64 MiB")
     if "many_small_64" in ran:
-        report.report("many_small_64", "many_small_64: 64 x 4 KiB")
+        report.compare("many_small_64", "many_small_64: 64 x 4 KiB", 0.80)
     if {"large_file", "mid_file", "many_small", "many_small_64"} <= ran:
         report.scaling()
     if {"large_file", "mid_file"} <= ran:
