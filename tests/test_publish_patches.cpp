@@ -223,6 +223,27 @@ TEST_F(PublishPatchTest, ZstdAppliesWhatTheToolMakes) {
   EXPECT_LT(fs::file_size(rel_ + "/" + PatchFileName("program.exe", big)), big.size() / 20);
 }
 
+// zstd's finest levels lose the long matches against a reference of tens of MiB: a rebuilt
+// 64 MiB program, 1 % of its 4 KiB blocks rewritten and 64 KiB inserted near its start, must
+// still move in a small part of its size.
+TEST_F(PublishPatchTest, ALargeRebuiltProgramMovesInASmallPart) {
+  const std::string old = Noise(64 << 20, 21);
+  std::string now = old;
+  std::mt19937 random(22);
+  const std::size_t blocks = now.size() / 4096;
+  for (std::size_t i = 0; i < blocks / 100; ++i)
+    now.replace(random() % blocks * 4096, 4096, Noise(4096, random()));
+  now.insert(1 << 20, Noise(64 << 10, 23));
+  WriteFile(old_ + "/program.exe", old);
+  WriteFile(rel_ + "/program.exe", now);
+  const auto r = Run({"--patch-from", "old"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string patch = rel_ + "/" + PatchFileName("program.exe", old);
+  ASSERT_TRUE(fs::exists(patch)) << r.err;
+  EXPECT_LT(fs::file_size(patch), now.size() / 50) << r.err;
+  EXPECT_TRUE(ZstdApplies(patch, old_ + "/program.exe") == now);
+}
+
 TEST_F(PublishPatchTest, ConfigIsPatchedAsItWillBeWritten) {
   const std::string oldConfig = "[INFO]\nVERSION=1.0\n[UPDATE]\nLISTADDRESS=" + kBase +
                                 "list.ini\n" + std::string(2000, ';') + "\n";

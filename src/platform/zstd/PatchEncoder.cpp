@@ -34,20 +34,24 @@ void Set(ZSTD_CCtx* context, ZSTD_cParameter parameter, int value, const char* w
 
 }  // namespace
 
+int PatchLevel(std::int64_t largest) {
+  return largest <= kFinestPatchUpTo ? 19 : 9;
+}
+
 void TPatchEncoder::TContextFree::operator()(void* context) const {
   ZSTD_freeCCtx(Context(context));
 }
 
-TPatchEncoder::TPatchEncoder(std::string_view reference, std::int64_t targetSize, int level)
+TPatchEncoder::TPatchEncoder(std::string_view reference, std::int64_t targetSize)
     : context_(ZSTD_createCCtx()), buffer_(std::make_unique<char[]>(ZSTD_CStreamOutSize())) {
   const auto referenceSize = static_cast<std::int64_t>(reference.size());
   if (targetSize < 0 || targetSize > kMaxPatchedFileSize || referenceSize > kMaxPatchedFileSize)
     throw std::runtime_error("no patch for a file over 2 GiB");
   ZSTD_CCtx* context = Context(context_.get());
   if (!context) throw std::runtime_error("zstd cannot make a compression context");
-  Set(context, ZSTD_c_compressionLevel, level, "set the level");
-  Set(context, ZSTD_c_windowLog, WindowLogFor(std::max(referenceSize, targetSize)),
-      "set the window");
+  const std::int64_t largest = std::max(referenceSize, targetSize);
+  Set(context, ZSTD_c_compressionLevel, PatchLevel(largest), "set the level");
+  Set(context, ZSTD_c_windowLog, WindowLogFor(largest), "set the window");
   Set(context, ZSTD_c_enableLongDistanceMatching, 1, "match over long distances");
   Set(context, ZSTD_c_checksumFlag, 1, "add the frame's checksum");
   Set(context, ZSTD_c_contentSizeFlag, 1, "record the new file's size");
