@@ -38,6 +38,12 @@ TRunOutcome RunOnConsole(TRunPlatform platform, const TRunPlace& place, const TC
   SayRefusedNames(run);
   if (cl.Mode == TRunMode::Check && outcome == TRunOutcome::UpdateAvailable)
     std::printf("update available: %s\n", run.GetVersion(run.ListFile).c_str());
+  // Beside the version line, on the stream of the run's messages: what hosts read from standard
+  // output stays exactly as it was.
+  if (cl.Mode == TRunMode::Check && outcome == TRunOutcome::UpdateAvailable && run.PlannedBytes())
+    std::fprintf(stderr, "download: %s%lld bytes\n",
+                 run.PlannedBytes()->complete ? "" : "at least ",
+                 static_cast<long long>(run.PlannedBytes()->bytes));
   if (cl.Mode == TRunMode::Check && outcome == TRunOutcome::UpToDate) std::printf("up to date\n");
   std::fflush(stdout);
   return outcome;

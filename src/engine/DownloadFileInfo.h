@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/RunPlace.h"
+#include "engine/ListedPatch.h"
 #include "trust/FileCheck.h"
 
 class TIniSource;
@@ -62,6 +63,20 @@ class TDownloadFileInfo {
   bool ReplaceFile(TRunFiles& files, std::string* why = nullptr);
   std::string OldFile() const { return localFile_ + ".del"; }
 
+  // The patches the list offers for the entry, and the one chosen for its installed copy
+  // (nullptr: the whole file comes down).
+  const std::vector<TListedPatch>& Patches() const { return patches_; }
+  void SetPatches(std::vector<TListedPatch> patches) { patches_ = std::move(patches); }
+  const TListedPatch* Patch() const { return patch_ ? &*patch_ : nullptr; }
+  void UsePatch(const TListedPatch* patch) {
+    patch_ = patch ? std::optional<TListedPatch>(*patch) : std::nullopt;
+  }
+  // Where the chosen patch's bytes wait until they are applied.
+  std::string PatchFile() const { return localFile_ + ".patch"; }
+  // The download of the chosen patch, as an entry of its own named NAME.patch: its URL, its
+  // size and hash, and PatchFile as its work file.
+  TDownloadFileInfo PatchDownload() const;
+
  private:
   std::string localFile_;
   std::string url_;
@@ -74,6 +89,8 @@ class TDownloadFileInfo {
   std::string refusal_;
   std::optional<TFileCheck> check_;
   bool unverifiable_ = false;
+  std::vector<TListedPatch> patches_;
+  std::optional<TListedPatch> patch_;
 };
 
 // An entry named like another entry's work file (NAME.bak, NAME.del) would be overwritten by

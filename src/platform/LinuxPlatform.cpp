@@ -4,6 +4,7 @@
 #include "platform/posix/PosixRunFiles.h"
 #include "platform/posix/PosixSystem.h"
 #include "platform/qt/QtEventPump.h"
+#include "platform/zstd/PatchDecoder.h"
 
 TRunPlatform LinuxPlatform() {
   // Stateless bindings: one of each serves every run and thread.
@@ -11,5 +12,6 @@ TRunPlatform LinuxPlatform() {
   static TPosixRunFiles files;
   static TQtEventPump events;
   static TPosixSystem system;
-  return TRunPlatform{http, files, events, system, system};
+  static TZstdPatchDecoder patches;
+  return TRunPlatform{http, files, events, system, system, nullptr, &patches};
 }

@@ -6,6 +6,7 @@
 #include "platform/win32/Win32HttpClients.h"
 #include "platform/win32/Win32RunFiles.h"
 #include "platform/win32/Win32System.h"
+#include "platform/zstd/PatchDecoder.h"
 
 TWin32System& WindowsSystem() {
   static TWin32System system;
@@ -16,7 +17,8 @@ TRunPlatform WindowsPlatform() {
   static TWin32HttpClients http;
   static TWin32RunFiles files;
   static TWin32EventPump events;
+  static TZstdPatchDecoder patches;
   TWin32System& system = WindowsSystem();
   // Config.ini and lists as Windows editors write them.
-  return TRunPlatform{http, files, events, system, system, WindowsIniTextDecoder()};
+  return TRunPlatform{http, files, events, system, system, WindowsIniTextDecoder(), &patches};
 }
