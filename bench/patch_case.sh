@@ -4,7 +4,8 @@
 #   prog     120 MiB that do not compress, 1 % of its 4 KiB blocks rewritten and 64 KiB
 #            inserted near its start (bench/make_program.py);
 #   updater  this repository's own updater, built at BENCH_PATCH_FROM (default HEAD~10) and at
-#            HEAD (bench/build_updater_at.sh, cached in build-bench/patch-cache).
+#            BENCH_PATCH_TO (default HEAD) by bench/build_updater_at.sh, cached in
+#            build-bench/patch-cache.
 
 # An installation of the old build: the old file under NAME, no leftovers.
 reset_patched_app() {
@@ -82,7 +83,7 @@ case_release_patch() {
   patch_program prog "$programs/prog-old" "$programs/prog-new" app.bin
   rm -f "$programs"/prog-*
   old_updater=$("$BENCH_DIR/build_updater_at.sh" "${BENCH_PATCH_FROM:-HEAD~10}" "$cache")
-  new_updater=$("$BENCH_DIR/build_updater_at.sh" HEAD "$cache")
+  new_updater=$("$BENCH_DIR/build_updater_at.sh" "${BENCH_PATCH_TO:-HEAD}" "$cache")
   cmp -s "$old_updater" "$new_updater" && { echo "bench: the two updaters are the same" >&2; return 1; }
   patch_program updater "$old_updater" "$new_updater" updater
 }
