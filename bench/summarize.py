@@ -209,8 +209,8 @@ class Report:
         for i, (what, mine, ref, ratio, goal, ok) in enumerate(checks):
             counted = ok is not None and (i == 0 or goals)
             met = self.goal("%s %s" % (case, what), ok) if counted else "-"
-            self.rows.append(("%s: %s" % (label, what), mine, ref, ratio,
-                              goal if counted else "report (%s)" % goal, met))
+            shown = goal if counted or ok is None else "report (%s)" % goal
+            self.rows.append(("%s: %s" % (label, what), mine, ref, ratio, shown, met))
             parts.append("%s=%s" % (what.replace(" ", "_").replace("=", ""), ratio))
         self.lines.append("bench: %s file_bytes=%d patch_bytes=%d publish_s=%.2f whole_bytes=%d "
                           "patch_served_bytes=%d fast_whole_s=%.4f fast_patch_s=%.4f "
