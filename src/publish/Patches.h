@@ -15,8 +15,7 @@ struct TPatchJob {
   const std::optional<std::string>* configText = nullptr;  // Config.ini as it will be written
 };
 
-// Throws ERefusal when a tree is not a directory, or this build makes no patches; before
-// anything is written.
+// Throws ERefusal when a tree is not a directory; before anything is written.
 void CheckPatchSources(const std::vector<std::string>& dirs);
 // For each file that a tree holds with other content, writes its patch into the release
 // directory and adds it to the file's entry (`entries` in the order of `files`). Prints what
