@@ -284,6 +284,23 @@ TEST_F(PublishPatchTest, PatchesWrittenBeforeAreNotListedAsFiles) {
   EXPECT_FALSE(first.empty());
 }
 
+// The updater keeps a cut-off patch of NAME as NAME.patch, and refuses a patch whose work file
+// is a file of the release: such a patch is not made.
+TEST_F(PublishPatchTest, NoPatchWhoseWorkFileTheReleaseNames) {
+  WriteFile(rel_ + "/a.bin", kNew);
+  WriteFile(rel_ + "/a.bin.patch", "notes");
+  WriteFile(old_ + "/a.bin", kOld);
+  WriteFile(old_ + "/a.bin.patch", "old notes");
+  const auto r = Run({"--patch-from", "old"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("no patch for a.bin from old: the release has a.bin.patch"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Value("FILE2"), kBase + "a.bin.patch");
+  EXPECT_EQ(Value("PATCH1_1"), "");
+  EXPECT_FALSE(fs::exists(rel_ + "/" + PatchFileName("a.bin", kOld)));
+}
+
 TEST_F(PublishPatchTest, UnusableTreesAreRefusedBeforeAnythingIsWritten) {
   WriteFile(rel_ + "/a.bin", kNew);
   WriteFile(work_ / "file", "x");

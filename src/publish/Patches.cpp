@@ -1,6 +1,7 @@
 #include "publish/Patches.h"
 
 #include <filesystem>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -102,7 +103,10 @@ const TListPatch* PatchFrom(const TListEntry& entry, const TSha256Digest& from) 
 
 class TPatchMaker {
  public:
-  TPatchMaker(const TPatchJob& job, std::ostream& messages) : job_(job), messages_(messages) {}
+  TPatchMaker(const TPatchJob& job, const std::vector<TReleaseFile>& files, std::ostream& messages)
+      : job_(job), messages_(messages) {
+    for (const TReleaseFile& file : files) names_.insert(file.name);
+  }
 
   // The patch of one file from one tree, if it is worth making.
   void Make(const std::string& dir, const TReleaseFile& file, TListEntry& entry, TSaving& saving) {
@@ -130,6 +134,9 @@ class TPatchMaker {
   const TListPatch* Patch(const std::string& dir, const TReleaseFile& file, TListEntry& entry,
                           const TSource& source) {
     if (entry.size > kMaxPatchedFileSize) return Note(file.name, dir, "it is over 2 GiB");
+    // The updater keeps a cut-off patch as NAME.patch, and takes none that would overwrite a file.
+    if (names_.contains(file.name + ".patch"))
+      return Note(file.name, dir, "the release has " + file.name + ".patch, the patch's work file");
     const std::string name = PatchName(file.name, source.digest);
     if (name.size() > kMaxNameBytes) return Note(file.name, dir, "its name would be too long");
     const std::optional<std::string> patch = Encode(source, file, entry, job_);
@@ -155,6 +162,7 @@ class TPatchMaker {
     return entry.patches.back();
   }
 
+  std::set<std::string> names_;
   std::vector<std::string> made_;
   const TPatchJob& job_;
   std::ostream& messages_;
@@ -173,7 +181,7 @@ void CheckPatchSources(const std::vector<std::string>& dirs) {
 
 std::vector<std::string> MakePatches(const TPatchJob& job, const std::vector<TReleaseFile>& files,
                                      std::vector<TListEntry>& entries, std::ostream& messages) {
-  TPatchMaker maker(job, messages);
+  TPatchMaker maker(job, files, messages);
   for (const std::string& dir : job.fromDirs) {
     TSaving saving;
     for (std::size_t i = 0; i < files.size(); ++i) maker.Make(dir, files[i], entries[i], saving);
