@@ -4,7 +4,6 @@
 #include "core/IniFile.h"
 #include "core/JsonText.h"
 #include "core/ListDate.h"
-#include "engine/UpdateBytes.h"
 #include "engine/UpdateRun.h"
 
 namespace {
@@ -66,14 +65,16 @@ std::string CheckLines(const TUpdateRun& run) {
   return "up to date\n" + RolloutLine(version, run.Rollout());
 }
 
-std::string CheckJson(const TUpdateRun& run, const TIniSource& ini, TRunFiles& files) {
+std::string CheckJson(const TUpdateRun& run, const TIniSource& ini) {
   const bool listRead = !run.ListFile.empty() && (run.Outcome() == TRunOutcome::UpdateAvailable ||
                                                   run.Outcome() == TRunOutcome::UpToDate);
   const std::string installed = run.GetVersion(run.Place().configFile);
   const std::string listed = listRead ? run.GetVersion(run.ListFile) : std::string();
   const bool newer = listRead && IsNewer(installed, listed);
-  const TUpdateBytes bytes =
-      newer ? UpdateDownloadBytes(ini, files, run.ListFile, run.Place().dir) : TUpdateBytes{};
+  // What the run planned, patches included: the one count of what an update downloads.
+  const TUpdateRun::TPlannedBytes bytes =
+      newer ? run.PlannedBytes().value_or(TUpdateRun::TPlannedBytes{})
+            : TUpdateRun::TPlannedBytes{};
   const TRolloutKeys& keys = run.RolloutKeys();
   const bool critical = newer && RolloutOverridden(keys, installed);
   const std::optional<std::string> notes =

@@ -38,10 +38,17 @@ TRunOutcome RunOnConsole(TRunPlatform platform, const TRunPlace& place, const TC
   const TRunOutcome outcome = run.Outcome();
   SayRefusedNames(run);
   if (cl.Mode == TRunMode::Check)
-    std::fputs((cl.Json ? CheckJson(run, TRunIni(platform.files, platform.decoder), platform.files)
-                        : CheckLines(run))
-                   .c_str(),
-               stdout);
+    std::fputs(
+        (cl.Json ? CheckJson(run, TRunIni(platform.files, platform.decoder)) : CheckLines(run))
+            .c_str(),
+        stdout);
+  // Beside the version line, on the stream of the run's messages: what hosts read from standard
+  // output stays exactly as it was.
+  if (cl.Mode == TRunMode::Check && !cl.Json && outcome == TRunOutcome::UpdateAvailable &&
+      run.PlannedBytes())
+    std::fprintf(stderr, "download: %s%lld bytes\n",
+                 run.PlannedBytes()->complete ? "" : "at least ",
+                 static_cast<long long>(run.PlannedBytes()->bytes));
   std::fflush(stdout);
   return outcome;
 }

@@ -40,6 +40,7 @@ void TUpdateRun::RecordEntries() {
   resumable_.clear();
   for (const TRecordedEntry& entry : record_.entries)
     if (entry.check) SortOutCutOff(entry, earlier ? earlier->Find(entry.name) : nullptr);
+  SortOutCutOffPatches();
   // An earlier run's names whose copies are still there: a rollback must still find them.
   if (earlier)
     for (const TRecordedEntry& entry : earlier->entries) {

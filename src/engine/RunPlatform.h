@@ -3,6 +3,7 @@
 #include "core/IniFile.h"
 #include "engine/EventPump.h"
 #include "engine/HttpClient.h"
+#include "engine/PatchDecoder.h"
 #include "engine/RunFiles.h"
 
 struct TRunPlatform {
@@ -15,4 +16,6 @@ struct TRunPlatform {
   TIniTextDecoder decoder = nullptr;
   // Where an installation's rollout share comes from; none: the standard library's device.
   TRandomSource* random = nullptr;
+  // What applies patches to installed files; with none every changed file comes down whole.
+  TPatchDecoder* patches = nullptr;
 };

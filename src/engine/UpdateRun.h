@@ -2,6 +2,7 @@
 // One update run: it reads Config.ini, fetches and checks the update list, compares versions,
 // downloads every listed file, swaps the copies in and cleans up. It owns the run's state and
 // reaches the world only through the platform it is given and the observer it reports to.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -103,7 +104,15 @@ class TUpdateRun {
   bool IsNewVersion() const;
 
   void ClearFileList();
-  void BuildFileList();
+  // `querySizes`: each entry still to download is asked for its size (a check asks nothing).
+  void BuildFileList(bool querySizes = true);
+  // What the update found by a check will download: the listed sizes of the entries not up to
+  // date, a patch's where one applies; `complete` is false when some entry lists no size.
+  struct TPlannedBytes {
+    int64_t bytes = 0;
+    bool complete = true;
+  };
+  std::optional<TPlannedBytes> PlannedBytes() const { return planned_; }
   TDownloads DownloadFiles();
   bool ReplaceFiles(const TDownloads& downloads);
   bool DeleteOldFiles();
@@ -138,6 +147,7 @@ class TUpdateRun {
   // cut-off downloads may be continued; removes any other of them.
   void RecordEntries();
   void SortOutCutOff(const TRecordedEntry& entry, const TRecordedEntry* before);
+  void SortOutCutOffPatches();
   // Marks the record: the release is in place. False when that cannot be written.
   bool RecordLanded();
   // Removes the work files a release that landed whole left behind (after a kill between
@@ -189,4 +199,7 @@ class TUpdateRun {
   std::string channel_;              // read at the start of each run
   TRolloutKeys rolloutKeys_;
   TRolloutVerdict rollout_;
+  std::atomic<bool>* decodeStop_ = nullptr;
+  std::optional<TPlannedBytes> planned_;  // after a check that found an update
+  void PlanDownload();                    // a patch's decode, while one runs
 };

@@ -6,6 +6,7 @@
 #include "platform/posix/PosixRunFiles.h"
 #include "platform/posix/SystemRandom.h"
 #include "platform/qt/QtEventPump.h"
+#include "platform/zstd/PatchDecoder.h"
 
 TRunPlatform LinuxPlatform() {
   // Stateless bindings: one of each serves every run and thread.
@@ -15,5 +16,6 @@ TRunPlatform LinuxPlatform() {
   static TPosixClock clock;
   static TPosixProcessWatch processes;
   static TSystemRandom random;
-  return TRunPlatform{http, files, events, clock, processes, nullptr, &random};
+  static TZstdPatchDecoder patches;
+  return TRunPlatform{http, files, events, clock, processes, nullptr, &random, &patches};
 }

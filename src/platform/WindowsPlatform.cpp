@@ -8,6 +8,7 @@
 #include "platform/win32/process/Win32Clock.h"
 #include "platform/win32/process/Win32EventPump.h"
 #include "platform/win32/process/Win32ProcessWatch.h"
+#include "platform/zstd/PatchDecoder.h"
 
 TWin32ProcessWatch& WindowsProcessWatch() {
   static TWin32ProcessWatch processes;
@@ -20,7 +21,9 @@ TRunPlatform WindowsPlatform() {
   static TWin32EventPump events;
   static TWin32Clock clock;
   static TSystemRandom random;
+  static TZstdPatchDecoder patches;
   // Config.ini and lists as Windows editors write them.
-  return TRunPlatform{http,   files, events, clock, WindowsProcessWatch(), WindowsIniTextDecoder(),
-                      &random};
+  return TRunPlatform{
+      http,    files,   events, clock, WindowsProcessWatch(), WindowsIniTextDecoder(),
+      &random, &patches};
 }

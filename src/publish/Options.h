@@ -7,6 +7,9 @@
 
 #include "publish/RolloutOptions.h"
 
+// The updater reads PATCHn_1 to PATCHn_8 of each entry.
+inline constexpr int kMaxPatchesPerFile = 8;
+
 struct TOptions {
   std::string version;
   std::string baseUrl;  // ends with '/'
@@ -17,6 +20,7 @@ struct TOptions {
   std::vector<std::string> publicKeys;    // with --config: its PUBLICKEY, key lines or .pub files
   std::optional<std::string> product;     // the list's [INFO] PRODUCT, and the config's PRODUCT
   std::optional<std::int64_t> published;  // PUBLISHED instead of now: seconds since 1970, UTC
+  std::vector<std::string> patchFrom;     // previous releases' installed trees, newest first
   std::string dir;
   bool help = false;
   TRolloutOptions rollout;

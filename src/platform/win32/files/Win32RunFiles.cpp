@@ -7,6 +7,7 @@
 #include "core/StateFileName.h"
 #include "core/WindowsNames.h"
 #include "platform/win32/files/LockFile.h"
+#include "platform/win32/files/MappedFile.h"
 #include "platform/win32/files/NewFile.h"
 #include "platform/win32/files/Paths.h"
 #include "platform/win32/files/PlainFile.h"
@@ -33,16 +34,20 @@ std::string InDirectory(const std::string& dir, const char* name) {
   return dir.empty() || dir.back() == '/' || dir.back() == '\\' ? dir + name : dir + "\\" + name;
 }
 
-bool HashMatches(const TFileHandle& file, const TSha256Digest& expected) {
+std::optional<TSha256Digest> HashOf(const TFileHandle& file) {
   TSha256 hash;
   std::vector<char> buffer(256 * 1024);
   for (;;) {
     DWORD read = 0;
     if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
-      return false;
-    if (read == 0) return hash.Final() == expected;
+      return std::nullopt;
+    if (read == 0) return hash.Final();
     hash.Update(buffer.data(), read);
   }
+}
+
+bool HashMatches(const TFileHandle& file, const TSha256Digest& expected) {
+  return HashOf(file) == expected;
 }
 
 bool Rename(const std::string& from, const std::string& to) {
@@ -114,6 +119,19 @@ bool TWin32RunFiles::Holds(const std::string& path, const TFileCheck& check) {
   } catch (const TWin32Error&) {
     return false;
   }
+}
+
+std::optional<TSha256Digest> TWin32RunFiles::Digest(const std::string& path) {
+  try {
+    const auto file = OpenPlainFile(path, GENERIC_READ, OPEN_EXISTING, nullptr, true);
+    return file ? HashOf(*file) : std::nullopt;
+  } catch (const TWin32Error&) {
+    return std::nullopt;
+  }
+}
+
+std::unique_ptr<TMappedFile> TWin32RunFiles::Map(const std::string& path, std::string& why) {
+  return MapFile(path, why);
 }
 
 std::string TWin32RunFiles::SwapIn(const std::string& installed, const std::string& copy,

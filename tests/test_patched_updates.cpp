@@ -1,0 +1,193 @@
+// A changed file moved as a patch made by the real `zstd --patch-from`: applied against the
+// installed copy when its digest is the patch's source, and any failure of the patch (missing,
+// cut off, of the wrong hash, corrupt, too long, decoding to other bytes) brings the whole file
+// in the same run, without a question. Each case ends with the right bytes installed and the
+// expected requests.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/RunFixture.h"
+#include "support/Sha256Hex.h"
+#include "support/ShownTexts.h"
+#include "support/UpdateList.h"
+#include "support/ZstdPatch.h"
+
+using test_support::kSuccess;
+using test_support::PatchWithCli;
+using test_support::PathExists;
+using test_support::Question;
+using test_support::RandomBytes;
+using test_support::ReadFile;
+using test_support::Response;
+using test_support::RunTest;
+using test_support::Server;
+using test_support::Sha256Hex;
+using test_support::UpdateList;
+using test_support::WriteFile;
+
+namespace {
+
+class PatchedUpdateTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    ASSERT_TRUE(std::filesystem::exists(test_support::kZstdPath))
+        << "zstd is not installed (scripts/setup)";
+    old_ = RandomBytes(1 << 20, 1);
+    new_ = old_;
+    new_.insert(1000, RandomBytes(20000, 2));
+    for (std::size_t at = 50000; at < new_.size(); at += 100000) new_[at] ^= 0x11;
+    patch_ = PatchWithCli(old_, new_);
+  }
+
+  // The list of 2.0: f.bin bound to the new bytes, with one patch at `patchUrl` listed with
+  // `from` as its source and `listed` as its bytes; Config.ini at 1.0 and the old f.bin.
+  void Serve(const std::string& patchUrl, const std::string& from, const std::string& listed) {
+    UpdateList list("2.0");
+    list.File(Server().url("/f.bin"))
+        .Key("SIZE", std::to_string(new_.size()))
+        .Key("SHA256", Sha256Hex(new_));
+    const std::string n = "1_1=";
+    list.Line("PATCH" + n + patchUrl)
+        .Line("PATCHFROM" + n + Sha256Hex(from))
+        .Line("PATCHSIZE" + n + std::to_string(listed.size()))
+        .Line("PATCHSHA256" + n + Sha256Hex(listed));
+    Server().on("*", "/list.ini", Response{.body = list.Text()});
+    Server().on("HEAD", "/f.bin", Response{.body = new_});
+    Server().on("GET", "/f.bin", Response{.body = new_});
+    WriteConfig("/list.ini", "1.0");
+    WriteFile(app / "f.bin", old_);
+  }
+
+  std::string old_, new_, patch_;
+};
+
+const std::vector<std::string> kPatchOnly = {"HEAD /list.ini", "GET /list.ini", "HEAD /f.bin",
+                                             "GET /f.patch"};
+const std::vector<std::string> kWholeOnly = {"HEAD /list.ini", "GET /list.ini", "HEAD /f.bin",
+                                             "GET /f.bin"};
+const std::vector<std::string> kPatchThenWhole = {"HEAD /list.ini", "GET /list.ini", "HEAD /f.bin",
+                                                  "GET /f.patch", "GET /f.bin"};
+
+TEST_F(PatchedUpdateTest, APatchIsAppliedOrTheWholeFileComesInTheSameRun) {
+  std::string corrupt = patch_;
+  for (std::size_t i = 30; i < corrupt.size(); i += 61) corrupt[i] ^= 0x5a;
+  // Decodes to more than SIZEn: the new bytes and a megabyte more.
+  const std::string bomb = PatchWithCli(old_, new_ + RandomBytes(1 << 20, 3));
+  // Decodes to bytes of the listed size that are not the listed file.
+  std::string other = new_;
+  other[7] ^= 1;
+  const std::string wrongOutput = PatchWithCli(old_, other);
+  const struct {
+    const char* label;
+    std::string from;    // the listed source digest's bytes
+    std::string listed;  // the patch's bytes as the list describes them
+    Response get;        // what GET /f.patch answers
+    std::vector<std::string> requests;
+  } cases[] = {
+      {"applied", old_, patch_, Response{.body = patch_}, kPatchOnly},
+      {"a source that is not installed", "another file", patch_, Response{.body = patch_},
+       kWholeOnly},
+      {"a 404 patch", old_, patch_, Response{.status = 404, .reason = "Not Found"},
+       kPatchThenWhole},
+      {"a patch cut off", old_, patch_, Response{.body = patch_, .cutAfter = patch_.size() / 2},
+       kPatchThenWhole},
+      {"a patch of the wrong hash", old_, patch_ + "x", Response{.body = patch_ + "y"},
+       kPatchThenWhole},
+      {"a corrupt frame", old_, corrupt, Response{.body = corrupt}, kPatchThenWhole},
+      {"a frame that decodes past SIZEn", old_, bomb, Response{.body = bomb}, kPatchThenWhole},
+      {"a frame whose output hashes wrong", old_, wrongOutput, Response{.body = wrongOutput},
+       kPatchThenWhole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    StartClean();
+    Serve(Server().url("/f.patch"), c.from, c.listed);
+    Server().on("GET", "/f.patch", c.get);
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_TRUE(ReadFile(app / "f.bin") == new_);  // not printed: a megabyte
+    EXPECT_EQ(Server().requestLines(), c.requests);
+    EXPECT_FALSE(PathExists(app / "f.bin.patch"));
+    EXPECT_FALSE(PathExists(app / "f.bin.bak"));
+  }
+}
+
+// A patch behind two redirects is followed, as any bound download's body is.
+TEST_F(PatchedUpdateTest, APatchBehindRedirectsIsFollowed) {
+  Serve(Server().url("/f.patch"), old_, patch_);
+  Server().on(
+      "GET", "/f.patch",
+      Response{
+          .status = 302, .reason = "Found", .headers = {{"Location", Server().url("/moved")}}});
+  Server().on("GET", "/moved",
+              Response{.status = 301,
+                       .reason = "Moved Permanently",
+                       .headers = {{"Location", Server().url("/p/f.zst")}}});
+  Server().on("GET", "/p/f.zst", Response{.body = patch_});
+  Click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+  EXPECT_TRUE(ReadFile(app / "f.bin") == new_);
+  EXPECT_EQ(Server().requestLines(),
+            (std::vector<std::string>{"HEAD /list.ini", "GET /list.ini", "HEAD /f.bin",
+                                      "GET /f.patch", "GET /moved", "GET /p/f.zst"}));
+}
+
+// A patch cut off in a run whose whole file fails too is kept; the next run asks for its rest
+// and applies it.
+TEST_F(PatchedUpdateTest, ACutOffPatchIsResumedByTheNextRun) {
+  Serve(Server().url("/f.patch"), old_, patch_);
+  const std::size_t half = patch_.size() / 2;
+  Server().on("GET", "/f.patch", Response{.body = patch_, .cutAfter = half});
+  Server().on("GET", "/f.bin", Response{.status = 404, .reason = "Not Found"});
+  answerYes = false;
+  Click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{Question("f.bin")});
+  EXPECT_TRUE(ReadFile(app / "f.bin") == old_);
+  ASSERT_TRUE(PathExists(app / "f.bin.patch"));
+
+  StartClean();
+  RunIn(app.path());
+  Serve(Server().url("/f.patch"), old_, patch_);
+  Server().onRange("/f.patch", "bytes=" + std::to_string(half) + "-",
+                   Response{.status = 206,
+                            .reason = "Partial Content",
+                            .headers = {{"Content-Range", "bytes " + std::to_string(half) + "-" +
+                                                              std::to_string(patch_.size() - 1) +
+                                                              "/" + std::to_string(patch_.size())}},
+                            .body = patch_.substr(half)});
+  Click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+  EXPECT_TRUE(ReadFile(app / "f.bin") == new_);
+  EXPECT_EQ(Server().requestLines(), kPatchOnly);
+  EXPECT_EQ(Server().requests().back().header("Range"), "bytes=" + std::to_string(half) + "-");
+  EXPECT_FALSE(PathExists(app / "f.bin.patch"));
+}
+
+}  // namespace
+
+namespace {
+
+// 取消 while the patch is being decoded (NAME.bak is being written) stops the run there: the
+// installed file stays as it was, the whole file is never asked for, and no work file stays
+// but the patch's.
+TEST_F(PatchedUpdateTest, CancelDuringTheDecodeLeavesTheInstalledFile) {
+  // Large enough that the decode lasts many of the timer's ticks.
+  old_ = RandomBytes(std::size_t{96} << 20, 4);
+  new_ = old_;
+  new_.insert(4096, RandomBytes(65536, 5));
+  patch_ = PatchWithCli(old_, new_);
+  Serve(Server().url("/f.patch"), old_, patch_);
+  Server().on("GET", "/f.patch", Response{.body = patch_});
+  During([this] { return PathExists(app / "f.bin.bak"); }, [this] { Click(); });
+  Click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  EXPECT_TRUE(ReadFile(app / "f.bin") == old_);
+  EXPECT_EQ(Server().requestLines(), kPatchOnly);
+  EXPECT_FALSE(PathExists(app / "f.bin.bak"));
+}
+
+}  // namespace
