@@ -232,3 +232,28 @@ TEST_F(PatchedUpdateTest, TheRunAfterAKillDuringTheDecodeRepairs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The figures follow the bytes that move: "文档大小" and the overall total are the patch's size,
+// and the overall figure ends there.
+TEST_F(PatchedUpdateTest, TheFiguresShowThePatchsBytes) {
+  Serve(Server().url("/f.patch"), old_, patch_);
+  Server().on("GET", "/f.patch", Response{.body = patch_});
+  Click();
+  ASSERT_EQ(Messages(), std::vector<std::string>{kSuccess});
+  const auto size = static_cast<int64_t>(patch_.size());
+  int shown = 0;
+  for (const TProgressView& view : observer.views) {
+    if (view.FileName != "f.bin") continue;
+    ++shown;
+    EXPECT_EQ(view.FileSize, size);
+    EXPECT_EQ(view.RunTotal, size);
+    EXPECT_LE(view.Received, size);
+  }
+  EXPECT_GT(shown, 0);
+  ASSERT_FALSE(observer.views.empty());
+  EXPECT_EQ(observer.views.back().RunDone, size);
+}
+
+}  // namespace
