@@ -25,6 +25,7 @@ void CheckCombinations(TCommandLine& cl, bool relaunch) {
   const bool runs = cl.Mode == TRunMode::Start || cl.Mode == TRunMode::Quiet;
   if (cl.Yes && cl.Mode != TRunMode::Quiet) cl.Error = "--yes needs --quiet";
   if (cl.WaitPid && !runs) cl.Error = "--wait needs --start or --quiet";
+  if (cl.Json && cl.Mode != TRunMode::Check) cl.Error = "--json needs --check";
   if (relaunch && !runs) cl.Error = "--relaunch needs --start or --quiet";
   if (relaunch && cl.Relaunch.empty()) cl.Error = "--relaunch needs a command after --";
   if (!relaunch && !cl.Relaunch.empty()) cl.Error = "a command after -- needs --relaunch";
@@ -53,6 +54,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       SetMode(cl, TRunMode::Help, a);
     } else if (a == "--version") {
       SetMode(cl, TRunMode::Version, a);
+    } else if (a == "--json") {
+      cl.Json = true;
+    } else if (a == "--channel") {
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
+        cl.Error = "--channel needs a channel's name";
+      else if (SetMode(cl, TRunMode::Channel, a))
+        cl.Channel = args[++i];
     } else if (a == "--yes") {
       cl.Yes = true;
     } else if (a == "--relaunch") {
@@ -80,11 +88,15 @@ std::string RelaunchSetting(int code) {
 
 std::string Usage(const std::string& program) {
   return "Usage: " + program +
-         " [--check | --start | --quiet [--yes] | --rollback] [--wait PID]\n"
+         " [--check [--json] | --start | --quiet [--yes] | --rollback] [--wait PID]\n"
+         "       [--channel NAME]\n"
          "       [--relaunch -- COMMAND...]\n"
          "\n"
          "Without options the window opens and waits for a click on \"升级\".\n"
          "  --check          no window: say whether a newer version is listed\n"
+         "  --json           with --check: answer with one JSON object on standard output\n"
+         "  --channel NAME   follow channel NAME (stable: LISTADDRESS; another: [CHANNELS]\n"
+         "                   NAME of Config.ini), kept in Updater.ini; prints its address\n"
          "  --start          open the window and start the update at once\n"
          "  --quiet          no window: update unattended; messages go to standard error\n"
          "  --yes            with --quiet: go on past a file that failed (default: stop)\n"

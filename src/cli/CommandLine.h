@@ -11,6 +11,7 @@ enum class TRunMode {
   Check,     // no window: is there a newer version?
   Quiet,     // no window: the whole update, unattended
   Rollback,  // no window: puts back the previous copies a stopped run kept
+  Channel,   // no window: chooses the channel the installation follows
   Help,
   Version,
 };
@@ -32,6 +33,8 @@ struct TCommandLine {
   int64_t WaitPid = 0;  // --wait: swap nothing until this process has exited; 0 for none
   std::vector<std::string> Relaunch;  // --relaunch -- CMD...: started again once the run ends
   std::string Error;                  // not empty: bad usage, and why
+  bool Json = false;                  // --check answers with one JSON object
+  std::string Channel;                // --channel NAME
 };
 
 // What tells a relaunched command how the run ended: "UPDATER_EXIT=CODE", for its environment.

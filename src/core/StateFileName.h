@@ -21,8 +21,10 @@ inline constexpr const char* kLockFileName = ".updater.lock";
 // The installation's own settings (a proxy, a log, a CA file), which the administrator writes
 // and no release may replace, as one that lists Config.ini replaces the vendor's file.
 inline constexpr char kSettingsFileName[] = "Updater.ini";
+// Its new copy while --channel rewrites it.
+inline constexpr char kSettingsWorkFileName[] = "Updater.ini.new";
 
 // All of the above.
-inline constexpr std::array<const char*, 6> kOwnFileNames = {
-    kStateFileName,       kStateWorkFileName, kEntriesFileName,
-    kEntriesWorkFileName, kLockFileName,      kSettingsFileName};
+inline constexpr std::array<const char*, 7> kOwnFileNames = {
+    kStateFileName, kStateWorkFileName, kEntriesFileName,     kEntriesWorkFileName,
+    kLockFileName,  kSettingsFileName,  kSettingsWorkFileName};

@@ -7,6 +7,7 @@
 #include "engine/SavedList.h"
 #include "engine/UpdateRun.h"
 #include "engine/UpdateState.h"
+#include "trust/ListChannel.h"
 #include "trust/ListProduct.h"
 #include "trust/ListSignature.h"
 
@@ -36,7 +37,7 @@ bool TUpdateRun::DownloadList(const std::string& address) {
                                 ? std::string()
                                 : ListCutShort(file->Written(), IdHTTP->Response.ContentLength);
     if (!cut.empty() && Downloading)
-      throw EIdHTTPError(HideCredentials("GET " + address + ": " + cut));
+      throw EHttpError(HideCredentials("GET " + address + ": " + cut));
   } catch (const std::exception& e) {
     lastError_ = e.what();
     Log.Line(lastError_);
@@ -91,8 +92,11 @@ bool TUpdateRun::ListSignatureValid(const std::string& address) {
 }
 
 bool TUpdateRun::ListForThisProduct() {
-  const std::string why = ProductMismatch(
+  std::string why = ProductMismatch(
       trust_.product, ReadIniString(ini_, ListFile, "INFO", "PRODUCT"), trust_.SignedList());
+  if (why.empty())
+    why = ChannelMismatch(channel_, ReadIniString(ini_, ListFile, "INFO", "CHANNEL"),
+                          trust_.SignedList());
   if (why.empty()) return true;
   lastError_ = why;
   Log.Line(why);
@@ -112,7 +116,7 @@ bool TUpdateRun::ListForThisProduct() {
 // when the run has ended.
 bool TUpdateRun::ListFresh() {
   const TListFreshnessCheck fresh =
-      CheckSavedListFreshness(ini_, platform_.files, ListFile, place_.dir);
+      CheckSavedListFreshness(ini_, platform_.files, ListFile, place_.dir, channel_);
   if (!fresh.stateError.empty()) Log.Line(fresh.stateError);  // the run still goes on
   const TFreshness verdict = fresh.verdict.freshness;
   if (verdict == TFreshness::Fresh) return true;

@@ -11,7 +11,7 @@ TRunPlatform LinuxPlatform() {
   static TCurlClients http;
   static TPosixRunFiles files;
   static TQtEventPump events;
-  static TPosixSystem system;
+  static TPosixClock system;
   static TZstdPatchDecoder patches;
   return TRunPlatform{http, files, events, system, system, nullptr, &patches};
 }

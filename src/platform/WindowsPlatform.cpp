@@ -1,11 +1,11 @@
 // The Windows bindings, one of each for the whole program.
 #include "platform/WindowsPlatform.h"
 
-#include "platform/win32/IniText.h"
-#include "platform/win32/Win32EventPump.h"
-#include "platform/win32/Win32HttpClients.h"
-#include "platform/win32/Win32RunFiles.h"
-#include "platform/win32/Win32System.h"
+#include "platform/win32/files/IniText.h"
+#include "platform/win32/files/Win32RunFiles.h"
+#include "platform/win32/http/WinHttpClients.h"
+#include "platform/win32/process/Win32EventPump.h"
+#include "platform/win32/process/Win32ProcessWatch.h"
 #include "platform/zstd/PatchDecoder.h"
 
 TWin32System& WindowsSystem() {
@@ -14,7 +14,7 @@ TWin32System& WindowsSystem() {
 }
 
 TRunPlatform WindowsPlatform() {
-  static TWin32HttpClients http;
+  static TWinHttpClients http;
   static TWin32RunFiles files;
   static TWin32EventPump events;
   static TZstdPatchDecoder patches;

@@ -31,11 +31,11 @@ std::unique_ptr<TRunLock> TPosixRunFiles::Lock(const std::string& dir) {
 }
 
 std::unique_ptr<TWorkFile> TPosixRunFiles::Create(const std::string& path) {
-  return std::make_unique<TFileStream>(path);
+  return std::make_unique<TPosixWorkFile>(path);
 }
 
 std::unique_ptr<TWorkFile> TPosixRunFiles::Resume(const std::string& path, int64_t below) {
-  return TFileStream::Resume(path, below);
+  return TPosixWorkFile::Resume(path, below);
 }
 
 bool TPosixRunFiles::Delete(const std::string& path) {
