@@ -13,7 +13,7 @@
 
 namespace {
 
-using test_support::PatchWithCli;
+using test_support::MakePatch;
 using test_support::RandomBytes;
 
 // Decodes all of `patch` against `reference` into `out`; the number of slices it took.
@@ -28,13 +28,12 @@ int DecodeAll(std::string_view reference, std::string_view patch, TStream& out) 
 class PatchDecoder : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(std::filesystem::exists(test_support::kZstdPath))
-        << "zstd is not installed (scripts/setup)";
+    ASSERT_TRUE(test_support::CanMakePatches()) << "zstd is not installed (scripts/setup)";
     from_ = RandomBytes(3 << 20, 1);
     to_ = from_;
     to_.insert(4096, RandomBytes(65536, 2));  // an insertion near the start
     for (std::size_t at = 100000; at < to_.size(); at += 400000) to_[at] ^= 0x5a;  // some edits
-    patch_ = PatchWithCli(from_, to_);
+    patch_ = MakePatch(from_, to_);
   }
 
   std::string from_, to_, patch_;

@@ -3,6 +3,7 @@
 // cut off, of the wrong hash, corrupt, too long, decoding to other bytes) brings the whole file
 // in the same run, without a question. Each case ends with the right bytes installed and the
 // expected requests.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +17,7 @@
 #include "support/ZstdPatch.h"
 
 using test_support::kSuccess;
-using test_support::PatchWithCli;
+using test_support::MakePatch;
 using test_support::PathExists;
 using test_support::Question;
 using test_support::RandomBytes;
@@ -34,13 +35,12 @@ class PatchedUpdateTest : public RunTest {
  protected:
   void SetUp() override {
     RunTest::SetUp();
-    ASSERT_TRUE(std::filesystem::exists(test_support::kZstdPath))
-        << "zstd is not installed (scripts/setup)";
+    ASSERT_TRUE(test_support::CanMakePatches()) << "zstd is not installed (scripts/setup)";
     old_ = RandomBytes(1 << 20, 1);
     new_ = old_;
     new_.insert(1000, RandomBytes(20000, 2));
     for (std::size_t at = 50000; at < new_.size(); at += 100000) new_[at] ^= 0x11;
-    patch_ = PatchWithCli(old_, new_);
+    patch_ = MakePatch(old_, new_);
   }
 
   // The list of 2.0: f.bin bound to the new bytes, with one patch at `patchUrl` listed with
@@ -58,7 +58,9 @@ class PatchedUpdateTest : public RunTest {
     Server().on("*", "/list.ini", Response{.body = list.Text()});
     Server().on("HEAD", "/f.bin", Response{.body = new_});
     Server().on("GET", "/f.bin", Response{.body = new_});
-    WriteConfig("/list.ini", "1.0");
+    WriteFile(app / "Config.ini", "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") +
+                                      "\nLOGFILE=run.log\n[INFO]\nVERSION=1.0\n");
+    test_support::RemoveFile(app / "run.log");
     WriteFile(app / "f.bin", old_);
   }
 
@@ -76,31 +78,33 @@ TEST_F(PatchedUpdateTest, APatchIsAppliedOrTheWholeFileComesInTheSameRun) {
   std::string corrupt = patch_;
   for (std::size_t i = 30; i < corrupt.size(); i += 61) corrupt[i] ^= 0x5a;
   // Decodes to more than SIZEn: the new bytes and a megabyte more.
-  const std::string bomb = PatchWithCli(old_, new_ + RandomBytes(1 << 20, 3));
+  const std::string bomb = MakePatch(old_, new_ + RandomBytes(1 << 20, 3));
   // Decodes to bytes of the listed size that are not the listed file.
   std::string other = new_;
   other[7] ^= 1;
-  const std::string wrongOutput = PatchWithCli(old_, other);
+  const std::string wrongOutput = MakePatch(old_, other);
   const struct {
     const char* label;
     std::string from;    // the listed source digest's bytes
     std::string listed;  // the patch's bytes as the list describes them
     Response get;        // what GET /f.patch answers
     std::vector<std::string> requests;
+    bool patched;  // the log says "patch", else "whole"
   } cases[] = {
-      {"applied", old_, patch_, Response{.body = patch_}, kPatchOnly},
+      {"applied", old_, patch_, Response{.body = patch_}, kPatchOnly, true},
       {"a source that is not installed", "another file", patch_, Response{.body = patch_},
-       kWholeOnly},
-      {"a 404 patch", old_, patch_, Response{.status = 404, .reason = "Not Found"},
-       kPatchThenWhole},
+       kWholeOnly, false},
+      {"a 404 patch", old_, patch_, Response{.status = 404, .reason = "Not Found"}, kPatchThenWhole,
+       false},
       {"a patch cut off", old_, patch_, Response{.body = patch_, .cutAfter = patch_.size() / 2},
-       kPatchThenWhole},
+       kPatchThenWhole, false},
       {"a patch of the wrong hash", old_, patch_ + "x", Response{.body = patch_ + "y"},
-       kPatchThenWhole},
-      {"a corrupt frame", old_, corrupt, Response{.body = corrupt}, kPatchThenWhole},
-      {"a frame that decodes past SIZEn", old_, bomb, Response{.body = bomb}, kPatchThenWhole},
+       kPatchThenWhole, false},
+      {"a corrupt frame", old_, corrupt, Response{.body = corrupt}, kPatchThenWhole, false},
+      {"a frame that decodes past SIZEn", old_, bomb, Response{.body = bomb}, kPatchThenWhole,
+       false},
       {"a frame whose output hashes wrong", old_, wrongOutput, Response{.body = wrongOutput},
-       kPatchThenWhole},
+       kPatchThenWhole, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -113,6 +117,10 @@ TEST_F(PatchedUpdateTest, APatchIsAppliedOrTheWholeFileComesInTheSameRun) {
     EXPECT_EQ(Server().requestLines(), c.requests);
     EXPECT_FALSE(PathExists(app / "f.bin.patch"));
     EXPECT_FALSE(PathExists(app / "f.bin.bak"));
+    const std::string moved =
+        c.patched ? "f.bin: patch, " + std::to_string(patch_.size()) + " bytes moved"
+                  : "f.bin: whole, " + std::to_string(new_.size()) + " bytes moved";
+    EXPECT_THAT(ReadFile(app / "run.log"), testing::HasSubstr(moved));
   }
 }
 
@@ -179,7 +187,7 @@ TEST_F(PatchedUpdateTest, CancelDuringTheDecodeLeavesTheInstalledFile) {
   old_ = RandomBytes(std::size_t{96} << 20, 4);
   new_ = old_;
   new_.insert(4096, RandomBytes(65536, 5));
-  patch_ = PatchWithCli(old_, new_);
+  patch_ = MakePatch(old_, new_);
   Serve(Server().url("/f.patch"), old_, patch_);
   Server().on("GET", "/f.patch", Response{.body = patch_});
   During([this] { return PathExists(app / "f.bin.bak"); }, [this] { Click(); });
@@ -188,6 +196,64 @@ TEST_F(PatchedUpdateTest, CancelDuringTheDecodeLeavesTheInstalledFile) {
   EXPECT_TRUE(ReadFile(app / "f.bin") == old_);
   EXPECT_EQ(Server().requestLines(), kPatchOnly);
   EXPECT_FALSE(PathExists(app / "f.bin.bak"));
+}
+
+}  // namespace
+
+namespace {
+
+// What a kill in the middle of a decode leaves (NAME.bak written part way, the whole patch in
+// NAME.patch, a foreign NAME.patch of another release) is repaired by the next run: the patch
+// is fetched and applied again, and nothing of the earlier run's work stays.
+TEST_F(PatchedUpdateTest, TheRunAfterAKillDuringTheDecodeRepairs) {
+  const struct {
+    const char* label;
+    std::string bak;    // what the killed run left in f.bin.bak
+    std::string patch;  // and in f.bin.patch
+  } cases[] = {
+      {"the output half written, the patch whole", new_.substr(0, new_.size() / 2), patch_},
+      {"the output begun, another release's patch", new_.substr(0, 100), RandomBytes(5000, 7)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    StartClean();
+    RunIn(app.path());
+    Serve(Server().url("/f.patch"), old_, patch_);
+    Server().on("GET", "/f.patch", Response{.body = patch_});
+    WriteFile(app / "f.bin.bak", c.bak);
+    WriteFile(app / "f.bin.patch", c.patch);
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_TRUE(ReadFile(app / "f.bin") == new_);
+    EXPECT_EQ(Server().requestLines(), kPatchOnly);
+    EXPECT_FALSE(PathExists(app / "f.bin.bak"));
+    EXPECT_FALSE(PathExists(app / "f.bin.patch"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The figures follow the bytes that move: "文档大小" and the overall total are the patch's size,
+// and the overall figure ends there.
+TEST_F(PatchedUpdateTest, TheFiguresShowThePatchsBytes) {
+  Serve(Server().url("/f.patch"), old_, patch_);
+  Server().on("GET", "/f.patch", Response{.body = patch_});
+  Click();
+  ASSERT_EQ(Messages(), std::vector<std::string>{kSuccess});
+  const auto size = static_cast<int64_t>(patch_.size());
+  int shown = 0;
+  for (const TProgressView& view : observer.views) {
+    if (view.FileName != "f.bin") continue;
+    ++shown;
+    EXPECT_EQ(view.FileSize, size);
+    EXPECT_EQ(view.RunTotal, size);
+    EXPECT_LE(view.Received, size);
+  }
+  EXPECT_GT(shown, 0);
+  ASSERT_FALSE(observer.views.empty());
+  EXPECT_EQ(observer.views.back().RunDone, size);
 }
 
 }  // namespace

@@ -103,21 +103,3 @@ void TDownloadPass::LogMoved(const TDownloadFileInfo& entry, const char* how, in
   if (entry.TempFile() == entry.PatchFile()) return;  // the patch's own download: said after
   run_.Log.Line(entry.FileName() + ": " + how + ", " + std::to_string(bytes) + " bytes moved");
 }
-
-// A patch cut off by an earlier run is continued only when its note says it is of the patch
-// chosen now; any other NAME.patch goes.
-void TUpdateRun::SortOutCutOffPatches() {
-  for (const auto& entry : FileList) {
-    if (entry->Patches().empty() || !entry->Prepare(place_.dir)) continue;
-    const std::string path = entry->PatchFile();
-    if (!platform_.files.Exists(path)) continue;
-    if (entry->Patch())
-      if (const auto file = platform_.files.Resume(path, entry->Patch()->check.size))
-        if (NotedFor(*file, entry->Patch()->check)) {
-          resumable_.insert(entry->FileName() + ".patch");
-          continue;
-        }
-    if (platform_.files.Delete(path))
-      Log.Line("removed " + entry->FileName() + ".patch: no beginning of the patch chosen now");
-  }
-}

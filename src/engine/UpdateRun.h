@@ -147,7 +147,7 @@ class TUpdateRun {
   // cut-off downloads may be continued; removes any other of them.
   void RecordEntries();
   void SortOutCutOff(const TRecordedEntry& entry, const TRecordedEntry* before);
-  void SortOutCutOffPatches();
+  void SortOutCutOffPatches(const TRunRecord* earlier);
   // Marks the record: the release is in place. False when that cannot be written.
   bool RecordLanded();
   // Removes the work files a release that landed whole left behind (after a kill between

@@ -1,15 +1,22 @@
 #pragma once
-// Patches made as a vendor makes them, with the real `zstd --patch-from` (Debian's zstd), and
-// the random bytes they are made of.
+// Patches made as a vendor makes them: on Linux with the real `zstd --patch-from` (Debian's
+// zstd), under Wine, where that program does not run, with the same libzstd call it makes (the
+// installed file as the reference prefix, long distance matching, a window that covers it).
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <random>
 #include <string>
 
-#include "support/RunProgram.h"
 #include "support/TempDir.h"
+#ifdef _WIN32
+#define ZSTD_STATIC_LINKING_ONLY
+#include <zstd.h>
+#else
+#include "support/RunProgram.h"
+#endif
 
 namespace test_support {
-
-inline const std::string kZstdPath = "/usr/bin/zstd";
 
 // `n` bytes no compressor can shrink, the same for the same `seed`.
 inline std::string RandomBytes(std::size_t n, unsigned seed) {
@@ -19,8 +26,35 @@ inline std::string RandomBytes(std::size_t n, unsigned seed) {
   return s;
 }
 
+#ifdef _WIN32
+inline bool CanMakePatches() {
+  return true;
+}
+
+// `to` as a patch from `from`; empty, with a failed expectation, when libzstd fails.
+inline std::string MakePatch(const std::string& from, const std::string& to) {
+  std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> ctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  int windowLog = 10;
+  while (windowLog < 31 && (std::size_t{1} << windowLog) < std::max(from.size(), to.size()))
+    ++windowLog;
+  ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_windowLog, windowLog + 1 > 31 ? 31 : windowLog + 1);
+  ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_enableLongDistanceMatching, 1);
+  ZSTD_CCtx_refPrefix(ctx.get(), from.data(), from.size());
+  std::string out(ZSTD_compressBound(to.size()), '\0');
+  const std::size_t n = ZSTD_compress2(ctx.get(), out.data(), out.size(), to.data(), to.size());
+  EXPECT_FALSE(ZSTD_isError(n)) << ZSTD_getErrorName(n);
+  out.resize(ZSTD_isError(n) ? 0 : n);
+  return out;
+}
+#else
+inline const std::string kZstdPath = "/usr/bin/zstd";
+
+inline bool CanMakePatches() {
+  return std::filesystem::exists(kZstdPath);
+}
+
 // `to` as a patch from `from`; empty, with a failed expectation, when zstd fails.
-inline std::string PatchWithCli(const std::string& from, const std::string& to) {
+inline std::string MakePatch(const std::string& from, const std::string& to) {
   const TempDir dir;
   WriteFile(dir / "old", from);
   WriteFile(dir / "new", to);
@@ -29,5 +63,6 @@ inline std::string PatchWithCli(const std::string& from, const std::string& to) 
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   return ReadFile(dir / "new.zst");
 }
+#endif
 
 }  // namespace test_support
