@@ -22,7 +22,17 @@ inline constexpr const char* kLockFileName = ".updater.lock";
 // and no release may replace, as one that lists Config.ini replaces the vendor's file.
 inline constexpr char kSettingsFileName[] = "Updater.ini";
 
+// What the server said of the saved list (its ETag and Last-Modified) and the digest of the
+// copy they describe, so that an unattended check asks for the list only if it changed.
+inline constexpr char kValidatorsFileName[] = ".updater-validators";
+inline constexpr char kValidatorsWorkFileName[] = ".updater-validators.new";
+
+// When the last check asked with --if-older-than succeeded, and what it answered.
+inline constexpr char kCheckFileName[] = ".updater-check";
+inline constexpr char kCheckWorkFileName[] = ".updater-check.new";
+
 // All of the above.
-inline constexpr std::array<const char*, 6> kOwnFileNames = {
-    kStateFileName,       kStateWorkFileName, kEntriesFileName,
-    kEntriesWorkFileName, kLockFileName,      kSettingsFileName};
+inline constexpr std::array<const char*, 10> kOwnFileNames = {
+    kStateFileName, kStateWorkFileName, kEntriesFileName,    kEntriesWorkFileName,
+    kLockFileName,  kSettingsFileName,  kValidatorsFileName, kValidatorsWorkFileName,
+    kCheckFileName, kCheckWorkFileName};

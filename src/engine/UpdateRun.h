@@ -22,6 +22,7 @@
 
 class TDownloadPass;
 class TSizeQueries;
+struct TSavedListCopy;
 
 // How often a transfer's progress reaches the screen: smooth to the eye, and a small part
 // of a run of many small files.
@@ -120,6 +121,12 @@ class TUpdateRun {
   bool ListFresh();
   // After the wait for the application, the entries it may have changed are fetched again.
   bool FetchChangedAfterWait(TDownloads& downloads);
+  // The list's GET with the saved copy's validators: true with the list in `to` (the server's
+  // new one, or on a 304 the saved copy it still describes); false when the saved copy is not
+  // that one and the list must be fetched whole. Throws as Get does.
+  bool GetListUnlessUnchanged(const std::string& address, TStream& to, const TSavedListCopy& saved);
+  // Records what the server said of the list just taken, for the next unattended check.
+  void RememberListValidators();
   // Why a list of `got` bytes is not whole, or empty when it is.
   std::string ListCutShort(int64_t got, int64_t announced) const;
   // Swaps entry `index` in, or asks whether to go on without it; false to stop the run.
@@ -163,6 +170,11 @@ class TUpdateRun {
   uint32_t shownTick_ = 0;         // when the progress was last reported
   TSizeQueries* sizer_ = nullptr;  // the files' size queries, while they run
   bool checkOnly_ = false;
+  // The server answered 304: the saved copy is this run's list.
+  bool listUnchanged_ = false;
+  // What the list's response said of it, for the next check.
+  std::string listETag_;
+  std::string listLastModified_;
   bool unattended_ = false;
   int64_t waitPid_ = 0;
   std::unique_ptr<TWatchedProcess> host_;  // the process waitPid_ named when it was set
