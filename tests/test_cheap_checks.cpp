@@ -125,12 +125,16 @@ TEST_F(CheapCheckTest, UnattendedRunsAskForTheListOnlyIfItChanged) {
        Mode::Check,
        {byTag, plain},
        TRunOutcome::UpdateAvailable},
-      {"changed on disk at the same length: 304, then fetched whole", kETag, "",
+      {"changed on disk at the same length: 304, then fetched whole",
+       kETag,
+       "",
        [](CheapCheckTest& t) {
          std::string forged = t.list;
          WriteFile(t.app / "list.ini", forged.replace(forged.find("/a.bin"), 6, "/e.bin"));
        },
-       Mode::Check, {{kETag, ""}, plain}, TRunOutcome::UpdateAvailable},
+       Mode::Check,
+       {{kETag, ""}, plain},
+       TRunOutcome::UpdateAvailable},
       {"the saved copy removed: no validators",
        kETag,
        kLastModified,

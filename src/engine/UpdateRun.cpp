@@ -82,7 +82,10 @@ void TUpdateRun::DoUpdate() {
     RemoveLeftovers(checkOnly_);
     return End(TRunOutcome::UpToDate, "没有发现新版本");
   }
-  if (checkOnly_) return End(TRunOutcome::UpdateAvailable);
+  if (checkOnly_) {
+    if (wantNotes_) notes_ = FetchReleaseNotes();
+    return End(TRunOutcome::UpdateAvailable);
+  }
   BuildFileList();
   if (closeRequested_) return End(TRunOutcome::Cancelled);
   if (FileList.empty()) {

@@ -13,6 +13,7 @@
 #include "core/RunProgress.h"
 #include "engine/DownloadFileInfo.h"
 #include "engine/NetworkSettings.h"
+#include "engine/ReleaseNotes.h"
 #include "engine/RunIni.h"
 #include "engine/RunLog.h"
 #include "engine/RunObserver.h"
@@ -67,6 +68,10 @@ class TUpdateRun {
 
   // Ends the run after the version check, as a check from the command line asks.
   void SetCheckOnly(bool on) { checkOnly_ = on; }
+  // With SetCheckOnly: a check that finds a newer version fetches the release's notes too.
+  void SetWantNotes(bool on) { wantNotes_ = on; }
+  // The notes the last check fetched, or why it could not.
+  const TReleaseNotes& Notes() const { return notes_; }
   // Nobody is there to cancel: a request that receives nothing for a while fails.
   void SetUnattended(bool on) { unattended_ = on; }
   // No file is swapped in before process `pid` (the application) has ended; 0 for none. The
@@ -112,6 +117,8 @@ class TUpdateRun {
  private:
   friend class TDownloadPass;
 
+  // The notes that the saved list names, fetched and checked.
+  TReleaseNotes FetchReleaseNotes();
   // The list's trust and network settings, the list, its signature and its freshness; false
   // when the run has ended.
   bool FetchList(const std::string& address);
@@ -170,6 +177,8 @@ class TUpdateRun {
   uint32_t shownTick_ = 0;         // when the progress was last reported
   TSizeQueries* sizer_ = nullptr;  // the files' size queries, while they run
   bool checkOnly_ = false;
+  bool wantNotes_ = false;
+  TReleaseNotes notes_;
   // The server answered 304: the saved copy is this run's list.
   bool listUnchanged_ = false;
   // What the list's response said of it, for the next check.

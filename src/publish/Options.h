@@ -15,6 +15,9 @@ struct TOptions {
   std::vector<std::string> publicKeys;    // with --config: its PUBLICKEY, key lines or .pub files
   std::optional<std::string> product;     // the list's [INFO] PRODUCT, and the config's PRODUCT
   std::optional<std::int64_t> published;  // PUBLISHED instead of now: seconds since 1970, UTC
+  std::optional<std::string> notes;       // the release's notes, a UTF-8 text file
+  std::optional<std::string>
+      notesUrl;  // where they are served; the base URL and their name if absent
   std::string dir;
   bool help = false;
 };

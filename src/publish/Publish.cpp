@@ -8,6 +8,7 @@
 #include "core/Utf8Path.h"
 #include "publish/IniFiles.h"
 #include "publish/ListText.h"
+#include "publish/NotesInfo.h"
 #include "publish/Output.h"
 #include "publish/PreviousList.h"
 #include "publish/PublishTime.h"
@@ -100,7 +101,7 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messa
   std::vector<TListEntry> entries;
   for (const TReleaseFile& file : files) entries.push_back(Describe(file, configText));
   const std::vector<std::string> toUpload = PlaceEntries(entries, previous, options.baseUrl);
-  const std::string list = ListText(options.version, product, dates, entries);
+  const std::string list = ListText(options.version, product, dates, entries, NotesInfo(options));
 
   if (configText) ReplaceWholeFile(configPath, *configText);
   if (options.output)
