@@ -54,6 +54,10 @@ bool TUpdateRun::GetListUnlessUnchanged(const std::string& address, TStream& to,
 void TUpdateRun::RememberListValidators() {
   if (listUnchanged_) return;  // the record already describes this copy
   try {
+    // A server without validators leaves none to keep, and an old record would only cost the
+    // next check a 304 it cannot use.
+    if (listETag_.empty() && listLastModified_.empty())
+      return KeepListValidators(platform_.files, place_.dir, ListFile, {}, {}, {});
     const std::optional<std::string> bytes = platform_.files.ReadSmallFile(ListFile, kMaxListSize);
     if (bytes)
       KeepListValidators(platform_.files, place_.dir, ListFile, listETag_, listLastModified_,
