@@ -11,7 +11,7 @@ namespace {
 // The request's validators last only for the one GET.
 class TValidatorsScope {
  public:
-  TValidatorsScope(TIdHTTPRequest& request, const TListValidators& v) : request_(request) {
+  TValidatorsScope(THttpRequestSettings& request, const TListValidators& v) : request_(request) {
     request_.IfNoneMatch = v.etag;
     request_.IfModifiedSince = v.lastModified;
   }
@@ -23,7 +23,7 @@ class TValidatorsScope {
   TValidatorsScope& operator=(const TValidatorsScope&) = delete;
 
  private:
-  TIdHTTPRequest& request_;
+  THttpRequestSettings& request_;
 };
 
 }  // namespace
@@ -34,7 +34,7 @@ bool TUpdateRun::GetListUnlessUnchanged(const std::string& address, TStream& to,
     const TValidatorsScope scope(IdHTTP->Request, saved.validators);
     IdHTTP->Get(address, to);
     return true;  // changed: the new list is in `to`
-  } catch (const EIdHTTPError&) {
+  } catch (const EHttpError&) {
     if (IdHTTP->Response.ResponseCode != 304 || !Downloading) throw;
   }
   // Only the copy the validators describe is the list the server still has; one changed on

@@ -15,7 +15,8 @@ inline bool FitsHeaderValue(std::string_view value) {
 }
 
 // "If-None-Match: ..." and "If-Modified-Since: ..." as `request` asks for them; none for a HEAD.
-inline std::vector<std::string> ConditionalHeaderLines(const TIdHTTPRequest& request, bool head) {
+inline std::vector<std::string> ConditionalHeaderLines(const THttpRequestSettings& request,
+                                                       bool head) {
   std::vector<std::string> lines;
   if (head) return lines;
   if (FitsHeaderValue(request.IfNoneMatch))

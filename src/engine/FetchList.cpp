@@ -15,7 +15,7 @@ bool TUpdateRun::FetchList(const std::string& address) {
   // Only a signed list is checked before use, so only it may come from elsewhere.
   IdHTTP->HandleRedirects = trust_.SignedList();
   Log.Line("run started, list " + HideCredentials(address));
-  if (network_.proxy.kind != TIdHTTPProxy::TKind::Environment) Log.Line(DescribeProxy(network_));
+  if (network_.proxy.kind != THttpProxy::TKind::Environment) Log.Line(DescribeProxy(network_));
   observer_.ListAddress(address);
   if (!CheckList(address)) {
     if (!Downloading)

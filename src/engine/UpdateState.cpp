@@ -8,14 +8,18 @@
 #include "core/IniFile.h"
 #include "core/ListDate.h"
 #include "core/StateFileName.h"
+#include "core/StateLines.h"
 #include "engine/RunFiles.h"
 
 namespace {
 
-constexpr std::string_view kPrefix = "PUBLISHED=";
+// More than its few lines ever hold: a longer file is not one of ours.
+constexpr std::size_t kMaxStateSize = 1024;
 
-// More than the one line ever holds: a longer file is not one of ours.
-constexpr std::size_t kMaxStateSize = 256;
+// Each channel has its own newest list: one taken from beta does not make stable's look old.
+std::string PublishedKey(const std::string& channel) {
+  return channel == kDefaultChannel ? "PUBLISHED" : "PUBLISHED." + channel;
+}
 
 // The value of an [INFO] key of the list; nothing when the key is absent. An empty value is
 // given, and is no date.
@@ -34,26 +38,37 @@ std::int64_t Now() {
 
 }  // namespace
 
-std::optional<std::int64_t> ReadNewestPublished(TRunFiles& files, const std::string& appPath) {
+std::optional<std::string> ReadStateValue(TRunFiles& files, const std::string& appPath,
+                                          const std::string& key) {
   const std::optional<std::string> text =
       files.ReadSmallFile(appPath + kStateFileName, kMaxStateSize);
-  if (!text || !text->starts_with(kPrefix) || !text->ends_with('\n')) return std::nullopt;
-  std::string_view value(*text);
-  value.remove_prefix(kPrefix.size());
-  value.remove_suffix(1);
-  return ParseListDate(value);
+  return text ? StateValue(*text, key) : std::nullopt;
 }
 
-void WriteNewestPublished(TRunFiles& files, const std::string& appPath, std::int64_t published) {
-  const std::string line = std::string(kPrefix) + FormatListDate(published) + "\n";
-  files.WriteWhole(appPath + kStateFileName, appPath + kStateWorkFileName, line);
+void WriteStateValue(TRunFiles& files, const std::string& appPath, const std::string& key,
+                     const std::string& value) {
+  const std::string text =
+      files.ReadSmallFile(appPath + kStateFileName, kMaxStateSize).value_or(std::string());
+  files.WriteWhole(appPath + kStateFileName, appPath + kStateWorkFileName,
+                   WithStateValue(text, key, value));
+}
+
+std::optional<std::int64_t> ReadNewestPublished(TRunFiles& files, const std::string& appPath,
+                                                const std::string& channel) {
+  const std::optional<std::string> value = ReadStateValue(files, appPath, PublishedKey(channel));
+  return value ? ParseListDate(*value) : std::nullopt;
+}
+
+void WriteNewestPublished(TRunFiles& files, const std::string& appPath, std::int64_t published,
+                          const std::string& channel) {
+  WriteStateValue(files, appPath, PublishedKey(channel), FormatListDate(published));
 }
 
 TListFreshnessCheck CheckSavedListFreshness(const TIniSource& ini, TRunFiles& files,
-                                            const std::string& listFile,
-                                            const std::string& appPath) {
+                                            const std::string& listFile, const std::string& appPath,
+                                            const std::string& channel) {
   const TMemIniFile list(ini, listFile);
-  const std::optional<std::int64_t> seen = ReadNewestPublished(files, appPath);
+  const std::optional<std::int64_t> seen = ReadNewestPublished(files, appPath, channel);
   TListFreshnessCheck check;
   check.verdict =
       JudgeFreshness(InfoValue(list, "PUBLISHED"), InfoValue(list, "EXPIRES"), seen, Now());
@@ -61,7 +76,7 @@ TListFreshnessCheck CheckSavedListFreshness(const TIniSource& ini, TRunFiles& fi
   if (check.verdict.freshness != TFreshness::Fresh || !published || (seen && *seen >= *published))
     return check;
   try {
-    WriteNewestPublished(files, appPath, *published);
+    WriteNewestPublished(files, appPath, *published, channel);
   } catch (const EFileError& e) {
     check.stateError = e.what();
   }

@@ -1,11 +1,14 @@
 #pragma once
 // What the updater remembers between runs, in the application directory: the newest PUBLISHED
-// of any update list it has verified, so that an older signed list is never taken again. The
-// file (kStateFileName) holds one line, "PUBLISHED=2026-12-16T10:00:00Z".
+// of any update list it has verified, so that an older signed list is never taken again, and the
+// installation's rollout share. The file (kStateFileName) holds lines such as
+// "PUBLISHED=2026-12-16T10:00:00Z" (a channel other than stable: "PUBLISHED.beta=...") and
+// "SHARE=0.123456789".
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "core/Channel.h"
 #include "core/ListFreshness.h"
 
 class TIniSource;
@@ -13,10 +16,17 @@ class TRunFiles;
 
 // The recorded date. Nothing when the file is missing, not a regular file of its own (a
 // symlink is not followed), or does not hold that one line: "none seen".
-std::optional<std::int64_t> ReadNewestPublished(TRunFiles& files, const std::string& appPath);
+std::optional<std::int64_t> ReadNewestPublished(TRunFiles& files, const std::string& appPath,
+                                                const std::string& channel = kDefaultChannel);
 // Records `published` as a new file renamed over the state file, never written through
 // whatever held the name. Throws EFileError with the path and the system's reason.
-void WriteNewestPublished(TRunFiles& files, const std::string& appPath, std::int64_t published);
+void WriteNewestPublished(TRunFiles& files, const std::string& appPath, std::int64_t published,
+                          const std::string& channel = kDefaultChannel);
+// One line of the state, by the same rules; WriteStateValue keeps every other line.
+std::optional<std::string> ReadStateValue(TRunFiles& files, const std::string& appPath,
+                                          const std::string& key);
+void WriteStateValue(TRunFiles& files, const std::string& appPath, const std::string& key,
+                     const std::string& value);
 
 struct TListFreshnessCheck {
   TFreshnessVerdict verdict;
@@ -26,5 +36,5 @@ struct TListFreshnessCheck {
 // Judges the saved, verified list `listFile` against the state and the system clock, and when
 // it is fresh and newer than the state, raises the state to its PUBLISHED.
 TListFreshnessCheck CheckSavedListFreshness(const TIniSource& ini, TRunFiles& files,
-                                            const std::string& listFile,
-                                            const std::string& appPath);
+                                            const std::string& listFile, const std::string& appPath,
+                                            const std::string& channel = kDefaultChannel);
