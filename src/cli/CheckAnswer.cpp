@@ -1,5 +1,7 @@
 #include "cli/CheckAnswer.h"
 
+#include <cstdio>
+
 #include "core/GlobalFunction.h"
 #include "core/IniFile.h"
 #include "core/JsonText.h"
@@ -55,11 +57,26 @@ std::optional<std::string> Given(std::string value) {
   return value.empty() ? std::nullopt : std::optional(std::move(value));
 }
 
+// The release's notes after the version line; notes that could not be had are named on
+// standard error instead.
+std::string NotesText(const TUpdateRun& run) {
+  const TReleaseNotes& notes = run.Notes();
+  if (!notes.listed) return {};
+  if (!notes.error.empty()) {
+    std::fprintf(stderr, "notes not shown: %s\n", notes.error.c_str());
+    std::fflush(stderr);
+    return {};
+  }
+  if (notes.text.empty() || notes.text.ends_with('\n')) return notes.text;
+  return notes.text + '\n';
+}
+
 }  // namespace
 
-std::string CheckLines(const TUpdateRun& run) {
+std::string CheckLines(const TUpdateRun& run, bool withNotes) {
   const std::string version = run.GetVersion(run.ListFile);
-  if (run.Outcome() == TRunOutcome::UpdateAvailable) return "update available: " + version + "\n";
+  if (run.Outcome() == TRunOutcome::UpdateAvailable)
+    return "update available: " + version + "\n" + (withNotes ? NotesText(run) : "");
   if (run.Outcome() != TRunOutcome::UpToDate) return {};
   if (!run.Rollout().Waits()) return "up to date\n";
   return "up to date\n" + RolloutLine(version, run.Rollout());

@@ -6,8 +6,9 @@
 class TIniSource;
 class TUpdateRun;
 
-// "update available: V", or "up to date" and, while a rollout has not reached this installation,
-// a second line saying when it will; nothing after a failure.
-std::string CheckLines(const TUpdateRun& run);
-// The JSON object, on one line; `ini` and `files` read the saved list and the installed files.
+// "update available: V" and, `withNotes`, the release's notes after it; or "up to date" and,
+// while a rollout has not reached this installation, a second line saying when it will;
+// nothing after a failure.
+std::string CheckLines(const TUpdateRun& run, bool withNotes);
+// The JSON object, on one line; `ini` reads the saved list.
 std::string CheckJson(const TUpdateRun& run, const TIniSource& ini);

@@ -31,6 +31,10 @@ struct TCommandLine {
   TRunMode Mode = TRunMode::Window;
   bool Yes = false;     // --quiet answers the question "是" instead of "否"
   int64_t WaitPid = 0;  // --wait: swap nothing until this process has exited; 0 for none
+  bool Notes = false;   // --check prints the release's notes after the version line
+  // --if-older-than: a check within this many hours of the last successful one asks the
+  // server nothing; 0 for none.
+  int64_t IfOlderThanHours = 0;
   std::vector<std::string> Relaunch;  // --relaunch -- CMD...: started again once the run ends
   std::string Error;                  // not empty: bad usage, and why
   bool Json = false;                  // --check answers with one JSON object

@@ -24,7 +24,17 @@ inline constexpr char kSettingsFileName[] = "Updater.ini";
 // Its new copy while --channel rewrites it.
 inline constexpr char kSettingsWorkFileName[] = "Updater.ini.new";
 
+// What the server said of the saved list (its ETag and Last-Modified) and the digest of the
+// copy they describe, so that an unattended check asks for the list only if it changed.
+inline constexpr char kValidatorsFileName[] = ".updater-validators";
+inline constexpr char kValidatorsWorkFileName[] = ".updater-validators.new";
+
+// When the last check asked with --if-older-than succeeded, and what it answered.
+inline constexpr char kCheckFileName[] = ".updater-check";
+inline constexpr char kCheckWorkFileName[] = ".updater-check.new";
+
 // All of the above.
-inline constexpr std::array<const char*, 7> kOwnFileNames = {
-    kStateFileName, kStateWorkFileName, kEntriesFileName,     kEntriesWorkFileName,
-    kLockFileName,  kSettingsFileName,  kSettingsWorkFileName};
+inline constexpr std::array<const char*, 11> kOwnFileNames = {
+    kStateFileName,          kStateWorkFileName, kEntriesFileName,      kEntriesWorkFileName,
+    kLockFileName,           kSettingsFileName,  kSettingsWorkFileName, kValidatorsFileName,
+    kValidatorsWorkFileName, kCheckFileName,     kCheckWorkFileName};

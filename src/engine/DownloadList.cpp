@@ -4,6 +4,7 @@
 #include "core/HideCredentials.h"
 #include "core/IniFile.h"
 #include "core/WholeDownload.h"
+#include "engine/ListValidators.h"
 #include "engine/SavedList.h"
 #include "engine/UpdateRun.h"
 #include "engine/UpdateState.h"
@@ -20,22 +21,31 @@ bool TUpdateRun::DownloadList(const std::string& address) {
     ListFile.clear();  // no list of this run is kept anywhere
     return false;
   }
+  // Read before the copy gives way to the new one: an unattended check may take it again.
+  const std::optional<TSavedListCopy> saved =
+      unattended_ ? ReadSavedListCopy(platform_.files, place_.dir, ListFile, kMaxListSize)
+                  : std::nullopt;
+  listUnchanged_ = false;
   // A failure here leaves the run and is shown with path and reason.
   const std::unique_ptr<TWorkFile> file = platform_.files.Create(ListFile);
   progress_.StartList();
   bool ok = true;
   try {
     TCappedStream capped(*file, kMaxListSize);  // a list without end never fills the disk
-    IdHTTP->Get(address, capped);
-    file->Drain();  // the list is read from disk next
+    if (!saved || !GetListUnlessUnchanged(address, capped, *saved)) IdHTTP->Get(address, capped);
+    file->Drain();                      // the list is read from disk next
+    listETag_ = IdHTTP->Response.ETag;  // the signature's request comes next
+    listLastModified_ = IdHTTP->Response.LastModified;
     Log.Line("GET " + address + ": " + IdHTTP->Response.ResponseText + ", " +
-             std::to_string(file->Written()) + " bytes");
+             std::to_string(file->Written()) + " bytes" +
+             (listUnchanged_ ? " of the saved copy" : ""));
     // A list cut short reads as a release without its last entries. After a cancel the check
     // goes on with what arrived; the run stops at the first file. A list without content
     // arrived whole, empty: it names no newer version.
-    const std::string cut = CarriesNoBody(IdHTTP->Response.ResponseCode)
-                                ? std::string()
-                                : ListCutShort(file->Written(), IdHTTP->Response.ContentLength);
+    const std::string cut =
+        CarriesNoBody(IdHTTP->Response.ResponseCode)
+            ? std::string()
+            : ListCutShort(file->Written(), listUnchanged_ ? -1 : IdHTTP->Response.ContentLength);
     if (!cut.empty() && Downloading)
       throw EHttpError(HideCredentials("GET " + address + ": " + cut));
   } catch (const std::exception& e) {

@@ -39,5 +39,8 @@ bool TUpdateRun::FetchList(const std::string& address) {
     return false;
   }
   // Before its dates count: a list for another product must not raise this one's state.
-  return ListForThisProduct() && (!trust_.SignedList() || ListFresh());
+  if (!ListForThisProduct() || (trust_.SignedList() && !ListFresh())) return false;
+  // The window asks for the list as it always has; only the unattended modes ask if it changed.
+  if (unattended_) RememberListValidators();
+  return true;
 }

@@ -25,6 +25,10 @@ struct THttpRequestSettings {
   std::string UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
   // Above 0, a GET asks for the body from this byte on ("Range: bytes=N-").
   int64_t RangeFrom = 0;
+  // Not empty: a GET asks for the body only when it changed since ("If-None-Match: ...",
+  // "If-Modified-Since: ..."); an unchanged one is answered 304 with no body.
+  std::string IfNoneMatch;
+  std::string IfModifiedSince;
 };
 
 // Where a client's requests go.
@@ -44,6 +48,8 @@ struct THttpResponseInfo {
   long ResponseCode = 0;
   std::string ResponseText;  // the status line, e.g. "HTTP/1.1 404 Not Found"
   std::string ContentRange;  // the value of Content-Range, when the response had one
+  std::string ETag;          // the value of ETag, when the response had one
+  std::string LastModified;  // the value of Last-Modified, when the response had one
 };
 
 class THttpClient {

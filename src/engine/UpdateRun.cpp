@@ -92,6 +92,7 @@ void TUpdateRun::DoUpdate() {
   }
   if (checkOnly_) {
     PlanDownload();
+    if (wantNotes_) notes_ = FetchReleaseNotes();
     return End(TRunOutcome::UpdateAvailable);
   }
   BuildFileList();

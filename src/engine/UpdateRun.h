@@ -15,6 +15,7 @@
 #include "core/RunProgress.h"
 #include "engine/DownloadFileInfo.h"
 #include "engine/NetworkSettings.h"
+#include "engine/ReleaseNotes.h"
 #include "engine/RunIni.h"
 #include "engine/RunLog.h"
 #include "engine/RunObserver.h"
@@ -24,6 +25,7 @@
 
 class TDownloadPass;
 class TSizeQueries;
+struct TSavedListCopy;
 
 // How often a transfer's progress reaches the screen: smooth to the eye, and a small part
 // of a run of many small files.
@@ -68,6 +70,10 @@ class TUpdateRun {
 
   // Ends the run after the version check, as a check from the command line asks.
   void SetCheckOnly(bool on) { checkOnly_ = on; }
+  // With SetCheckOnly: a check that finds a newer version fetches the release's notes too.
+  void SetWantNotes(bool on) { wantNotes_ = on; }
+  // The notes the last check fetched, or why it could not.
+  const TReleaseNotes& Notes() const { return notes_; }
   // Nobody is there to cancel: a request that receives nothing for a while fails.
   void SetUnattended(bool on) { unattended_ = on; }
   // No file is swapped in before process `pid` (the application) has ended; 0 for none. The
@@ -126,6 +132,8 @@ class TUpdateRun {
  private:
   friend class TDownloadPass;
 
+  // The notes that the saved list names, fetched and checked.
+  TReleaseNotes FetchReleaseNotes();
   // The list's trust and network settings, the list, its signature and its freshness; false
   // when the run has ended.
   bool FetchList(const std::string& address);
@@ -137,6 +145,12 @@ class TUpdateRun {
   bool RolloutHolds();
   // After the wait for the application, the entries it may have changed are fetched again.
   bool FetchChangedAfterWait(TDownloads& downloads);
+  // The list's GET with the saved copy's validators: true with the list in `to` (the server's
+  // new one, or on a 304 the saved copy it still describes); false when the saved copy is not
+  // that one and the list must be fetched whole. Throws as Get does.
+  bool GetListUnlessUnchanged(const std::string& address, TStream& to, const TSavedListCopy& saved);
+  // Records what the server said of the list just taken, for the next unattended check.
+  void RememberListValidators();
   // Why a list of `got` bytes is not whole, or empty when it is.
   std::string ListCutShort(int64_t got, int64_t announced) const;
   // Swaps entry `index` in, or asks whether to go on without it; false to stop the run.
@@ -181,6 +195,13 @@ class TUpdateRun {
   uint32_t shownTick_ = 0;         // when the progress was last reported
   TSizeQueries* sizer_ = nullptr;  // the files' size queries, while they run
   bool checkOnly_ = false;
+  bool wantNotes_ = false;
+  TReleaseNotes notes_;
+  // The server answered 304: the saved copy is this run's list.
+  bool listUnchanged_ = false;
+  // What the list's response said of it, for the next check.
+  std::string listETag_;
+  std::string listLastModified_;
   bool unattended_ = false;
   int64_t waitPid_ = 0;
   std::unique_ptr<TWatchedProcess> host_;  // the process waitPid_ named when it was set

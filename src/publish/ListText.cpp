@@ -20,12 +20,13 @@ std::string PatchLines(const std::string& n, const std::vector<TListPatch>& patc
 }  // namespace
 
 std::string ListText(const std::string& version, const std::string& product,
-                     const TListDates& dates,
-                     const std::vector<TListEntry>& entries) {
+                     const TListDates& dates, const std::vector<TListEntry>& entries,
+                     const std::vector<std::pair<std::string, std::string>>& moreInfo) {
   std::string text = "[INFO]\nVERSION=" + version + "\n";
   if (!product.empty()) text += "PRODUCT=" + product + "\n";
   text += "PUBLISHED=" + FormatListDate(dates.published) + "\n";
   if (dates.expires) text += "EXPIRES=" + FormatListDate(*dates.expires) + "\n";
+  for (const auto& [key, value] : moreInfo) text += key + "=" + value + "\n";
   text += "\n[UPDATEFILE]\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const TListEntry& entry = entries[i];

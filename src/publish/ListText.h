@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "trust/Sha256.h"
@@ -30,8 +31,9 @@ struct TListDates {
   std::optional<std::int64_t> expires;
 };
 
-// [INFO] VERSION, PRODUCT (unless empty), PUBLISHED and EXPIRES, then FILEn, VERSIONn, SIZEn
-// and SHA256n for each entry in the given order, each followed by its patches' keys.
+// [INFO] VERSION, PRODUCT (unless empty), PUBLISHED and EXPIRES and then `moreInfo` in its
+// order, then FILEn, VERSIONn, SIZEn and SHA256n for each entry in the given order, each
+// followed by its patches' keys.
 std::string ListText(const std::string& version, const std::string& product,
-                     const TListDates& dates,
-                     const std::vector<TListEntry>& entries);
+                     const TListDates& dates, const std::vector<TListEntry>& entries,
+                     const std::vector<std::pair<std::string, std::string>>& moreInfo = {});

@@ -47,6 +47,11 @@ std::string CheckedBaseUrl(std::string url) {
   return url;
 }
 
+void CheckNotesUrl(const std::string& url) {
+  if (const std::string problem = BaseUrlProblem(url); !problem.empty())
+    throw ERefusal("--notes-url \"" + url + "\" " + problem);
+}
+
 // Ten years: a list meant to last longer is better left without an expiry.
 constexpr int kMaxExpiresDays = 3650;
 
@@ -99,7 +104,7 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     const bool takesValue = arg == "--version" || arg == "--base-url" || arg == "--previous" ||
                             arg == "--config" || arg == "-o" || arg == "--expires" ||
                             arg == "--public-key" || arg == "--product" || arg == "--published" ||
-                            arg == "--patch-from";
+                            arg == "--patch-from" || arg == "--notes" || arg == "--notes-url";
     if (!takesValue) {
       if (arg.starts_with('-') && arg != "-") throw ERefusal("unknown option " + arg);
       positional.push_back(arg);
@@ -120,6 +125,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     if (arg == "--public-key") options.publicKeys.push_back(value);  // repeated: every key
     if (arg == "--patch-from") options.patchFrom.push_back(value);   // repeated: each release
     if (arg == "--product") Take(options.product, options.product.has_value(), arg, value);
+    if (arg == "--notes") Take(options.notes, options.notes.has_value(), arg, value);
+    if (arg == "--notes-url") Take(options.notesUrl, options.notesUrl.has_value(), arg, value);
     if (arg == "--published") {
       if (options.published) throw ERefusal("option --published is given twice");
       options.published = CheckedDate(value);
@@ -138,6 +145,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
     throw ERefusal("--patch-from is given " + std::to_string(options.patchFrom.size()) +
                    " times, but the updater reads at most " + std::to_string(kMaxPatchesPerFile) +
                    " patches of a file");
+  if (options.notesUrl && !options.notes) throw ERefusal("--notes-url needs --notes");
+  if (options.notesUrl) CheckNotesUrl(*options.notesUrl);
   CheckVersion(options.version);
   if (options.product) CheckProduct(*options.product);
   if (options.rollout.minVersion && !SurvivesIniValue(*options.rollout.minVersion))
@@ -153,7 +162,7 @@ std::string UsageText() {
   std::string text = R"(Usage: updater-publish --version V --base-url URL [--previous OLD_LIST]
                         [--expires DAYS] [--published DATE] [--product NAME]
                         [--config CONFIG.INI [--public-key KEY]...] [--patch-from OLD_DIR]...
-                        [-o FILE] DIR
+                        [-o FILE] [--notes FILE [--notes-url URL]] DIR
 
 Writes the update list for the release in DIR: [INFO] VERSION (V), PRODUCT (when the release
 names one) and PUBLISHED (now, UTC), then every regular file in DIR, in byte order of their
@@ -194,6 +203,10 @@ have taken already, and one past its EXPIRES.
                      size is left out, and so are files over 2 GiB and what in OLD is not a
                      regular file (links are not followed). Repeat it for older releases, up to
                      8; what was made and the bytes saved are printed
+  --notes FILE       the release's notes, plain UTF-8 text of at most 64 KiB: adds [INFO]
+                     NOTES (their URL), NOTESSIZE and NOTESSHA256; upload FILE there
+                     before the list. "updater --check --notes" prints them
+  --notes-url URL    where FILE is served; without it, URL followed by FILE's name
   -o FILE            where to write the list (replaced if it exists); standard output if absent
 
 Nothing is written, and the exit status is 1, when DIR holds a subdirectory or something

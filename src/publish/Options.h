@@ -21,6 +21,9 @@ struct TOptions {
   std::optional<std::string> product;     // the list's [INFO] PRODUCT, and the config's PRODUCT
   std::optional<std::int64_t> published;  // PUBLISHED instead of now: seconds since 1970, UTC
   std::vector<std::string> patchFrom;     // previous releases' installed trees, newest first
+  std::optional<std::string> notes;       // the release's notes, a UTF-8 text file
+  std::optional<std::string>
+      notesUrl;  // where they are served; the base URL and their name if absent
   std::string dir;
   bool help = false;
   TRolloutOptions rollout;

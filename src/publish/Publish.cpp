@@ -8,6 +8,7 @@
 #include "core/Utf8Path.h"
 #include "publish/IniFiles.h"
 #include "publish/ListText.h"
+#include "publish/NotesInfo.h"
 #include "publish/Output.h"
 #include "publish/Patches.h"
 #include "publish/PreviousList.h"
@@ -107,8 +108,9 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messa
   const std::vector<std::string> toUpload = PlaceEntries(entries, previous, options.baseUrl);
   const std::vector<std::string> patches = MakePatches(
       {options.patchFrom, options.dir, options.baseUrl, &configText}, files, entries, messages);
-  const std::string list = WithInfoLines(ListText(options.version, product, dates, entries),
-                                         RolloutInfoLines(options.rollout));
+  const std::string list =
+      WithInfoLines(ListText(options.version, product, dates, entries, NotesInfo(options)),
+                    RolloutInfoLines(options.rollout));
 
   if (configText) ReplaceWholeFile(configPath, *configText);
   if (options.output)

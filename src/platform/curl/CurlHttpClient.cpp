@@ -20,6 +20,7 @@
 #include "core/RedirectPolicy.h"
 #include "core/UrlParts.h"
 #include "core/WorkPace.h"
+#include "engine/ConditionalRequest.h"
 #include "platform/curl/CurlHolder.h"
 #include "platform/curl/CurlLoop.h"
 #include "platform/posix/Ticks.h"
@@ -102,6 +103,8 @@ struct TCurlHttpClient::Transfer {
   bool redirect = false;  // the final response is a redirect to follow
   int64_t contentLength = -1;
   std::string contentRange;
+  std::string etag;
+  std::string lastModified;
   bool refused = false;   // a final response that is not a plain 2xx: its body is never read
   bool accepted = false;  // a GET's final response is a plain 2xx: its body is coming
   bool begun = false;     // the work-begin event has fired
@@ -133,7 +136,9 @@ struct TCurlHttpClient::Transfer {
     return maxRate > 0 && received * 1000 > maxRate * int64_t{GetTickCount() - startTick};
   }
   bool HasNews() const { return (accepted && !begun) || received > pace.Reported() || Stalled(); }
-  THttpResponseInfo Summary() const { return {contentLength, status, statusLine, contentRange}; }
+  THttpResponseInfo Summary() const {
+    return {contentLength, status, statusLine, contentRange, etag, lastModified};
+  }
 };
 
 void TCurlHttpClient::Transfer::OnFinalHeaders() {
@@ -154,6 +159,12 @@ void TCurlHttpClient::Transfer::OnHeaderLine(std::string_view line) {
     locationValue.clear();
     contentLength = -1;
     contentRange.clear();
+    etag.clear();
+    lastModified.clear();
+  } else if (StartsWithIgnoringAsciiCase(line, "ETag:")) {
+    etag = std::string(Trim(line.substr(5), kBlanksAndLineEnds));
+  } else if (StartsWithIgnoringAsciiCase(line, "Last-Modified:")) {
+    lastModified = std::string(Trim(line.substr(14), kBlanksAndLineEnds));
   } else if (StartsWithIgnoringAsciiCase(line, "Content-Range:")) {
     contentRange = std::string(Trim(line.substr(14), kBlanksAndLineEnds));
   } else if (StartsWithIgnoringAsciiCase(line, "Content-Length:")) {
@@ -231,9 +242,12 @@ void TCurlHttpClient::Interrupt() {
 
 void TCurlHttpClient::Configure(Transfer& t, const std::string& url, bool head) {
   CURL* c = curl_->handle();
-  const std::string headers[] = {"Content-Type: " + Request.ContentType,
-                                 "Accept: " + Request.Accept, "User-Agent: " + Request.UserAgent};
-  curl_->setHeaders(headers, std::size(headers));
+  std::vector<std::string> headers = {"Content-Type: " + Request.ContentType,
+                                      "Accept: " + Request.Accept,
+                                      "User-Agent: " + Request.UserAgent};
+  for (std::string& line : ConditionalHeaderLines(Request, head))
+    headers.push_back(std::move(line));
+  curl_->setHeaders(headers.data(), headers.size());
   // The fragment is the reader's alone: never sent, whatever the client would do with it.
   const std::string sent = RequestUrl(WithoutFragment(url));
   curl_easy_setopt(c, CURLOPT_URL, sent.c_str());  // libcurl keeps its own copy

@@ -6,6 +6,7 @@
 #include "core/HttpFailureText.h"
 #include "core/RedirectPolicy.h"
 #include "core/WorkPace.h"
+#include "engine/ConditionalRequest.h"
 #include "platform/win32/http/RedirectTarget.h"
 #include "platform/win32/system/Utf16.h"
 
@@ -53,11 +54,13 @@ win32::THttpSettings TWinHttpClient::Settings() const {
   return s;
 }
 
-win32::TRequestExtras TWinHttpClient::Extras(const std::shared_ptr<TBodyQueue>& queue) const {
+win32::TRequestExtras TWinHttpClient::Extras(const std::shared_ptr<TBodyQueue>& queue,
+                                             bool head) const {
   std::string headers = "Accept: " + Request.Accept + "\r\n";
   if (!Request.ContentType.empty()) headers += "Content-Type: " + Request.ContentType + "\r\n";
   if (Request.RangeFrom > 0)
     headers += "Range: bytes=" + std::to_string(Request.RangeFrom) + "-\r\n";
+  for (const std::string& line : ConditionalHeaderLines(Request, head)) headers += line + "\r\n";
   return {Utf8ToUtf16(headers),
           [queue](const win32::THttpResponse& response) { queue->PutResponse(response); }};
 }
@@ -129,6 +132,8 @@ void TWinHttpClient::Deliver(TTransfer& t, TStream* stream) {
     Response.ResponseText = response->statusLine;
     Response.ContentLength = response->contentLength;
     Response.ContentRange = response->contentRange;
+    Response.ETag = response->etag;
+    Response.LastModified = response->lastModified;
   }
   if (stream && t.response && Accepted(*t.response) && !t.begun) {
     t.begun = true;
@@ -176,7 +181,8 @@ std::optional<std::string> TWinHttpClient::PerformOnce(const std::string& url, T
     queue_ = queue;
     current_ = client;
   }
-  std::thread worker([client, queue, url, extras = Extras(queue), body = stream != nullptr] {
+  std::thread worker([client, queue, url, extras = Extras(queue, !stream),
+                      body = stream != nullptr] {
     queue->PutEnd(body
                       ? client->Get(
                             url, [queue](std::string_view block) { return queue->PutBlock(block); },

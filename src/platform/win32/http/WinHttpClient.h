@@ -33,7 +33,7 @@ class TWinHttpClient : public THttpClient {
   win32::THttpSettings Settings() const;
   std::shared_ptr<const win32::TWinHttpSession> Session(const TTransfer& t) const;
   std::shared_ptr<const win32::TWinHttpSession> SessionPickedByScript(const TTransfer& t) const;
-  win32::TRequestExtras Extras(const std::shared_ptr<TBodyQueue>& queue) const;
+  win32::TRequestExtras Extras(const std::shared_ptr<TBodyQueue>& queue, bool head) const;
 
   std::shared_ptr<TSessionSource> sessions_;
   bool disconnect_ = false;

@@ -107,6 +107,8 @@ THttpResponse ReadResponse(HINTERNET request) {
   response.contentLength = ParseLength(Utf16ToUtf8(Header(request, WINHTTP_QUERY_CONTENT_LENGTH)));
   response.location = Utf16ToUtf8(Header(request, WINHTTP_QUERY_LOCATION));
   response.contentRange = Utf16ToUtf8(Header(request, WINHTTP_QUERY_CONTENT_RANGE));
+  response.etag = Utf16ToUtf8(Header(request, WINHTTP_QUERY_ETAG));
+  response.lastModified = Utf16ToUtf8(Header(request, WINHTTP_QUERY_LAST_MODIFIED));
   return response;
 }
 

@@ -17,6 +17,8 @@ struct THttpResponse {
   long long contentLength = -1;  // -1 when absent or not a number
   std::string location;          // of a redirect that was not followed
   std::string contentRange;      // the value of Content-Range, when there was one
+  std::string etag;              // the value of ETag, when there was one
+  std::string lastModified;      // the value of Last-Modified, when there was one
 };
 
 enum class THttpOutcome {
