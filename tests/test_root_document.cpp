@@ -80,7 +80,9 @@ TEST_F(RootDocumentTest, OnlyAWholeRootParses) {
     TRootDocument root;
     const minisign::TResult r = ParseRootDocument(c.text, root);
     EXPECT_EQ(r.Ok(), c.parses) << r.reason;
-    if (!c.parses) EXPECT_NE(r.reason.find("root document: "), std::string::npos) << r.reason;
+    if (!c.parses) {
+      EXPECT_NE(r.reason.find("root document: "), std::string::npos) << r.reason;
+    }
   }
   TRootDocument root;
   ASSERT_TRUE(ParseRootDocument(Root(), root).Ok());
