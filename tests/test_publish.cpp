@@ -735,7 +735,7 @@ TEST_F(PublishTest, HelpNamesEveryOption) {
   const auto r = Publish({"--help"}, work_.path());
   EXPECT_EQ(r.exitCode, 0);
   for (const char* option : {"--version", "--base-url", "--previous", "--config", "-o", "--expires",
-                             "--public-key", "--product", "--published"})
+                             "--public-key", "--product", "--published", "--patch-from"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

@@ -47,6 +47,11 @@ std::string CheckedBaseUrl(std::string url) {
   return url;
 }
 
+void CheckNotesUrl(const std::string& url) {
+  if (const std::string problem = BaseUrlProblem(url); !problem.empty())
+    throw ERefusal("--notes-url \"" + url + "\" " + problem);
+}
+
 // Ten years: a list meant to last longer is better left without an expiry.
 constexpr int kMaxExpiresDays = 3650;
 
@@ -73,6 +78,15 @@ void Take(T& slot, bool given, std::string_view name, const std::string& value) 
   slot = value;
 }
 
+// --raise-rollout rewrites one list: nothing of a release may come with it.
+void CheckRaise(const TOptions& options, bool releaseGiven) {
+  const TRolloutOptions& r = options.rollout;
+  const bool keys = r.channel || r.hours || r.percent || r.critical || r.minVersion;
+  if (releaseGiven || keys || options.previousList || options.config || options.expiresDays ||
+      !options.publicKeys.empty() || options.product || options.published)
+    throw ERefusal("--raise-rollout P OLD_LIST takes no release and no other option but -o");
+}
+
 }  // namespace
 
 TOptions ParseOptions(const std::vector<std::string>& args) {
@@ -86,9 +100,11 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       options.help = true;
       return options;
     }
+    if (TakeRolloutOption(args, i, options.rollout, options.raise)) continue;
     const bool takesValue = arg == "--version" || arg == "--base-url" || arg == "--previous" ||
                             arg == "--config" || arg == "-o" || arg == "--expires" ||
-                            arg == "--public-key" || arg == "--product" || arg == "--published";
+                            arg == "--public-key" || arg == "--product" || arg == "--published" ||
+                            arg == "--patch-from" || arg == "--notes" || arg == "--notes-url";
     if (!takesValue) {
       if (arg.starts_with('-') && arg != "-") throw ERefusal("unknown option " + arg);
       positional.push_back(arg);
@@ -107,28 +123,46 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       options.expiresDays = CheckedDays(value);
     }
     if (arg == "--public-key") options.publicKeys.push_back(value);  // repeated: every key
+    if (arg == "--patch-from") options.patchFrom.push_back(value);   // repeated: each release
     if (arg == "--product") Take(options.product, options.product.has_value(), arg, value);
+    if (arg == "--notes") Take(options.notes, options.notes.has_value(), arg, value);
+    if (arg == "--notes-url") Take(options.notesUrl, options.notesUrl.has_value(), arg, value);
     if (arg == "--published") {
       if (options.published) throw ERefusal("option --published is given twice");
       options.published = CheckedDate(value);
     }
+  }
+  if (options.raise) {
+    CheckRaise(options, haveVersion || haveUrl || !positional.empty());
+    return options;
   }
   if (!haveVersion) throw ERefusal("--version is required");
   if (!haveUrl) throw ERefusal("--base-url is required");
   if (positional.size() != 1) throw ERefusal("give exactly one release directory");
   if (!options.publicKeys.empty() && !options.config)
     throw ERefusal("--public-key is written into the release's Config.ini: it needs --config");
+  if (options.patchFrom.size() > static_cast<std::size_t>(kMaxPatchesPerFile))
+    throw ERefusal("--patch-from is given " + std::to_string(options.patchFrom.size()) +
+                   " times, but the updater reads at most " + std::to_string(kMaxPatchesPerFile) +
+                   " patches of a file");
+  if (options.notesUrl && !options.notes) throw ERefusal("--notes-url needs --notes");
+  if (options.notesUrl) CheckNotesUrl(*options.notesUrl);
   CheckVersion(options.version);
   if (options.product) CheckProduct(*options.product);
+  if (options.rollout.minVersion && !SurvivesIniValue(*options.rollout.minVersion))
+    throw ERefusal("--min-version \"" + *options.rollout.minVersion +
+                   "\" cannot be a version: it must be non-empty, without line breaks, outer "
+                   "blanks or outer quotes");
   options.baseUrl = CheckedBaseUrl(options.baseUrl);
   options.dir = positional[0];
   return options;
 }
 
 std::string UsageText() {
-  return R"(Usage: updater-publish --version V --base-url URL [--previous OLD_LIST]
+  std::string text = R"(Usage: updater-publish --version V --base-url URL [--previous OLD_LIST]
                         [--expires DAYS] [--published DATE] [--product NAME]
-                        [--config CONFIG.INI [--public-key KEY]...] [-o FILE] DIR
+                        [--config CONFIG.INI [--public-key KEY]...] [--patch-from OLD_DIR]...
+                        [-o FILE] [--notes FILE [--notes-url URL]] DIR
 
 Writes the update list for the release in DIR: [INFO] VERSION (V), PRODUCT (when the release
 names one) and PUBLISHED (now, UTC), then every regular file in DIR, in byte order of their
@@ -161,6 +195,18 @@ have taken already, and one past its EXPIRES.
                      release's Config.ini's PRODUCT, if any. Installations whose Config.ini
                      names a product take only lists of that product: with one key for
                      several products, a signature alone does not tell them apart
+  --patch-from OLD   OLD is the installed tree of a previous release: for each file of DIR
+                     that OLD holds with other content, a patch NAME.from-SHA256.zst (SHA256:
+                     the hex digest of OLD's file) is written into DIR and listed as PATCHn_k,
+                     PATCHFROMn_k, PATCHSIZEn_k and PATCHSHA256n_k; installations holding that
+                     file download the patch instead of the file. A patch over half its file's
+                     size is left out, and so are files over 2 GiB and what in OLD is not a
+                     regular file (links are not followed). Repeat it for older releases, up to
+                     8; what was made and the bytes saved are printed
+  --notes FILE       the release's notes, plain UTF-8 text of at most 64 KiB: adds [INFO]
+                     NOTES (their URL), NOTESSIZE and NOTESSHA256; upload FILE there
+                     before the list. "updater --check --notes" prints them
+  --notes-url URL    where FILE is served; without it, URL followed by FILE's name
   -o FILE            where to write the list (replaced if it exists); standard output if absent
 
 Nothing is written, and the exit status is 1, when DIR holds a subdirectory or something
@@ -171,4 +217,5 @@ files (NAME.bak, NAME.del) or with the list's own name, or more than 256 files. 
 --config, a warning is printed when DIR holds no Config.ini whose VERSION is V: installations
 would then never record the update and download it again on every run.
 )";
+  return text + RolloutUsage();
 }

@@ -8,9 +8,12 @@
 #include "core/Utf8Path.h"
 #include "publish/IniFiles.h"
 #include "publish/ListText.h"
+#include "publish/NotesInfo.h"
 #include "publish/Output.h"
+#include "publish/Patches.h"
 #include "publish/PreviousList.h"
 #include "publish/PublishTime.h"
+#include "publish/RaiseRollout.h"
 #include "publish/Refusal.h"
 #include "publish/Release.h"
 #include "publish/ReleaseConfig.h"
@@ -45,10 +48,10 @@ TListEntry Describe(const TReleaseFile& file, const std::optional<std::string>& 
   if (configText && file.name == kConfigName) {
     TSha256 hash;
     hash.Update(configText->data(), configText->size());
-    return {file.name, {}, static_cast<std::int64_t>(configText->size()), hash.Final()};
+    return {file.name, {}, static_cast<std::int64_t>(configText->size()), hash.Final(), {}};
   }
   const TFileDigest digest = DigestFile(file.path);
-  return {file.name, {}, digest.size, digest.sha256};
+  return {file.name, {}, digest.size, digest.sha256, {}};
 }
 
 // Each entry's URL: the previous list's for a file it had with this size and hash, else one
@@ -67,7 +70,8 @@ std::vector<std::string> PlaceEntries(std::vector<TListEntry>& entries,
   return toUpload;
 }
 
-void ReportUploads(const std::vector<std::string>& toUpload, std::size_t files,
+void ReportUploads(const std::vector<std::string>& toUpload,
+                   const std::vector<std::string>& patches, std::size_t files,
                    const TPreviousList& previous, const std::string& baseUrl,
                    std::ostream& messages) {
   const std::string since = " since " + previous.Version() + " (" + previous.Path() + ")";
@@ -78,21 +82,23 @@ void ReportUploads(const std::vector<std::string>& toUpload, std::size_t files,
   messages << "updater-publish: " << toUpload.size() << " of " << files << " files changed" << since
            << "; upload these to " << baseUrl << " before the list (the others keep their URLs):\n";
   for (const std::string& name : toUpload) messages << "  " << name << "\n";
+  for (const std::string& name : patches) messages << "  " << name << "\n";
 }
 
 }  // namespace
 
 void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messages) {
+  if (options.raise) return RaiseRollout(options, listOut, messages);
   std::optional<TPreviousList> previous;
   if (options.previousList) previous.emplace(*options.previousList, options.version);
   CheckOutput(options.output, options.dir);
+  CheckPatchSources(options.patchFrom);
   const std::string configPath = Utf8String(Utf8Path(options.dir) / kConfigName);
   const std::string product =
       ReleaseProduct(options.product, options.config ? *options.config : configPath);
   std::optional<std::string> configText;
   if (options.config)
-    configText =
-        ReleaseConfigText(*options.config, options.version, options.publicKeys, product);
+    configText = ReleaseConfigText(*options.config, options.version, options.publicKeys, product);
   const std::vector<TReleaseFile> files =
       ScanRelease(options.dir, configText ? kConfigName : "", ListName(options.output));
   const TListDates dates = ListDates(options, previous);
@@ -100,7 +106,11 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messa
   std::vector<TListEntry> entries;
   for (const TReleaseFile& file : files) entries.push_back(Describe(file, configText));
   const std::vector<std::string> toUpload = PlaceEntries(entries, previous, options.baseUrl);
-  const std::string list = ListText(options.version, product, dates, entries);
+  const std::vector<std::string> patches = MakePatches(
+      {options.patchFrom, options.dir, options.baseUrl, &configText}, files, entries, messages);
+  const std::string list =
+      WithInfoLines(ListText(options.version, product, dates, entries, NotesInfo(options)),
+                    RolloutInfoLines(options.rollout));
 
   if (configText) ReplaceWholeFile(configPath, *configText);
   if (options.output)
@@ -112,5 +122,6 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messa
              << " whose [INFO] VERSION is " << options.version
              << ": installations will never record this update and will download it again on "
                 "every run; add one, or use --config\n";
-  if (previous) ReportUploads(toUpload, entries.size(), *previous, options.baseUrl, messages);
+  if (previous)
+    ReportUploads(toUpload, patches, entries.size(), *previous, options.baseUrl, messages);
 }

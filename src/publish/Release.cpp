@@ -8,6 +8,7 @@
 #include "core/GlobalFunction.h"
 #include "core/StateFileName.h"
 #include "core/Utf8Path.h"
+#include "publish/PatchName.h"
 #include "publish/Refusal.h"
 #include "publish/UrlName.h"
 #include "publish/Utf8Names.h"
@@ -71,6 +72,8 @@ std::vector<TReleaseFile> ScanRelease(const std::string& dir, const std::string&
 
   std::set<std::string> names;
   for (const TReleaseFile& file : files) names.insert(file.name);
+  // Patches an earlier --patch-from wrote here go up with the release, but are none of its files.
+  std::erase_if(files, [&](const TReleaseFile& file) { return IsPatchOfAny(file.name, names); });
   for (const TReleaseFile& file : files) {
     if (const std::string problem = NameProblem(file.name, names, listName); !problem.empty())
       problems += "\n  \"" + file.name + "\": " + problem;
