@@ -33,8 +33,14 @@ inline constexpr char kValidatorsWorkFileName[] = ".updater-validators.new";
 inline constexpr char kCheckFileName[] = ".updater-check";
 inline constexpr char kCheckWorkFileName[] = ".updater-check.new";
 
+// The newest root of trust this installation verified, and its new copy: an entry of either
+// name could set the chain back.
+inline constexpr char kRootFileName[] = ".updater-root";
+inline constexpr char kRootWorkFileName[] = ".updater-root.new";
+
 // All of the above.
-inline constexpr std::array<const char*, 11> kOwnFileNames = {
+inline constexpr std::array<const char*, 13> kOwnFileNames = {
     kStateFileName,          kStateWorkFileName, kEntriesFileName,      kEntriesWorkFileName,
     kLockFileName,           kSettingsFileName,  kSettingsWorkFileName, kValidatorsFileName,
-    kValidatorsWorkFileName, kCheckFileName,     kCheckWorkFileName};
+    kValidatorsWorkFileName, kCheckFileName,     kCheckWorkFileName,    kRootFileName,
+    kRootWorkFileName};

@@ -35,3 +35,25 @@ std::string WithStateValue(std::string_view text, std::string_view key, std::str
   const std::size_t end = lines.find('\n', at) + 1;
   return std::string(lines.substr(0, at)) + line + std::string(lines.substr(end));
 }
+
+std::string WithoutStateValue(std::string_view text, std::string_view key) {
+  const std::string_view lines = WholeLines(text);
+  const std::size_t at = LineOf(lines, key);
+  if (at == std::string_view::npos) return std::string(lines);
+  const std::size_t end = lines.find('\n', at) + 1;
+  return std::string(lines.substr(0, at)) + std::string(lines.substr(end));
+}
+
+std::string WithoutStateKeys(std::string_view text, std::string_view key) {
+  const std::string_view lines = WholeLines(text);
+  std::string kept;
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t end = lines.find('\n', at) + 1;
+    const std::string_view line = lines.substr(at, end - at);
+    const std::string_view rest = line.starts_with(key) ? line.substr(key.size()) : line;
+    const bool named = line.starts_with(key) && (rest.starts_with('=') || rest.starts_with('.'));
+    if (!named) kept += line;
+    at = end;
+  }
+  return kept;
+}

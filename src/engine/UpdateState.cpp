@@ -13,8 +13,12 @@
 
 namespace {
 
-// More than its few lines ever hold: a longer file is not one of ours.
-constexpr std::size_t kMaxStateSize = 1024;
+// More than its few lines ever hold, with as many signers as a root may name: a longer file
+// is not one of ours.
+constexpr std::size_t kMaxStateSize = 2048;
+
+// The key ids that signed the list which last raised a date, whichever channel it was for.
+constexpr const char* kSignersKey = "SIGNEDBY";
 
 // Each channel has its own newest list: one taken from beta does not make stable's look old.
 std::string PublishedKey(const std::string& channel) {
@@ -36,6 +40,17 @@ std::int64_t Now() {
       .count();
 }
 
+// "A,B" -> {"A", "B"}; "" -> {}.
+std::vector<std::string> SplitIds(std::string_view text) {
+  std::vector<std::string> ids;
+  while (!text.empty()) {
+    const std::size_t comma = std::min(text.find(','), text.size());
+    ids.emplace_back(text.substr(0, comma));
+    text.remove_prefix(std::min(comma + 1, text.size()));
+  }
+  return ids;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadStateValue(TRunFiles& files, const std::string& appPath,
@@ -53,30 +68,63 @@ void WriteStateValue(TRunFiles& files, const std::string& appPath, const std::st
                    WithStateValue(text, key, value));
 }
 
+std::optional<TNewestPublished> ReadNewestState(TRunFiles& files, const std::string& appPath,
+                                                const std::string& channel) {
+  const std::optional<std::string> text =
+      files.ReadSmallFile(appPath + kStateFileName, kMaxStateSize);
+  if (!text) return std::nullopt;
+  const std::optional<std::string> value = StateValue(*text, PublishedKey(channel));
+  const std::optional<std::int64_t> date = value ? ParseListDate(*value) : std::nullopt;
+  if (!date) return std::nullopt;
+  TNewestPublished state{*date, std::nullopt};
+  if (const std::optional<std::string> ids = StateValue(*text, kSignersKey))
+    state.signedBy = SplitIds(*ids);
+  return state;
+}
+
 std::optional<std::int64_t> ReadNewestPublished(TRunFiles& files, const std::string& appPath,
                                                 const std::string& channel) {
-  const std::optional<std::string> value = ReadStateValue(files, appPath, PublishedKey(channel));
-  return value ? ParseListDate(*value) : std::nullopt;
+  const std::optional<TNewestPublished> state = ReadNewestState(files, appPath, channel);
+  if (!state) return std::nullopt;
+  return state->published;
 }
 
 void WriteNewestPublished(TRunFiles& files, const std::string& appPath, std::int64_t published,
-                          const std::string& channel) {
-  WriteStateValue(files, appPath, PublishedKey(channel), FormatListDate(published));
+                          const std::string& channel, const std::vector<std::string>& signedBy) {
+  std::string text =
+      files.ReadSmallFile(appPath + kStateFileName, kMaxStateSize).value_or(std::string());
+  text = WithStateValue(text, PublishedKey(channel), FormatListDate(published));
+  std::string ids;
+  for (std::size_t i = 0; i < signedBy.size(); ++i) ids += (i ? "," : "") + signedBy[i];
+  // A date raised without a root says nothing of its keys: no signers of an older one stay.
+  text = signedBy.empty() ? WithoutStateValue(text, kSignersKey)
+                          : WithStateValue(text, kSignersKey, ids);
+  files.WriteWhole(appPath + kStateFileName, appPath + kStateWorkFileName, text);
+}
+
+void ForgetNewestPublished(TRunFiles& files, const std::string& appPath) {
+  const std::optional<std::string> text =
+      files.ReadSmallFile(appPath + kStateFileName, kMaxStateSize);
+  if (!text) return;
+  files.WriteWhole(appPath + kStateFileName, appPath + kStateWorkFileName,
+                   WithoutStateValue(WithoutStateKeys(*text, "PUBLISHED"), kSignersKey));
 }
 
 TListFreshnessCheck CheckSavedListFreshness(const TIniSource& ini, TRunFiles& files,
                                             const std::string& listFile, const std::string& appPath,
-                                            const std::string& channel) {
+                                            const std::string& channel,
+                                            std::optional<std::int64_t> maxAhead,
+                                            const std::vector<std::string>& signedBy) {
   const TMemIniFile list(ini, listFile);
   const std::optional<std::int64_t> seen = ReadNewestPublished(files, appPath, channel);
   TListFreshnessCheck check;
-  check.verdict =
-      JudgeFreshness(InfoValue(list, "PUBLISHED"), InfoValue(list, "EXPIRES"), seen, Now());
+  check.verdict = JudgeFreshness(InfoValue(list, "PUBLISHED"), InfoValue(list, "EXPIRES"), seen,
+                                 Now(), maxAhead);
   const std::optional<std::int64_t> published = check.verdict.published;
   if (check.verdict.freshness != TFreshness::Fresh || !published || (seen && *seen >= *published))
     return check;
   try {
-    WriteNewestPublished(files, appPath, *published, channel);
+    WriteNewestPublished(files, appPath, *published, channel, signedBy);
   } catch (const EFileError& e) {
     check.stateError = e.what();
   }
