@@ -86,6 +86,10 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       options.help = true;
       return options;
     }
+    if (arg == "--content-addressed") {
+      options.contentAddressed = true;
+      continue;
+    }
     const bool takesValue = arg == "--version" || arg == "--base-url" || arg == "--previous" ||
                             arg == "--config" || arg == "-o" || arg == "--expires" ||
                             arg == "--public-key" || arg == "--product" || arg == "--published";
@@ -118,6 +122,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
   if (positional.size() != 1) throw ERefusal("give exactly one release directory");
   if (!options.publicKeys.empty() && !options.config)
     throw ERefusal("--public-key is written into the release's Config.ini: it needs --config");
+  if (options.contentAddressed && !options.output)
+    throw ERefusal("--content-addressed puts the files beside the list: it needs -o");
   CheckVersion(options.version);
   if (options.product) CheckProduct(*options.product);
   options.baseUrl = CheckedBaseUrl(options.baseUrl);
@@ -128,7 +134,11 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
 std::string UsageText() {
   return R"(Usage: updater-publish --version V --base-url URL [--previous OLD_LIST]
                         [--expires DAYS] [--published DATE] [--product NAME]
-                        [--config CONFIG.INI [--public-key KEY]...] [-o FILE] DIR
+                        [--config CONFIG.INI [--public-key KEY]...] [-o FILE]
+                        [--content-addressed] DIR
+       updater-publish --gather-signatures FILE OUT.minisig SIG.minisig... [--key KEY]...
+       updater-publish --root-next ROOTDIR --key KEY... --threshold K --expires DAYS
+                        [--root-key KEY]... [--root-threshold K]
 
 Writes the update list for the release in DIR: [INFO] VERSION (V), PRODUCT (when the release
 names one) and PUBLISHED (now, UTC), then every regular file in DIR, in byte order of their
@@ -162,6 +172,22 @@ have taken already, and one past its EXPIRES.
                      names a product take only lists of that product: with one key for
                      several products, a signature alone does not tell them apart
   -o FILE            where to write the list (replaced if it exists); standard output if absent
+  --content-addressed  with -o: every file goes to files/<SHA-256 hex>/NAME in the list's
+                     directory and is listed under that path below URL, so that no upload ever
+                     changes a file a served list names; upload files/ first, the list last
+
+  --gather-signatures FILE OUT SIG...
+                     combines the signatures of FILE (a list or a root version) that key
+                     holders made apart, each with "minisign -S -s KEY -m FILE -x SIG", into
+                     OUT, one after another. With --key KEY (repeated) each must verify FILE by
+                     one of those keys. A key that signed twice, or a signature that fails,
+                     writes nothing
+  --root-next ROOTDIR
+                     writes ROOTDIR/N.ini, the root version after the newest in ROOTDIR (1 when
+                     there is none): the keys that sign lists (--key, repeated) and how many of
+                     them must (--threshold K), the keys that sign the next root version
+                     (--root-key, repeated) and how many must (--root-threshold K; --key's and K
+                     when absent), and its EXPIRES, --expires DAYS from now
 
 Nothing is written, and the exit status is 1, when DIR holds a subdirectory or something
 else that is not a regular file, a name the updater would refuse or misname (one that is not
@@ -171,4 +197,8 @@ files (NAME.bak, NAME.del) or with the list's own name, or more than 256 files. 
 --config, a warning is printed when DIR holds no Config.ini whose VERSION is V: installations
 would then never record the update and download it again on every run.
 )";
+}
+
+int CheckedExpiresDays(const std::string& text) {
+  return CheckedDays(text);
 }

@@ -16,6 +16,7 @@ struct TOptions {
   std::optional<std::string> product;     // the list's [INFO] PRODUCT, and the config's PRODUCT
   std::optional<std::int64_t> published;  // PUBLISHED instead of now: seconds since 1970, UTC
   std::string dir;
+  bool contentAddressed = false;  // files under files/<SHA-256>/NAME beside the list (-o)
   bool help = false;
 };
 
@@ -23,3 +24,5 @@ struct TOptions {
 TOptions ParseOptions(const std::vector<std::string>& args);
 // The text --help prints.
 std::string UsageText();
+// DAYS of an --expires: a whole number from 1 to 3650. Throws ERefusal otherwise.
+int CheckedExpiresDays(const std::string& text);

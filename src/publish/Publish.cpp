@@ -6,6 +6,7 @@
 
 #include "core/IniFile.h"
 #include "core/Utf8Path.h"
+#include "publish/ContentAddress.h"
 #include "publish/IniFiles.h"
 #include "publish/ListText.h"
 #include "publish/Output.h"
@@ -52,17 +53,18 @@ TListEntry Describe(const TReleaseFile& file, const std::optional<std::string>& 
 }
 
 // Each entry's URL: the previous list's for a file it had with this size and hash, else one
-// under the base URL. Returns the names of the files to upload.
+// under the base URL. Returns the paths below the base URL of the files to upload.
 std::vector<std::string> PlaceEntries(std::vector<TListEntry>& entries,
                                       const std::optional<TPreviousList>& previous,
-                                      const std::string& baseUrl) {
+                                      const std::string& baseUrl, bool contentAddressed) {
   std::vector<std::string> toUpload;
   for (TListEntry& entry : entries) {
     const std::optional<std::string> kept =
         previous ? previous->UnchangedUrl(entry.name, {entry.size, entry.sha256}, baseUrl)
                  : std::nullopt;
-    entry.url = kept.value_or(baseUrl + entry.name);
-    if (!kept) toUpload.push_back(entry.name);
+    const std::string path = contentAddressed ? ContentPath(entry) : entry.name;
+    entry.url = kept.value_or(baseUrl + path);
+    if (!kept) toUpload.push_back(path);
   }
   return toUpload;
 }
@@ -78,6 +80,22 @@ void ReportUploads(const std::vector<std::string>& toUpload, std::size_t files,
   messages << "updater-publish: " << toUpload.size() << " of " << files << " files changed" << since
            << "; upload these to " << baseUrl << " before the list (the others keep their URLs):\n";
   for (const std::string& name : toUpload) messages << "  " << name << "\n";
+}
+
+// Each file the list names below the base URL, into files/ beside the list, before the list.
+void PlaceContentFiles(const std::string& output, const std::vector<TListEntry>& entries,
+                       const std::vector<TReleaseFile>& files, const std::string& baseUrl,
+                       std::ostream& messages) {
+  const std::string outDir = Utf8String(fs::absolute(Utf8Path(output)).parent_path());
+  std::size_t placed = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].url != baseUrl + ContentPath(entries[i])) continue;  // kept from before
+    PlaceContentFile(outDir, entries[i], files[i].path);
+    ++placed;
+  }
+  messages << "updater-publish: " << placed << " files in "
+           << Utf8String(Utf8Path(outDir) / "files") << "; upload them to " << baseUrl
+           << "files/ first, then the list and its signature\n";
 }
 
 }  // namespace
@@ -99,10 +117,13 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messa
 
   std::vector<TListEntry> entries;
   for (const TReleaseFile& file : files) entries.push_back(Describe(file, configText));
-  const std::vector<std::string> toUpload = PlaceEntries(entries, previous, options.baseUrl);
+  const std::vector<std::string> toUpload =
+      PlaceEntries(entries, previous, options.baseUrl, options.contentAddressed);
   const std::string list = ListText(options.version, product, dates, entries);
 
   if (configText) ReplaceWholeFile(configPath, *configText);
+  if (options.contentAddressed)
+    PlaceContentFiles(*options.output, entries, files, options.baseUrl, messages);
   if (options.output)
     ReplaceWholeFile(*options.output, list);
   else
