@@ -78,17 +78,36 @@ TEST(ContentAddressedPublishTest, EveryFileLiesUnderItsDigestAndKeepsItsName) {
   EXPECT_EQ(SiteFiles(work / "site"), expected);  // no work file left behind
 }
 
-TEST(ContentAddressedPublishTest, WithoutAListFileThereIsNoPlaceForTheFiles) {
-  TempDir work;
-  fs::create_directories(work / "rel");
-  WriteFile(work / "rel/" + "a", "a");
-  const auto r =
-      Publish({"--version", "2", "--base-url", kBase, "--content-addressed", "rel"}, work.path());
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("--content-addressed puts the files beside the list: it needs -o"),
-            std::string::npos)
-      << r.err;
-  EXPECT_EQ(r.out, "");
+TEST(ContentAddressedPublishTest, NoPlaceForTheFilesOrAPlaceInsideTheReleaseWritesNothing) {
+  const struct {
+    const char* label;
+    std::vector<std::string> args;  // after --content-addressed
+    const char* said;
+  } cases[] = {
+      {"no list file",
+       {"site/files/rel"},
+       "--content-addressed puts the files beside the list: it needs -o"},
+      {"the release is files/ beside the list",
+       {"-o", "site/list.ini", "site/files"},
+       "which holds the release directory"},
+      {"the release lies in files/ beside the list",
+       {"-o", "site/list.ini", "site/files/rel"},
+       "which holds the release directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir work;
+    fs::create_directories(work / "site/files/rel");
+    WriteFile(work / "site/files/rel/a", "a");
+    const auto before = test_support::Snapshot(work.path());
+    std::vector<std::string> args = {"--version", "2", "--base-url", kBase, "--content-addressed"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = Publish(args, work.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(test_support::Snapshot(work.path()), before);
+  }
 }
 
 // A vendor with a minisign key and a site directory; an installation of 1.0 that trusts it.

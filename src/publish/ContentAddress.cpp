@@ -6,6 +6,7 @@
 
 #include "core/Utf8Path.h"
 #include "publish/Output.h"
+#include "publish/Refusal.h"
 #include "publish/Utf8Names.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +28,18 @@ void CheckCopy(const std::string& copy, const TListEntry& entry, const std::stri
 }
 
 }  // namespace
+
+void CheckContentPlace(const std::string& output, const std::string& dir) {
+  const fs::path files = fs::absolute(Utf8Path(output)).parent_path() / "files";
+  const fs::path release = fs::absolute(Utf8Path(dir));
+  std::error_code error;
+  for (fs::path at = release; !at.empty(); at = at.parent_path()) {
+    if (fs::equivalent(at, files, error))
+      throw ERefusal("--content-addressed puts the files into " + Utf8String(files) +
+                     ", which holds the release directory " + dir + "; write the list elsewhere");
+    if (at == at.parent_path()) break;
+  }
+}
 
 std::string ContentPath(const TListEntry& entry) {
   return "files/" + ToHex(entry.sha256) + "/" + entry.name;

@@ -104,6 +104,7 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messa
   std::optional<TPreviousList> previous;
   if (options.previousList) previous.emplace(*options.previousList, options.version);
   CheckOutput(options.output, options.dir);
+  if (options.contentAddressed) CheckContentPlace(*options.output, options.dir);
   const std::string configPath = Utf8String(Utf8Path(options.dir) / kConfigName);
   const std::string product =
       ReleaseProduct(options.product, options.config ? *options.config : configPath);
