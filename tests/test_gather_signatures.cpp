@@ -252,4 +252,39 @@ TEST_F(RootNextTest, AThresholdItsKeysCannotReachOrARepeatedKeyWritesNothing) {
   EXPECT_FALSE(fs::exists(dir / "root/" + "3.ini"));
 }
 
+TEST_F(RootNextTest, TheSignaturesGatheredForARootVersionAreCountedAgainstBothThresholds) {
+  ASSERT_EQ(Publish({"--root-next", "root", "--key", Pub("k1"), "--key", Pub("k2"), "--threshold",
+                     "2", "--expires", "365"},
+                    dir.path())
+                .exitCode,
+            0);
+  ASSERT_EQ(
+      Publish({"--root-next", "root", "--key", Pub("k3"), "--threshold", "1", "--expires", "365"},
+              dir.path())
+          .exitCode,
+      0);
+  const std::string own = "of the 1 signatures it needs of the ROOTKEYs of root/2.ini itself";
+  const std::string before = "of the 2 signatures it needs of the ROOTKEYs of root/1.ini";
+  const std::string shortOf = ": too few, installations refuse it";
+  const struct {
+    const char* label;
+    std::vector<std::string> holders;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"by all three", {"k1", "k2", "k3"}, {"1 " + own + "\n", "2 " + before + "\n"}},
+      {"one short of version 1's", {"k1", "k3"}, {"1 " + own + "\n", "1 " + before + shortOf}},
+      {"none of its own", {"k1", "k2"}, {"0 " + own + shortOf, "2 " + before + "\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> args = {"--gather-signatures", "root/2.ini", "root/2.ini.minisig"};
+    for (const std::string& holder : c.holders)
+      args.push_back(SignedBy(holder, "root/2.ini", holder + "-2.minisig"));
+    const auto r = Publish(args, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const std::string& part : c.said)
+      EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "publish/KeyLine.h"
 #include "publish/Output.h"
 #include "publish/Refusal.h"
+#include "publish/RootSigners.h"
 #include "publish/SignatureBlocks.h"
 #include "trust/ListSignature.h"
 
@@ -95,4 +96,7 @@ void GatherSignatures(const TGatherOptions& options, std::ostream& messages) {
     messages << " " << minisign::KeyIdText(g.block.signature.keyId);
   messages << (keys.empty() ? "; not checked against the file: give each key with --key\n"
                             : "; each verified against the file\n");
+  std::vector<TSignatureBlock> blocks;
+  for (const TGathered& g : gathered) blocks.push_back(g.block);
+  ReportRootSigners(options.file, blocks, messages);
 }
