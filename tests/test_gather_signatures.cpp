@@ -288,3 +288,16 @@ TEST_F(RootNextTest, TheSignaturesGatheredForARootVersionAreCountedAgainstBothTh
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PublishHelpTest, NamesTheCommandsForKeysHeldApartAndTheirOptions) {
+  test_support::TempDir dir;
+  const auto r = Publish({"--help"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* option : {"--content-addressed", "--gather-signatures", "--key", "--root-next",
+                             "--threshold", "--root-key", "--root-threshold"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+}  // namespace
