@@ -18,15 +18,13 @@
 #include "core/ListDate.h"
 #include "core/StateFileName.h"
 #include "support/RunFixture.h"
-#ifdef _WIN32
-#include "support/MinisignSigner.h"
-#else
-#include "support/MinisignCliKey.h"
+#ifndef _WIN32
 #include "support/RunProgram.h"
 #endif
 #include "support/Sha256Hex.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
+#include "support/VendorKey.h"
 
 using test_support::kBadSignature;
 using test_support::kExpiredList;
@@ -48,33 +46,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef _WIN32
-// The host's minisign does not run inside Wine's processes; there the keys are made in the test
-// and sign as minisign does, over the list's BLAKE2b-512.
-class VendorKey {
- public:
-  VendorKey(const TempDir&, const std::string&) {}
-  std::string PublicKeyLine() const { return signer_.PublicKeyLine(); }
-  std::string Sign(const std::string& list) const { return signer_.Sign(list, true).Text(); }
-
- private:
-  test_support::MinisignSigner signer_;
-};
-#else
-using VendorKey = test_support::MinisignCliKey;
-#endif
-
-constexpr std::int64_t kDay = 86400;
-
-std::int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-// A date `days` from now, as a list spells it.
-std::string DaysFromNow(double days) {
-  return FormatListDate(Now() + static_cast<std::int64_t>(days * kDay));
-}
+using test_support::DaysFromNow;
+using test_support::VendorKey;
 
 struct ReleaseFile {
   std::string name;
@@ -177,8 +150,9 @@ class FreshListTest : public RunTest {
   TempDir outside;
 };
 
-const std::vector<std::string> kListAndSignature{"HEAD /rel/list.ini", "GET /rel/list.ini",
-                                                 "GET /rel/list.ini.minisig"};
+// The list, its signature, and the first root version asked for (none on this server).
+const std::vector<std::string> kListAndSignature{
+    "HEAD /rel/list.ini", "GET /rel/list.ini", "GET /rel/list.ini.minisig", "GET /rel/root/1.ini"};
 
 enum class Installs { Nothing, Release };
 
@@ -592,7 +566,8 @@ TEST_F(FreshListProgramTest, CheckAndQuietFailWithTheDatesInTheReason) {
     for (const std::string& part : c.reason)
       EXPECT_NE(r.err.find(part), std::string::npos) << part << " in " << r.err;
     EXPECT_EQ(ReadFile(app + "/a.bin"), "old a");
-    EXPECT_EQ(Server().requestLines().size(), 3u);  // the list's HEAD and GET, its signature
+    // the list's HEAD and GET, its signature, the first root asked for
+    EXPECT_EQ(Server().requestLines().size(), 4u);
   }
 }
 
@@ -646,7 +621,8 @@ TEST_F(FreshListProgramTest, ARunTakesOnlyTheListsOfItsOwnProduct) {
     EXPECT_EQ(ReadFile(app + "/Config.ini"), config);
     EXPECT_EQ(ReadFile(State()), seen);
     EXPECT_FALSE(PathExists(app + "/list.ini"));
-    EXPECT_EQ(Server().requestLines().size(), 3u);  // the list's HEAD and GET, its signature
+    // the list's HEAD and GET, its signature, the first root asked for
+    EXPECT_EQ(Server().requestLines().size(), 4u);
   }
 }
 

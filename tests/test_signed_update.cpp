@@ -111,8 +111,9 @@ class SignedUpdateTest : public RunTest {
   std::string list;
 };
 
-const std::vector<std::string> kListAndSignature{"HEAD /rel/list.ini", "GET /rel/list.ini",
-                                                 "GET /rel/list.ini.minisig"};
+// The list, its signature, and the first root version asked for (none on this server).
+const std::vector<std::string> kListAndSignature{
+    "HEAD /rel/list.ini", "GET /rel/list.ini", "GET /rel/list.ini.minisig", "GET /rel/root/1.ini"};
 
 TEST_F(SignedUpdateTest, AttacksOnTheListEndTheRunBeforeAnyFileIsAskedFor) {
   const struct {
@@ -258,7 +259,9 @@ TEST_F(SignedUpdateTest, ACancelWhileTheSignatureComesShowsNothingAndKeepsNoList
       [this] { Click(); });
   Click();
   EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(Requests(), kListAndSignature);
+  // Cancelled, the run asks for no root either.
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"HEAD /rel/list.ini", "GET /rel/list.ini",
+                                                  "GET /rel/list.ini.minisig"}));
   EXPECT_FALSE(PathExists(app / "list.ini"));
   ExpectNothingInstalled();
   EXPECT_FALSE(run->Downloading);  // the window shows 升级
@@ -288,10 +291,10 @@ TEST_F(SignedUpdateTest, FilesThatDoNotMatchTheSignedListAreNeverInstalled) {
     Click();
     EXPECT_EQ(Messages(), std::vector<std::string>{Question("a.bin")});
     ExpectNothingInstalled();
-    EXPECT_EQ(Requests(),
-              (std::vector<std::string>{"HEAD /rel/list.ini", "GET /rel/list.ini",
-                                        "GET /rel/list.ini.minisig", "HEAD /rel/a.bin",
-                                        "HEAD /rel/b.bin", "GET /rel/a.bin", "GET /rel/b.bin"}));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{
+                              "HEAD /rel/list.ini", "GET /rel/list.ini",
+                              "GET /rel/list.ini.minisig", "GET /rel/root/1.ini", "HEAD /rel/a.bin",
+                              "HEAD /rel/b.bin", "GET /rel/a.bin", "GET /rel/b.bin"}));
   }
 }
 
@@ -340,9 +343,10 @@ TEST_F(SignedUpdateTest, AnEntryWithoutAValidSizeAndHashIsNeitherAskedForNorInst
     EXPECT_EQ(Messages(), (std::vector<std::string>{Question("b.bin"), kSuccess}));
     EXPECT_EQ(ReadFile(app / "a.bin"), release[0].content);
     EXPECT_EQ(ReadFile(app / "b.bin"), "old b.bin\n");
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"HEAD /rel/list.ini", "GET /rel/list.ini",
-                                                    "GET /rel/list.ini.minisig", "HEAD /rel/a.bin",
-                                                    "GET /rel/a.bin"}));
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string>{"HEAD /rel/list.ini", "GET /rel/list.ini",
+                                        "GET /rel/list.ini.minisig", "GET /rel/root/1.ini",
+                                        "HEAD /rel/a.bin", "GET /rel/a.bin"}));
   }
 }
 
@@ -475,7 +479,8 @@ TEST_F(HttpsUpdateTest, AServerWhoseCaIsInCafileServesASignedRelease) {
     EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
     ExpectInstalled();
     EXPECT_GE(front.handshakes(), 1);
-    EXPECT_EQ(Requests().size(), 7u);  // list HEAD and GET, signature, a HEAD and a GET per file
+    // list HEAD and GET, signature, the first root asked for, a HEAD and a GET per file
+    EXPECT_EQ(Requests().size(), 8u);
   }
 }
 

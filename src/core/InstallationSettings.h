@@ -11,8 +11,8 @@ class TIniSource;
 
 // The [UPDATE] keys Updater.ini may set. PUBLICKEY, PRODUCT and LISTADDRESS are the vendor's
 // and stay in Config.ini, where each release can move them. A new key is one more name here.
-inline constexpr std::array<std::string_view, 6> kInstallationKeys = {
-    "PROXY", "LOGFILE", "STALLSECONDS", "MAXRATE", "MAXFILESIZE", "CAFILE"};
+inline constexpr std::array<std::string_view, 7> kInstallationKeys = {
+    "PROXY", "LOGFILE", "STALLSECONDS", "MAXRATE", "MAXFILESIZE", "CAFILE", "CLOCKSKEWHOURS"};
 
 // Updater.ini in the directory of `configFile`.
 std::string SettingsFileBeside(const std::string& configFile);

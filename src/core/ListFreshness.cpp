@@ -26,7 +26,8 @@ std::string ClockText(std::int64_t now) {
 
 TFreshnessVerdict JudgeFreshness(const std::optional<std::string>& published,
                                  const std::optional<std::string>& expires,
-                                 std::optional<std::int64_t> newestSeen, std::int64_t now) {
+                                 std::optional<std::int64_t> newestSeen, std::int64_t now,
+                                 std::optional<std::int64_t> maxAhead) {
   TFreshnessVerdict verdict;
   std::optional<std::int64_t> expiry;
   if (!ParseField("PUBLISHED", published, verdict.published, verdict) ||
@@ -37,6 +38,11 @@ TFreshnessVerdict JudgeFreshness(const std::optional<std::string>& published,
     verdict.reason = "the list expired at " + *expires +
                      (published ? ", published " + *published : "") + "; the clock says " +
                      ClockText(now);
+  } else if (maxAhead && verdict.published && *verdict.published - now > *maxAhead) {
+    verdict.freshness = TFreshness::Ahead;
+    verdict.reason = "the list was published at " + *published + ", later than the clock (" +
+                     ClockText(now) + ") and its tolerance of " + std::to_string(*maxAhead / 3600) +
+                     " hours allow (CLOCKSKEWHOURS)";
   } else if (newestSeen && (!verdict.published || *verdict.published < *newestSeen)) {
     verdict.freshness = TFreshness::Older;
     verdict.reason = (published ? "the list was published at " + *published

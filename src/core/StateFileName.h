@@ -22,7 +22,12 @@ inline constexpr const char* kLockFileName = ".updater.lock";
 // and no release may replace, as one that lists Config.ini replaces the vendor's file.
 inline constexpr char kSettingsFileName[] = "Updater.ini";
 
+// The newest root of trust this installation verified, and its new copy: an entry of either
+// name could set the chain back.
+inline constexpr char kRootFileName[] = ".updater-root";
+inline constexpr char kRootWorkFileName[] = ".updater-root.new";
+
 // All of the above.
-inline constexpr std::array<const char*, 6> kOwnFileNames = {
-    kStateFileName,       kStateWorkFileName, kEntriesFileName,
-    kEntriesWorkFileName, kLockFileName,      kSettingsFileName};
+inline constexpr std::array<const char*, 8> kOwnFileNames = {
+    kStateFileName, kStateWorkFileName, kEntriesFileName, kEntriesWorkFileName,
+    kLockFileName,  kSettingsFileName,  kRootFileName,    kRootWorkFileName};

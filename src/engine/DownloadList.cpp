@@ -1,8 +1,10 @@
 // The update list: its download, its signature, its product and its freshness.
 #include "core/CappedStream.h"
+#include "core/ClockSkew.h"
 #include "core/GlobalFunction.h"
 #include "core/HideCredentials.h"
 #include "core/IniFile.h"
+#include "core/InstallationSettings.h"
 #include "core/WholeDownload.h"
 #include "engine/SavedList.h"
 #include "engine/UpdateRun.h"
@@ -63,21 +65,31 @@ bool TUpdateRun::ListSignatureValid(const std::string& address) {
   std::vector<minisign::TPublicKey> keys;
   const minisign::TResult parsed = ParsePublicKeys(trust_.publicKey, keys);
   std::string why = parsed.Ok() ? "" : parsed.reason;
+  listSigners_.clear();
   if (parsed.Ok()) {
     TMemoryStream signature(kMaxSignatureSize);
     const std::string at = SignatureAddress(address);
     try {
       IdHTTP->Get(at, signature);
-      // After a cancel the signature may have arrived only in part.
-      if (Downloading)
-        why =
-            VerifyListFile(platform_.files.ReadText(ListFile, kMaxListSize), keys, signature.Text())
-                .reason;
     } catch (const std::exception& e) {
       why = std::string("no signature: ") + e.what();
     }
-    if (!why.empty() && why.find(at) == std::string::npos) why += " (" + at + ")";
     progress_.EndTransfer(static_cast<int64_t>(signature.Text().size()));
+    // The roots come next whatever the signature's answer, so that every signed run asks in
+    // the same order. After a cancel the signature may have arrived only in part.
+    TRootDocument root;
+    const std::string rootWhy = Downloading ? UpdateRoot(address, keys, root) : "";
+    if (why.empty() && rootWhy.empty() && Downloading) {
+      std::vector<minisign::TKeyId> signers;
+      why = VerifyListFile(platform_.files.ReadText(ListFile, kMaxListSize), root.keys,
+                           signature.Text(), root.threshold, &signers)
+                .reason;
+      // PUBLICKEY alone keeps today's one-line state; from a root on, the state says whose it is.
+      if (root.version > 0)
+        for (const auto& id : signers) listSigners_.push_back(minisign::KeyIdText(id));
+    }
+    if (!why.empty() && why.find(at) == std::string::npos) why += " (" + at + ")";
+    if (!rootWhy.empty()) why = rootWhy;
   }
   const bool valid = Downloading && why.empty();
   if (!why.empty()) {
@@ -111,8 +123,10 @@ bool TUpdateRun::ListForThisProduct() {
 // A verified list must also be fresh: not expired, and not older than one taken before. False
 // when the run has ended.
 bool TUpdateRun::ListFresh() {
+  const std::int64_t skew =
+      ClockSkewSeconds(ReadSetting(ini_, place_.configFile, "CLOCKSKEWHOURS"));
   const TListFreshnessCheck fresh =
-      CheckSavedListFreshness(ini_, platform_.files, ListFile, place_.dir);
+      CheckSavedListFreshness(ini_, platform_.files, ListFile, place_.dir, skew, listSigners_);
   if (!fresh.stateError.empty()) Log.Line(fresh.stateError);  // the run still goes on
   const TFreshness verdict = fresh.verdict.freshness;
   if (verdict == TFreshness::Fresh) return true;

@@ -18,6 +18,7 @@
 #include "engine/RunObserver.h"
 #include "engine/RunPlatform.h"
 #include "engine/RunRecord.h"
+#include "trust/RootDocument.h"
 #include "trust/UpdateTrust.h"
 
 class TDownloadPass;
@@ -118,6 +119,13 @@ class TUpdateRun {
   // run. False when the run has ended.
   bool ListForThisProduct();
   bool ListFresh();
+  // Walks the root chain on from the newest version verified here (`publicKeys` as version 0),
+  // keeps the newest and forgets a PUBLISHED raised by keys it no longer trusts. Empty when the
+  // chain holds, else why not; `root` is then the newest.
+  std::string UpdateRoot(const std::string& address,
+                         const std::vector<minisign::TPublicKey>& publicKeys, TRootDocument& root);
+  // One root file's body, up to `limit` bytes; throws as the client does.
+  std::string FetchRootFile(const std::string& url, std::size_t limit);
   // After the wait for the application, the entries it may have changed are fetched again.
   bool FetchChangedAfterWait(TDownloads& downloads);
   // Why a list of `got` bytes is not whole, or empty when it is.
@@ -159,6 +167,7 @@ class TUpdateRun {
   bool closeRequested_ = false;
   TRunProgress progress_;
   TUpdateTrust trust_;             // read from Config.ini at the start of each run
+  std::vector<std::string> listSigners_;  // key ids that signed the verified list
   TNetworkSettings network_;       // the same
   uint32_t shownTick_ = 0;         // when the progress was last reported
   TSizeQueries* sizer_ = nullptr;  // the files' size queries, while they run

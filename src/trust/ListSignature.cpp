@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/ListDate.h"
+#include "trust/SignatureSet.h"
 
 std::string SignatureAddress(const std::string& listAddress) {
   const std::size_t end = listAddress.find_first_of("?#");
@@ -76,6 +77,27 @@ std::string Changed(const minisign::TPublicKey& key, const minisign::TSignature&
   return why + ", or the signature is another list's";
 }
 
+// Why the first signature that proves nothing fails, in the words of a one-signature check:
+// the key ids that do not match, or what a list changed after signing looks like.
+minisign::TResult Explain(const std::vector<minisign::TPublicKey>& keys,
+                          const std::vector<minisign::TSignature>& signatures,
+                          std::string_view list) {
+  for (const minisign::TSignature& one : signatures) {
+    // Key ids are chosen at random, so two keys of one vendor share none; should they, each
+    // one of them is tried.
+    minisign::TResult result{minisign::TError::KeyIdMismatch, OtherKey(one.keyId, keys)};
+    for (const minisign::TPublicKey& key : keys) {
+      if (key.keyId != one.keyId) continue;
+      result = minisign::Verify(key, one, list);
+      if (result.error == minisign::TError::SignatureMismatch)
+        result.reason = Changed(key, one, list);
+      if (result.Ok()) break;
+    }
+    if (!result.Ok()) return result;
+  }
+  return {};
+}
+
 }  // namespace
 
 minisign::TResult ParsePublicKeys(std::string_view text, std::vector<minisign::TPublicKey>& keys) {
@@ -96,22 +118,23 @@ minisign::TResult ParsePublicKeys(std::string_view text, std::vector<minisign::T
 
 minisign::TResult VerifyListFile(const TFileText& list,
                                  const std::vector<minisign::TPublicKey>& keys,
-                                 const std::string& signature) {
+                                 const std::string& signature, std::size_t threshold,
+                                 std::vector<minisign::TKeyId>* signedBy) {
   if (!list.text) return {minisign::TError::Malformed, list.error};
-  minisign::TSignature parsed;
-  if (minisign::TResult r = minisign::ParseSignature(signature, parsed); !r.Ok()) {
+  std::vector<minisign::TSignature> parsed;
+  if (minisign::TResult r = ParseSignatures(signature, parsed); !r.Ok()) {
     r.reason = "the signature is not a minisign signature: " + r.reason;
     return r;
   }
-  // Key ids are chosen at random, so two keys of one vendor share none; should they, each
-  // one of them is tried.
-  minisign::TResult result{minisign::TError::KeyIdMismatch, OtherKey(parsed.keyId, keys)};
-  for (const minisign::TPublicKey& key : keys) {
-    if (key.keyId != parsed.keyId) continue;
-    result = minisign::Verify(key, parsed, *list.text);
-    if (result.error == minisign::TError::SignatureMismatch)
-      result.reason = Changed(key, parsed, *list.text);
-    if (result.Ok()) break;
-  }
-  return result;
+  const TSigners signers = SignersOf(keys, parsed, *list.text);
+  if (signedBy)
+    for (const std::size_t k : signers.keys) signedBy->push_back(keys[k].keyId);
+  if (signers.keys.size() >= std::max<std::size_t>(threshold, 1)) return {};
+  minisign::TResult why = Explain(keys, parsed, *list.text);
+  if (!signers.keys.empty() || threshold > 1)
+    why.reason = std::to_string(signers.keys.size()) + " of the " + std::to_string(threshold) +
+                 " signatures of distinct trusted keys a list needs hold" +
+                 (why.Ok() ? std::string() : ": " + why.reason);
+  if (why.Ok()) why.error = minisign::TError::SignatureMismatch;
+  return why;
 }

@@ -25,7 +25,9 @@ std::string SignatureAddress(const std::string& listAddress);
 minisign::TResult ParsePublicKeys(std::string_view text, std::vector<minisign::TPublicKey>& keys);
 
 // Checks the bytes of the saved list, as `list` read them, against the signature file's text,
-// with the one of `keys` whose id the signature names.
+// each signature with the one of `keys` whose id it names. The list holds when `threshold`
+// distinct keys signed it; `signedBy`, when given, receives the ids of those that did.
 minisign::TResult VerifyListFile(const TFileText& list,
                                  const std::vector<minisign::TPublicKey>& keys,
-                                 const std::string& signature);
+                                 const std::string& signature, std::size_t threshold = 1,
+                                 std::vector<minisign::TKeyId>* signedBy = nullptr);

@@ -59,10 +59,12 @@ declare -A changes=(
 )
 releases=(1.0 1.1 1.2 1.3)
 
-# The GETs nginx answered since line $1 of its log, files only, one decoded path a line.
+# The GETs nginx answered since line $1 of its log, files only (not the list, its signature or
+# the root versions a signed run asks for), one decoded path a line.
 files_got_since() {
   tail -n +$(($1 + 1)) "$log" | awk '$1 == "GET"' | sed -E 's/^GET (.*) [0-9]+ [0-9]+$/\1/' |
-    grep -v -e '/list\.ini$' -e '/list\.ini\.minisig$' | sort || true
+    grep -v -e '/list\.ini$' -e '/list\.ini\.minisig$' -e '/root/[0-9]*\.ini$' \
+      -e '/root/[0-9]*\.ini\.minisig$' | sort || true
 }
 
 sign_and_serve_list() { # LIST: signed, then served as LISTADDRESS, after the files
