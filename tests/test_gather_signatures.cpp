@@ -12,11 +12,13 @@
 #include "core/IniFile.h"
 #include "core/ListDate.h"
 #include "support/MinisignCliKey.h"
+#include "support/MinisignSigner.h"
 #include "support/PublishTool.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
 #include "support/VendorSite.h"
 #include "trust/Minisign.h"
+#include "trust/RootDocument.h"
 
 namespace {
 
@@ -243,6 +245,20 @@ TEST_F(RootNextTest, AThresholdItsKeysCannotReachOrARepeatedKeyWritesNothing) {
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     EXPECT_EQ(Snapshot(dir.path()), before);
   }
+  // More keys than installations read in a root version: a key line each of its own id.
+  std::vector<std::string> many = {"--root-next", "root", "--expires", "30", "--threshold", "1"};
+  for (std::uint8_t n = 0; n <= kMaxRootKeys; ++n) {
+    test_support::Bytes key = {'E', 'd', n, 1, 2, 3, 4, 5, 6, 7};
+    key.resize(42, n);
+    many.insert(many.end(), {"--key", test_support::EncodeBase64(key)});
+  }
+  const auto before = Snapshot(dir.path());
+  const auto tooMany = Publish(many, dir.path());
+  EXPECT_EQ(tooMany.exitCode, 1);
+  EXPECT_NE(tooMany.err.find("root version 2 cannot be written: root document: more than 64 KEYs"),
+            std::string::npos)
+      << tooMany.err;
+  EXPECT_EQ(Snapshot(dir.path()), before);
   WriteFile(dir / "root/" + "2.ini", "[ROOT]\nVERSION=7\n");
   const auto r =
       Publish({"--root-next", "root", "--key", Pub("k1"), "--threshold", "1", "--expires", "30"},

@@ -15,6 +15,7 @@
 #include "publish/Output.h"
 #include "publish/Refusal.h"
 #include "publish/Utf8Names.h"
+#include "trust/RootDocument.h"
 
 namespace fs = std::filesystem;
 
@@ -115,9 +116,6 @@ void RootNext(const TRootNextOptions& options, std::ostream& messages) {
   const std::vector<std::string> keys = KeyLines("--key", options.keys, options.threshold);
   const std::vector<std::string> rootKeys =
       KeyLines(options.rootKeys.empty() ? "--key" : "--root-key", rootValues, rootThreshold);
-  std::error_code error;
-  fs::create_directories(Utf8Path(options.dir), error);
-  if (error) throw ERefusal("cannot create the directory " + options.dir + ": " + error.message());
   const int previous = NewestVersion(options.dir);
   const int version = previous + 1;
   const std::string text =
@@ -125,6 +123,13 @@ void RootNext(const TRootNextOptions& options, std::ostream& messages) {
       "\nEXPIRES=" + FormatListDate(Now() + options.expiresDays * 86400LL) +
       "\nTHRESHOLD=" + std::to_string(options.threshold) + "\n" + KeysText("KEY", keys) +
       "ROOTTHRESHOLD=" + std::to_string(rootThreshold) + "\n" + KeysText("ROOTKEY", rootKeys);
+  // Read back as installations read it, so that no version goes up that they would refuse.
+  TRootDocument written;
+  if (const minisign::TResult r = ParseRootDocument(text, written); !r.Ok())
+    throw ERefusal("root version " + std::to_string(version) + " cannot be written: " + r.reason);
+  std::error_code error;
+  fs::create_directories(Utf8Path(options.dir), error);
+  if (error) throw ERefusal("cannot create the directory " + options.dir + ": " + error.message());
   const std::string path = VersionPath(options.dir, version);
   ReplaceWholeFile(path, text);
   const std::string before =

@@ -1,80 +1,48 @@
 #include "publish/RootSigners.h"
 
 #include <filesystem>
-#include <optional>
-#include <set>
 #include <system_error>
 
-#include "core/IniFile.h"
 #include "core/Utf8Path.h"
-#include "publish/IniFiles.h"
 #include "publish/Output.h"
 #include "publish/Utf8Names.h"
+#include "trust/RootDocument.h"
+#include "trust/SignatureSet.h"
 
 namespace {
 
-struct TRootKeys {
-  std::size_t threshold = 0;
-  std::vector<minisign::TPublicKey> keys;
-};
-
-// A whole number of at most 9 digits, or nothing.
-std::optional<std::size_t> Number(const std::string& text) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  return std::stoul(text);
-}
-
-TRootKeys RootKeysOf(const std::string& path) {
-  TRootKeys root;
-  root.threshold = Number(ReadIniString(ToolIniFiles(), path, "ROOT", "ROOTTHRESHOLD")).value_or(0);
-  for (int n = 1;; ++n) {
-    const std::string line =
-        ReadIniString(ToolIniFiles(), path, "ROOT", "ROOTKEY" + std::to_string(n));
-    minisign::TPublicKey key;
-    if (line.empty() || !minisign::ParsePublicKey(line, key).Ok()) return root;
-    root.keys.push_back(key);
-  }
-}
-
-// The keys of `root` whose signature of `message` holds, each once.
-std::size_t SignedBy(const TRootKeys& root, const std::vector<TSignatureBlock>& signatures,
-                     const std::string& message) {
-  std::set<minisign::TKeyId> signers;
-  for (const TSignatureBlock& block : signatures)
-    for (const minisign::TPublicKey& key : root.keys)
-      if (minisign::Verify(key, block.signature, message).Ok()) signers.insert(key.keyId);
-  return signers.size();
-}
-
-void Report(const std::string& whose, const TRootKeys& root, std::size_t count,
+void Report(const std::string& whose, const TRootDocument& root,
+            const std::vector<minisign::TSignature>& signatures, const std::string& message,
             std::ostream& messages) {
-  messages << "updater-publish: " << count << " of the " << root.threshold
+  const std::size_t count = SignersOf(root.rootKeys, signatures, message).keys.size();
+  messages << "updater-publish: " << count << " of the " << root.rootThreshold
            << " signatures it needs of the ROOTKEYs of " << whose;
-  if (count < root.threshold)
+  if (count < root.rootThreshold)
     messages << ": too few, installations refuse it until the missing ones are gathered";
   messages << "\n";
 }
 
 }  // namespace
 
-void ReportRootSigners(const std::string& file, const std::vector<TSignatureBlock>& signatures,
+void ReportRootSigners(const std::string& file, const std::vector<TSignatureBlock>& blocks,
                        std::ostream& messages) {
-  const std::optional<std::size_t> version =
-      Number(ReadIniString(ToolIniFiles(), file, "ROOT", "VERSION"));
-  if (!version || *version == 0) return;
   const std::string message = ReadWholeFile(file);
-  const TRootKeys own = RootKeysOf(file);
-  Report(file + " itself", own, SignedBy(own, signatures, message), messages);
-  if (*version == 1) {
+  TRootDocument own;
+  if (!ParseRootDocument(message, own).Ok()) return;  // a list, or no root version to count
+  std::vector<minisign::TSignature> signatures;
+  for (const TSignatureBlock& block : blocks) signatures.push_back(block.signature);
+  Report(file + " itself", own, signatures, message, messages);
+  if (own.version == 1) {
     messages << "updater-publish: version 1 also needs one key of PUBLICKEY (version 0); give "
                 "those keys with --key to check them\n";
     return;
   }
   const std::string before =
-      Utf8String(Utf8Path(file).parent_path() / (std::to_string(*version - 1) + ".ini"));
+      Utf8String(Utf8Path(file).parent_path() / (std::to_string(own.version - 1) + ".ini"));
   std::error_code error;
-  if (!std::filesystem::exists(Utf8Path(before), error)) return;
-  const TRootKeys previous = RootKeysOf(before);
-  Report(before, previous, SignedBy(previous, signatures, message), messages);
+  TRootDocument previous;
+  if (!std::filesystem::is_regular_file(Utf8Path(before), error) ||
+      !ParseRootDocument(ReadWholeFile(before), previous).Ok())
+    return;
+  Report(before, previous, signatures, message, messages);
 }
