@@ -179,7 +179,7 @@ class ContentAddressedUploadTest : public testing::Test {
 };
 
 // Where the upload of 3.0 stands when an installation of 1.0 runs, with 2.0 served whole.
-enum class Uploaded { HalfTheFiles, EveryFile, TheListLast };
+enum class Uploaded { HalfTheFiles, EveryFile, TheListLast, TheListTooEarly };
 
 struct UploadCase {
   const char* label;
@@ -192,7 +192,7 @@ struct UploadCase {
 TEST_F(ContentAddressedUploadTest, AReleaseBeingUploadedNeverDisturbsTheOneServed) {
   if (!test_support::HaveMinisign()) GTEST_SKIP() << "no minisign";
   const std::vector<UploadCase> cases = {
-      {"content-addressed, half of 3.0's files up: 2.0 is taken whole",
+      {"content-addressed, 3.0's files but b.txt up: 2.0 is taken whole",
        true,
        Uploaded::HalfTheFiles,
        3,
@@ -207,11 +207,17 @@ TEST_F(ContentAddressedUploadTest, AReleaseBeingUploadedNeverDisturbsTheOneServe
        Uploaded::TheListLast,
        3,
        {"3.0", "3.0", "3.0"}},
-      {"in place, half of 3.0's files over 2.0's: 2.0's list no longer matches its files",
+      {"in place, 3.0's files but b.txt over 2.0's: 2.0's list no longer matches its files",
        false,
        Uploaded::HalfTheFiles,
        4,
        {"old", "old", "1.0"}},
+      {"content-addressed, 3.0's list up too early, without b.txt: a.txt of 3.0 beside b.txt of "
+       "1.0, the mix that a list uploaded last never leaves",
+       true,
+       Uploaded::TheListTooEarly,
+       4,
+       {"3.0", "old", "1.0"}},
   };
   for (const UploadCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -228,9 +234,10 @@ TEST_F(ContentAddressedUploadTest, AReleaseBeingUploadedNeverDisturbsTheOneServe
       if (!path.starts_with("list.ini") && (!first.contains(path) || !c.contentAddressed))
         files.push_back(path);
     ASSERT_EQ(files.size(), 3u);  // Config.ini, a.txt, b.txt: each changed
-    if (c.uploaded == Uploaded::HalfTheFiles) files.resize(2);  // Config.ini and a.txt
+    if (c.uploaded == Uploaded::HalfTheFiles || c.uploaded == Uploaded::TheListTooEarly)
+      std::erase_if(files, [](const std::string& path) { return path.ends_with("b.txt"); });
     site.Upload(files);
-    if (c.uploaded == Uploaded::TheListLast)
+    if (c.uploaded == Uploaded::TheListLast || c.uploaded == Uploaded::TheListTooEarly)
       site.Upload(std::vector<std::string>{"list.ini", "list.ini.minisig"});
     Install();
     const auto r = Run();
