@@ -252,6 +252,32 @@ TEST_F(RootChainTest, EachVersionNeedsItsPredecessorsAndItsOwnKeys) {
          t.ServeList(published, {&B()});
        },
        kBadSignature, 0, ""},
+      {"a root shipped beside Config.ini: PUBLICKEY's key alone no longer signs lists",
+       [&](RootChainTest& t) {
+         WriteFile(t.app / "UpdaterRoot.ini", RootText({1, expires, 2, {&B(), &C()}, 1, {&B()}}));
+         t.ServeList(published, {&A()});
+       },
+       kBadSignature, 0, ""},
+      {"a root shipped beside Config.ini: a list signed by its threshold taken",
+       [&](RootChainTest& t) {
+         WriteFile(t.app / "UpdaterRoot.ini", RootText({1, expires, 2, {&B(), &C()}, 1, {&B()}}));
+         t.ServeList(published, {&C(), &B()});
+       },
+       kSuccess, 0, "published"},
+      {"a root shipped beside Config.ini: the chain goes on from its version",
+       [&](RootChainTest& t) {
+         WriteFile(t.app / "UpdaterRoot.ini", RootText({1, expires, 1, {&B()}, 1, {&B()}}));
+         t.ServeRoot({1, expires, 1, {&E()}, 1, {&E()}}, {&A(), &E()});
+         t.ServeRoot({2, expires, 1, {&D()}, 1, {&D()}}, {&B(), &D()});
+         t.ServeList(published, {&D()});
+       },
+       kSuccess, 2, "published"},
+      {"a shipped root that is not a root document refused",
+       [&](RootChainTest& t) {
+         WriteFile(t.app / "UpdaterRoot.ini", "[ROOT]\nVERSION=1\n");
+         t.ServeList(published, {&A()});
+       },
+       kBadSignature, 0, ""},
       {"a list signed by k-1 keys refused",
        [&](RootChainTest& t) {
          t.ServeRoot({1, expires, 2, {&B(), &C(), &D()}, 1, {&B()}}, {&A(), &B()});

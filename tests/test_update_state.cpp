@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ListDate.h"
 #include "core/StateFileName.h"
@@ -56,6 +57,15 @@ TEST_F(UpdateStateTest, OnlyTheOneLineInARegularFileCounts) {
        [](auto& s, auto&) { WriteFile(s, kLine.substr(0, kLine.size() - 1)); }, std::nullopt},
       {"with CRLF", [](auto& s, auto&) { WriteFile(s, "PUBLISHED=2026-12-15T10:00:00Z\r\n"); },
        std::nullopt},
+      {"the line and the keys that signed it",
+       [](auto& s, auto&) { WriteFile(s, kLine + "SIGNEDBY=06ACE176F9657E56,E5C1D4E6C0E1B1A2\n"); },
+       kDate},
+      {"the keys' line without its line break",
+       [](auto& s, auto&) { WriteFile(s, kLine + "SIGNEDBY=06ACE176F9657E56"); }, std::nullopt},
+      {"a third line", [](auto& s, auto&) { WriteFile(s, kLine + "SIGNEDBY=A\nSIGNEDBY=B\n"); },
+       std::nullopt},
+      {"another second line", [](auto& s, auto&) { WriteFile(s, kLine + "EXPIRES=x\n"); },
+       std::nullopt},
       {"another key", [](auto& s, auto&) { WriteFile(s, "EXPIRES=2026-12-15T10:00:00Z\n"); },
        std::nullopt},
       {"no date", [](auto& s, auto&) { WriteFile(s, "PUBLISHED=2026-13-15T10:00:00Z\n"); },
@@ -76,6 +86,32 @@ TEST_F(UpdateStateTest, OnlyTheOneLineInARegularFileCounts) {
     fs::remove_all(State());
     c.plant(State(), outside.path());
     EXPECT_EQ(ReadNewestPublished(Files(), app.path()), c.read);
+  }
+}
+
+// From a root on, the state names the keys that signed the list which raised it; a state of one
+// line names none, which is not the same as naming no key.
+TEST_F(UpdateStateTest, TheKeysThatRaisedTheDateAreKeptWithIt) {
+  const struct {
+    std::vector<std::string> signers;
+    std::string text;
+  } cases[] = {
+      {{}, kLine},
+      {{"06ACE176F9657E56"}, kLine + "SIGNEDBY=06ACE176F9657E56\n"},
+      {{"06ACE176F9657E56", "E5C1D4E6C0E1B1A2"},
+       kLine + "SIGNEDBY=06ACE176F9657E56,E5C1D4E6C0E1B1A2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteNewestPublished(Files(), app.path(), kDate, c.signers);
+    EXPECT_EQ(ReadFile(State()), c.text);
+    const auto state = ReadNewestState(Files(), app.path());
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->published, kDate);
+    EXPECT_EQ(state->signedBy.has_value(), !c.signers.empty());
+    if (state->signedBy) {
+      EXPECT_EQ(*state->signedBy, c.signers);
+    }
   }
 }
 

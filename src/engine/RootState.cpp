@@ -6,11 +6,6 @@
 #include "core/StateFileName.h"
 #include "engine/RunFiles.h"
 #include "engine/UpdateState.h"
-#include "trust/RootDocument.h"
-
-std::optional<std::string> ReadStoredRoot(TRunFiles& files, const std::string& appPath) {
-  return files.ReadSmallFile(appPath + kRootFileName, kMaxRootSize);
-}
 
 void WriteStoredRoot(TRunFiles& files, const std::string& appPath, const std::string& text) {
   files.WriteWhole(appPath + kRootFileName, appPath + kRootWorkFileName, text);

@@ -8,8 +8,10 @@
 
 class TRunFiles;
 
-// The stored root document; nothing when there is none, or no regular file of its own.
-std::optional<std::string> ReadStoredRoot(TRunFiles& files, const std::string& appPath);
+// The first root a vendor may ship beside Config.ini, trusted as Config.ini is: the vendor's
+// file, which a release may replace like Config.ini; the chain still never goes back.
+inline constexpr char kShippedRootFileName[] = "UpdaterRoot.ini";
+
 // Stores `text` as a new file renamed over the old. Throws EFileError with path and reason.
 void WriteStoredRoot(TRunFiles& files, const std::string& appPath, const std::string& text);
 

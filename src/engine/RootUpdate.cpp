@@ -62,9 +62,14 @@ std::string TUpdateRun::UpdateRoot(const std::string& address,
                                    const std::vector<minisign::TPublicKey>& publicKeys,
                                    TRootDocument& root) {
   root = RootFromPublicKeys(publicKeys);
-  if (const auto stored = ReadStoredRoot(platform_.files, place_.dir)) {
-    if (const auto r = ParseRootDocument(*stored, root); !r.Ok())
-      return place_.dir + kRootFileName + ": " + r.reason;
+  // The version the installation shipped with, then the newest verified here: the higher rules.
+  for (const std::string& path :
+       {place_.dir + kShippedRootFileName, place_.dir + std::string(kRootFileName)}) {
+    const auto text = platform_.files.ReadSmallFile(path, kMaxRootSize);
+    if (!text) continue;
+    TRootDocument read;
+    if (const auto r = ParseRootDocument(*text, read); !r.Ok()) return path + ": " + r.reason;
+    if (read.version >= root.version) root = std::move(read);
   }
   const TRootDocument start = root;
   std::string newest;  // the text of the newest version fetched

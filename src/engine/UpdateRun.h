@@ -119,9 +119,9 @@ class TUpdateRun {
   // run. False when the run has ended.
   bool ListForThisProduct();
   bool ListFresh();
-  // Walks the root chain on from the newest version verified here (`publicKeys` as version 0),
-  // keeps the newest and forgets a PUBLISHED raised by keys it no longer trusts. Empty when the
-  // chain holds, else why not; `root` is then the newest.
+  // Walks the root chain on from the newest version known here (`publicKeys` as version 0, the
+  // shipped root, the stored one), keeps the newest and forgets a PUBLISHED raised by keys it no
+  // longer trusts. Empty when the chain holds, else why not; `root` is then the newest.
   std::string UpdateRoot(const std::string& address,
                          const std::vector<minisign::TPublicKey>& publicKeys, TRootDocument& root);
   // One root file's body, up to `limit` bytes; throws as the client does.
