@@ -177,6 +177,48 @@ class Report:
         self.lines.append("bench: memory ratio=%.3f rss_1gib_mib=%.1f rss_64mib_mib=%.1f "
                           "diff_mib=%+.1f goal_mib=5 met=%s" % (big / mid, big, mid, diff, met))
 
+    def patches(self, kind, label, bytes_limit, goals):
+        """A changed file moved as a patch against moving it whole; `goals` says whether the
+        time and memory goals hold for this program or are only reported."""
+        case = "release_patch_" + kind
+        med = lambda key: self.med(case, key)
+        file_b, patch_b = med("file_bytes"), med("patch_bytes")
+        whole_b, patched_b = med("fast_whole_served_bytes"), med("fast_patch_served_bytes")
+        fast_w, fast_p = med("fast_whole_seconds"), med("fast_patch_seconds")
+        capped_w, capped_p = med("capped_whole_seconds"), med("capped_patch_seconds")
+        zstd_s = med("zstd_s")
+        rss_w = med("fast_whole_maxrss_kib") / MIB
+        rss_p = med("fast_patch_maxrss_kib") / MIB
+        checks = [
+            ("bytes", "%.0f bytes served" % patched_b, "whole file %.0f bytes" % whole_b,
+             "%.4f" % (patched_b / whole_b), "<= %.2f" % bytes_limit,
+             patched_b / whole_b <= bytes_limit),
+            ("run on loopback", "%.3f s" % fast_p, "whole file %.3f s" % fast_w,
+             "%.2f" % (fast_p / fast_w), "report", None),
+            ("run at MAXRATE=10000", "%.3f s" % capped_p, "whole file %.3f s" % capped_w,
+             "%.3f" % (capped_p / capped_w), "<= 0.15", capped_p / capped_w <= 0.15),
+            ("patched run against zstd -d", "%.3f s" % fast_p,
+             "zstd -d --patch-from + fsync %.3f s" % zstd_s, "%.2f" % (fast_p / zstd_s),
+             "<= 1.20", fast_p / zstd_s <= 1.20),
+            ("peak RSS", "%.1f MiB" % rss_p, "whole file %.1f MiB" % rss_w,
+             "%+.1f MiB" % (rss_p - rss_w), "<= +16 MiB", rss_p - rss_w <= 16.0),
+        ]
+        self.rows.append(("%s: patch of the file" % label, "%.0f bytes" % patch_b,
+                          "file %.0f bytes" % file_b, "%.4f" % (patch_b / file_b), "report", "-"))
+        parts = []
+        for i, (what, mine, ref, ratio, goal, ok) in enumerate(checks):
+            counted = ok is not None and (i == 0 or goals)
+            met = self.goal("%s %s" % (case, what), ok) if counted else "-"
+            shown = goal if counted or ok is None else "report (%s)" % goal
+            self.rows.append(("%s: %s" % (label, what), mine, ref, ratio, shown, met))
+            parts.append("%s=%s" % (what.replace(" ", "_").replace("=", ""), ratio))
+        self.lines.append("bench: %s file_bytes=%d patch_bytes=%d publish_s=%.2f whole_bytes=%d "
+                          "patch_served_bytes=%d fast_whole_s=%.4f fast_patch_s=%.4f "
+                          "capped_whole_s=%.4f capped_patch_s=%.4f zstd_s=%.4f rss_whole_mib=%.1f "
+                          "rss_patch_mib=%.1f %s"
+                          % (case, file_b, patch_b, med("publish_s"), whole_b, patched_b, fast_w,
+                             fast_p, capped_w, capped_p, zstd_s, rss_w, rss_p, " ".join(parts)))
+
     def cancel(self, case, label, limit_ms):
         med, worst = self.med(case, "latency_ms"), self.most(case, "latency_ms")
         met = self.goal(case, worst <= limit_ms)
@@ -231,11 +273,12 @@ class Report:
         for r in self.rows:
             print(line(r))
         print()
-        for case in ("large_file", "many_small", "release"):
+        for case in ("large_file", "many_small", "many_small_64", "release"):
             if case in ran:
                 print(self.breakdown(case))
-        if "many_small" in ran:
-            print(self.extra("many_small"))
+        for case in ("many_small", "many_small_64"):
+            if case in ran:
+                print(self.extra(case))
         print()
         for l in self.lines:
             print(l)
@@ -255,7 +298,7 @@ def main():
     if {"large_file_hashed", "resume"} <= ran:
         report.resume(0.20)
     if "many_small" in ran:
-        report.compare("many_small", "many_small: 256 x 4 KiB", 1.40)
+        report.compare("many_small", "many_small: 256 x 4 KiB", 0.80)
     if "release" in ran:
         report.compare("release", "release: 251 files, 220 MiB", 0.80)
     if {"release", "release_delta"} <= ran:
@@ -263,13 +306,17 @@ def main():
     if "mid_file" in ran:
         report.report("mid_file", "mid_file: 1 x 64 MiB")
     if "many_small_64" in ran:
-        report.report("many_small_64", "many_small_64: 64 x 4 KiB")
+        report.compare("many_small_64", "many_small_64: 64 x 4 KiB", 0.80)
     if {"large_file", "mid_file", "many_small", "many_small_64"} <= ran:
         report.scaling()
     if {"large_file", "mid_file"} <= ran:
         report.memory()
     if "max_rate" in ran:
         report.max_rate(20.0, 0.15)
+    if "release_patch_prog" in ran:
+        report.patches("prog", "release_patch, 120 MiB program", 0.05, True)
+    if "release_patch_updater" in ran:
+        report.patches("updater", "release_patch, rebuilt updater", 0.25, False)
     if len(sys.argv) > 2 and os.path.exists(sys.argv[2]):
         report.work(work_events(sys.argv[2]))
     for case, label in (("latency_fast", "event latency, fast transfer"),

@@ -21,19 +21,14 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 const std::string iniPath = "/fuzz/Config.ini";
 
 // The one file there is, as the last WriteFile left it.
-class TOneFile final : public TIniSource {
- public:
-  std::optional<std::string> IniText(const std::string& path) const override {
-    FUZZ_CHECK(path == iniPath);
-    return text;
-  }
-  std::string text;
-};
-
-TOneFile files;
+std::string oneText;
+const TIniSource files([](const std::string& path) -> std::optional<std::string> {
+  FUZZ_CHECK(path == iniPath);
+  return oneText;
+});
 
 void WriteFile(std::string_view content) {
-  files.text = std::string(content);
+  oneText = std::string(content);
 }
 
 std::string Read(const std::string& section, const std::string& key) {

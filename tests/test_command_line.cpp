@@ -83,3 +83,25 @@ TEST(CommandLineTest, UsageDocumentsEveryExitCode) {
 }
 
 }  // namespace
+
+TEST(CommandLineTest, ReadsTheChannelAndJsonOptions) {
+  const TCommandLine json = ParseCommandLine({"--check", "--json"});
+  EXPECT_EQ(json.Error, "");
+  EXPECT_EQ(json.Mode, TRunMode::Check);
+  EXPECT_TRUE(json.Json);
+  const TCommandLine channel = ParseCommandLine({"--channel", "beta"});
+  EXPECT_EQ(channel.Error, "");
+  EXPECT_EQ(channel.Mode, TRunMode::Channel);
+  EXPECT_EQ(channel.Channel, "beta");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--json"},
+                                             {"--quiet", "--json"},
+                                             {"--channel"},
+                                             {"--channel", "--check"},
+                                             {"--channel", "beta", "--check"},
+                                             {"--channel", "beta", "--channel", "stable"},
+                                             {"--channel", "beta", "--json"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    EXPECT_NE(ParseCommandLine(args).Error, "");
+  }
+}

@@ -24,6 +24,7 @@
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 #include "support/UpdateList.h"
+#include "support/ZstdPatch.h"
 
 namespace {
 
@@ -125,6 +126,43 @@ TEST_F(CommandLineRunTest, CheckSaysWhetherANewerVersionIsListed) {
     EXPECT_EQ(Requests("HEAD"), 1u);
     EXPECT_EQ(ReadFile(app / "a.txt"), "old a");
   }
+}
+
+// Beside its version line, a check tells on standard error what the update will download: the
+// listed size of each changed file, a patch's where one applies to the installed copy, nothing
+// for a file already in place; standard output stays exactly as hosts parse it.
+TEST_F(CommandLineRunTest, CheckTellsTheBytesTheUpdateWillDownload) {
+  ASSERT_TRUE(test_support::CanMakePatches());
+  const std::string newA(5000, 'a');
+  const std::string oldB = test_support::RandomBytes(20000, 1);
+  std::string newB = oldB;
+  newB[100] ^= 1;
+  const std::string patchB = test_support::MakePatch(oldB, newB);
+  WriteFile(app / "b.txt", oldB);
+  WriteFile(app / "c.txt", "same c");
+  UpdateList list("2.0");
+  list.File(Server().url("/a.txt"))
+      .Key("SIZE", std::to_string(newA.size()))
+      .Key("SHA256", test_support::Sha256Hex(newA))
+      .File(Server().url("/b.txt"))
+      .Key("SIZE", std::to_string(newB.size()))
+      .Key("SHA256", test_support::Sha256Hex(newB))
+      .File(Server().url("/c.txt"))
+      .Key("SIZE", "6")
+      .Key("SHA256", test_support::Sha256Hex("same c"));
+  list.Line("PATCH2_1=" + Server().url("/b.patch"))
+      .Line("PATCHFROM2_1=" + test_support::Sha256Hex(oldB))
+      .Line("PATCHSIZE2_1=" + std::to_string(patchB.size()))
+      .Line("PATCHSHA2562_1=" + test_support::Sha256Hex(patchB));
+  Server().on("*", "/list.ini", Response{.body = list.Text()});
+  Config();
+  const ProgramResult r = Run({"--check"});
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_EQ(r.out, "update available: 2.0\n");
+  EXPECT_THAT(r.err,
+              HasSubstr("download: " + std::to_string(newA.size() + patchB.size()) + " bytes\n"));
+  EXPECT_EQ(Requests("GET"), 1u);
+  EXPECT_EQ(Requests("HEAD"), 1u);
 }
 
 TEST_F(CommandLineRunTest, CheckReportsAMissingListWithItsReason) {

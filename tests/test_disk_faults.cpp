@@ -318,7 +318,7 @@ TEST(FileStreamOnAFullDisk, KeepsOnlyWhatCameBeforeTheFailure) {
   if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.Error();
   const std::string path = dir.path() + "big.bin";
   {
-    TFileStream file(path);
+    TPosixWorkFile file(path);
     if (!TDirectWriter::Open(file.Descriptor(), path))
       GTEST_SKIP() << "this file system does not take O_DIRECT";
     // The writer gets its block only once this thread waits, so a last piece written before

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -194,6 +197,73 @@ TEST_F(DownloadFileInfoTest, ReplaceFileSwapsWithoutLosingTheInstalledFile) {
   // The parent of each case directory must not have gained anything either.
   for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
     EXPECT_TRUE(e.is_directory()) << e.path();
+  }
+}
+
+// A leftover under the old copy's name is looked for only when the second name is taken: a
+// leftover of any kind gives way, or the swap fails naming it and the system's reason, with
+// the installed file untouched.
+TEST_F(DownloadFileInfoTest, ALeftoverOldCopyOfAnyKindGivesWayOrIsNamed) {
+  enum class TLeftover {
+    SymlinkToInstalled,
+    DanglingSymlink,
+    HardLinkOfInstalled,
+    Fifo,
+    Directory
+  };
+  const struct {
+    const char* why;
+    TLeftover leftover;
+    bool replaced;
+    std::string reason;  // a part of the failure's text
+  } cases[] = {
+      {"a symlink to the installed file", TLeftover::SymlinkToInstalled, true, ""},
+      {"a dangling symlink", TLeftover::DanglingSymlink, true, ""},
+      {"a hard link of the installed file", TLeftover::HardLinkOfInstalled, true, ""},
+      {"a FIFO", TLeftover::Fifo, true, ""},
+      {"a directory", TLeftover::Directory, false, "remove "},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const fs::path caseDir = dir_ / std::to_string(index++);
+    fs::create_directory(caseDir);
+    MakeTree(caseDir, {{"app.dll", "old"}, {"app.dll.bak", "new"}});
+    const fs::path old = caseDir / "app.dll.del";
+    switch (c.leftover) {
+      case TLeftover::SymlinkToInstalled:
+        fs::create_symlink("app.dll", old);
+        break;
+      case TLeftover::DanglingSymlink:
+        fs::create_symlink("gone.dll", old);
+        break;
+      case TLeftover::HardLinkOfInstalled:
+        fs::create_hard_link(caseDir / "app.dll", old);
+        break;
+      case TLeftover::Fifo:
+        ASSERT_EQ(::mkfifo(old.c_str(), 0600), 0);
+        break;
+      case TLeftover::Directory:
+        fs::create_directory(old);
+        break;
+    }
+    TDownloadFileInfo entry;
+    TPosixRunFiles files;
+    entry.SetURL("http://h/app.dll");
+    ASSERT_TRUE(entry.Prepare(caseDir.string() + "/"));
+    std::string why;
+    EXPECT_EQ(entry.ReplaceFile(files, &why), c.replaced);
+    if (c.replaced) {
+      EXPECT_EQ(why, "");
+      // Checked first: a FIFO left there would hold up the read of the tree.
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(old)));
+      EXPECT_EQ(ListTree(caseDir), (Tree{{"app.dll", "new"}, {"app.dll.del", "old"}}));
+    } else {
+      EXPECT_NE(why.find(c.reason + old.string() + ": " + std::strerror(EISDIR)), std::string::npos)
+          << why;
+      EXPECT_EQ(ReadAll(caseDir / "app.dll"), "old");
+      EXPECT_EQ(ReadAll(caseDir / "app.dll.bak"), "new");
+    }
   }
 }
 

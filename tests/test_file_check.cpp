@@ -261,12 +261,12 @@ TEST(BoundStream, HashesTheBlocksItsFileWritesAsItWouldCopies) {
     const std::string earlier = body.substr(0, c.earlier);
     std::string sent = body.substr(c.earlier);
     if (c.flipped != std::string::npos) sent[c.flipped - c.earlier] ^= 0x10;
-    std::unique_ptr<TFileStream> file;
+    std::unique_ptr<TPosixWorkFile> file;
     if (c.earlier == 0) {
-      file = std::make_unique<TFileStream>(path);
+      file = std::make_unique<TPosixWorkFile>(path);
     } else {
       test_support::WriteFile(path, earlier);
-      file = TFileStream::Resume(path, 1 << 30);
+      file = TPosixWorkFile::Resume(path, 1 << 30);
       ASSERT_NE(file, nullptr);
     }
     TBoundStream bound(*file, *ParseFileCheck(std::to_string(body.size()), Sha256Hex(body)));
@@ -292,21 +292,21 @@ TEST(BoundStream, OverAFileOnlyWrittenBytesAreHashed) {
   const std::size_t cut = kBlock + 123457;
   std::string state;
   {
-    TFileStream file(path);
+    TPosixWorkFile file(path);
     TBoundStream bound(file, check);
     for (std::size_t at = 0; at < cut; at += 16384)
       bound.Write(body.data() + at, std::min<std::size_t>(16384, cut - at));
     EXPECT_THROW(bound.SavedState(), std::runtime_error) << "before the file wrote its bytes";
   }
   {
-    TFileStream file(path);  // a fresh file: the bound stream above went first
+    TPosixWorkFile file(path);  // a fresh file: the bound stream above went first
     TBoundStream bound(file, check);
     for (std::size_t at = 0; at < cut; at += 16384)
       bound.Write(body.data() + at, std::min<std::size_t>(16384, cut - at));
     file.Drain();
     state = bound.SavedState();
   }
-  auto file = TFileStream::Resume(path, 1 << 30);
+  auto file = TPosixWorkFile::Resume(path, 1 << 30);
   ASSERT_NE(file, nullptr);
   TBoundStream bound(*file, check);
   ASSERT_TRUE(bound.ContinueFrom(state, cut));

@@ -62,7 +62,7 @@ std::string ErrorOf(Action action) {
 }
 
 std::string OpenError(const std::string& path) {
-  return ErrorOf([&] { TFileStream file(path); });
+  return ErrorOf([&] { TPosixWorkFile file(path); });
 }
 
 // How many of the first `length` bytes of the file at `path` the page cache holds.
@@ -176,12 +176,12 @@ TEST_F(FilesTest, CopyPermissionsTakesOnlyTheInstalledFilesRwxBits) {
     SCOPED_TRACE(c.installed);
     const std::string from = Write("from", "a");
     ASSERT_EQ(::chmod(from.c_str(), c.installed), 0);
-    TFileStream to(Path("to"));
+    TPosixWorkFile to(Path("to"));
     EXPECT_TRUE(to.CopyPermissions(from));
     to.Close();
     EXPECT_EQ(Mode(Path("to")), c.expected);
   }
-  TFileStream to(Path("to"));
+  TPosixWorkFile to(Path("to"));
   ASSERT_EQ(::chmod(Path("to").c_str(), 0640), 0);
   EXPECT_FALSE(to.CopyPermissions(Path("missing")));
   EXPECT_EQ(Mode(Path("to")), mode_t{0640});
@@ -195,7 +195,7 @@ TEST_F(FilesTest, SyncDirectoryThrowsForAMissingDirectory) {
 
 TEST_F(FilesTest, FileStreamCreatesAndCountsWrites) {
   const std::string path = Path("new.bin");
-  TFileStream file(path);
+  TPosixWorkFile file(path);
   EXPECT_EQ(file.Path(), path);
   EXPECT_EQ(file.Written(), 0);
   file.Write("hello", 5);
@@ -223,12 +223,12 @@ TEST_F(FilesTest, FileStreamGathersPiecesIntoTheSameBytes) {
     const std::string path = Path("gathered.bin");
     fs::remove(path);
     const std::string earlier(c.earlier, 'e');
-    std::unique_ptr<TFileStream> file;
+    std::unique_ptr<TPosixWorkFile> file;
     if (c.earlier == 0) {
-      file = std::make_unique<TFileStream>(path);
+      file = std::make_unique<TPosixWorkFile>(path);
     } else {
       std::ofstream(path, std::ios::binary) << earlier;
-      file = TFileStream::Resume(path, 1 << 30);
+      file = TPosixWorkFile::Resume(path, 1 << 30);
       ASSERT_NE(file, nullptr);
     }
     const std::size_t half = body.size() / 2;
@@ -256,7 +256,7 @@ TEST_F(FilesTest, FileStreamWritesWholeBlocksPastThePageCache) {
   const std::string path = Path("direct.bin");
   std::string body(3 * kBlock + 12345, 'd');
   {
-    TFileStream file(path);
+    TPosixWorkFile file(path);
     if (!TDirectWriter::Open(file.Descriptor(), path))
       GTEST_SKIP() << "this file system does not take O_DIRECT";
     for (std::size_t at = 0; at < body.size(); at += 16384)
@@ -299,7 +299,7 @@ TEST_F(FilesTest, FileStreamIsAlwaysANewFileWhateverHeldTheName) {
     const std::string path = Path("work.bak");
     c.plant(path);
     {
-      TFileStream file(path);
+      TPosixWorkFile file(path);
       file.Write("new", 3);
       file.Close();
     }
@@ -429,7 +429,7 @@ TEST_F(FilesTest, FileStreamReportsPathAndReason) {
 
 TEST_F(FilesTest, FileStreamWriteAfterCloseThrows) {
   const std::string path = Path("closed.bin");
-  TFileStream file(path);
+  TPosixWorkFile file(path);
   file.Write("a", 1);
   file.Close();
   EXPECT_THROW(file.Write("b", 1), EFileError);

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/curl/Http.h"
+#include "platform/curl/CurlHttpClient.h"
 #include "support/ConnectionDropper.h"
 #include "support/StringStream.h"
 #include "support/TestServer.h"
@@ -24,7 +24,7 @@ namespace {
 class HttpTest : public ::testing::Test {
  protected:
   void SetUp() override { Server().reset(); }
-  TIdHTTP http;
+  TCurlHttpClient http;
 };
 
 std::string ExpectedRequest(const std::string& method, const std::string& target,
@@ -98,11 +98,11 @@ TEST_F(HttpTest, EveryResponseButAPlain2xxIsAnErrorAndNeverReachesTheStream) {
     try {
       http.Get(url, body);
       ADD_FAILURE() << "GET returned normally";
-    } catch (const EIdHTTPError& e) {
+    } catch (const EHttpError& e) {
       EXPECT_NE(std::string(e.what()).find(url), std::string::npos) << e.what();
     }
     EXPECT_EQ(body.text, "");
-    EXPECT_THROW(http.Head(url), EIdHTTPError);
+    EXPECT_THROW(http.Head(url), EHttpError);
   }
 }
 
@@ -134,7 +134,7 @@ TEST_F(HttpTest, KeepsCookiesPerInstanceAndSendsThemBack) {
   http.Disconnect();  // cookies outlive the connection
   StringStream body;
   http.Get(Server().url("/next"), body);
-  TIdHTTP other;
+  TCurlHttpClient other;
   other.Head(Server().url("/next"));
 
   const auto reqs = Server().requests();
@@ -147,15 +147,15 @@ TEST_F(HttpTest, RefusesOtherSchemesAndReportsConnectionFailures) {
   for (const std::string url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "", "not a url"}) {
     SCOPED_TRACE(url);
     StringStream body;
-    EXPECT_THROW(http.Get(url, body), EIdHTTPError);
-    EXPECT_THROW(http.Head(url), EIdHTTPError);
+    EXPECT_THROW(http.Get(url, body), EHttpError);
+    EXPECT_THROW(http.Head(url), EHttpError);
     EXPECT_EQ(body.text, "");
   }
   // Port 1 on loopback has no listener here: the error says which URL and why.
   try {
     http.Head("http://127.0.0.1:1/x");
     ADD_FAILURE() << "HEAD returned normally";
-  } catch (const EIdHTTPError& e) {
+  } catch (const EHttpError& e) {
     const std::string what = e.what();
     EXPECT_NE(what.find("http://127.0.0.1:1/x"), std::string::npos) << what;
     EXPECT_NE(what.find("onnect"), std::string::npos) << what;
@@ -312,7 +312,7 @@ TEST_F(HttpTest, ACutOffBodyIsAnError) {
   for (const char* path : {"/cut", "/cutchunk"}) {
     SCOPED_TRACE(path);
     StringStream body;
-    EXPECT_THROW(http.Get(Server().url(path), body), EIdHTTPError);
+    EXPECT_THROW(http.Get(Server().url(path), body), EHttpError);
     EXPECT_LT(body.text.size(), 100000u);
   }
 }
@@ -325,7 +325,7 @@ TEST_F(HttpTest, DisconnectWhileTheServerSendsNothingStopsTheRequest) {
     if (++works == 2) http.Disconnect();
   };
   StringStream body;
-  EXPECT_THROW(http.Get(Server().url("/silent"), body), EIdHTTPError);
+  EXPECT_THROW(http.Get(Server().url("/silent"), body), EHttpError);
   EXPECT_EQ(works, 2);
   EXPECT_EQ(body.text, "");
 }
@@ -366,7 +366,7 @@ TEST_F(HttpTest, WhileARequestWaitsTheEventLoopRunsAndADisconnectFromItStopsTheR
     try {
       head ? http.Head(Server().url("/silent")) : http.Get(Server().url("/silent"), body);
       ADD_FAILURE() << "the request returned normally";
-    } catch (const EIdHTTPError& e) {
+    } catch (const EHttpError& e) {
       EXPECT_NE(std::string(e.what()).find("cancelled"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(guard.TimedOut());

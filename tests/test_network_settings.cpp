@@ -9,7 +9,7 @@
 #include "core/HideCredentials.h"
 #include "engine/NetworkSettings.h"
 #include "engine/RunLog.h"
-#include "platform/curl/Http.h"
+#include "platform/curl/CurlHttpClient.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
 #include "trust/UpdateTrust.h"
@@ -19,7 +19,7 @@ using test_support::WriteFile;
 
 namespace {
 
-using TKind = TIdHTTPProxy::TKind;
+using TKind = THttpProxy::TKind;
 
 TEST(NetworkSettingsTest, KeysAreReadWithTheirDefaults) {
   const struct {
@@ -147,7 +147,7 @@ TEST(NetworkSettingsTest, OnlyAnUnattendedRunGivesUpOnASilentServer) {
   TNetworkSettings s;
   s.stallSeconds = 7;
   s.maxRate = 1000;
-  TIdHTTP client;
+  TCurlHttpClient client;
   ApplyNetworkSettings(s, false, client);
   EXPECT_EQ(client.ReadTimeout, 0);
   EXPECT_EQ(client.MaxRecvSpeed, 1000);

@@ -241,7 +241,7 @@ TEST(ResumeTest, OnlyAPlainShortFileOfOurOwnIsResumed) {
     TempDir dir;
     const std::string path = dir / "f.bak";
     c.make(path, dir.path().substr(0, dir.path().size() - 1));
-    const auto file = TFileStream::Resume(path, 10);
+    const auto file = TPosixWorkFile::Resume(path, 10);
     ASSERT_EQ(file != nullptr, c.resumable);
     if (!file) continue;
     EXPECT_EQ(file->Resumed(), 5);

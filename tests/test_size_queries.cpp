@@ -102,10 +102,12 @@ TEST_F(SizeQueriesTest, AFewGoOutAtOnceAndOneCancelStopsThemAll) {
 // every query started after that answer, whichever connection carries it.
 TEST_F(SizeQueriesTest, ACookieFromOneAnswerGoesWithEveryLaterQuery) {
   // /f1 answers at once; every other query is held until the server drops it. The first
-  // drop comes once f1's worker has asked again (f5), the second once each worker holds one of
-  // f6..f9: so f5..f9 all start after f1's answer, on every worker.
+  // drop comes once f1's worker has asked again (the query after the first round), the second
+  // once each worker holds one of the last round: so every query from the second round on
+  // starts after f1's answer, on every worker.
+  constexpr std::size_t kRound = TSizeQueries::kParallel;
   std::vector<std::string> urls;
-  for (int i = 1; i <= 9; ++i) {
+  for (std::size_t i = 1; i <= 2 * kRound + 1; ++i) {
     const std::string target = "/f" + std::to_string(i);
     Server().on("HEAD", target, Response{.stallBeforeHeaders = true});
     urls.push_back(Server().url(target));
@@ -117,7 +119,7 @@ TEST_F(SizeQueriesTest, ACookieFromOneAnswerGoesWithEveryLaterQuery) {
   QTimer watch;
   std::size_t drops = 0;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (drops < 2 && Server().requests().size() == 5 + 4 * drops) {
+    if (drops < 2 && Server().requests().size() == kRound + 1 + kRound * drops) {
       Server().dropConnections();
       ++drops;
     }
@@ -137,7 +139,7 @@ TEST_F(SizeQueriesTest, ACookieFromOneAnswerGoesWithEveryLaterQuery) {
     connections.insert(r.connection);
     if (r.target == "/f1") {
       EXPECT_EQ(r.header("Cookie"), "");
-    } else if (std::stoi(r.target.substr(2)) >= 5) {
+    } else if (std::stoul(r.target.substr(2)) >= kRound + 1) {
       EXPECT_EQ(r.header("Cookie"), "id=42");
     }
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/SizeQueries.h"
 #include "support/ChildProcess.h"
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
@@ -230,11 +231,12 @@ TEST_F(WindowFiguresTest, FiguresNamesBarsAndCookiesAsEachRunLeavesThem) {
        }},
       {"the size queries share their cookies, apart from the window's",
        [&] {
-         // f1 answers at once with a cookie; f2..f5 hold their queries until the server drops
-         // them, and so do f6..f9: each query from f5 on starts after f1's answer, on each of
-         // the queries' connections in turn.
+         // f1 answers at once with a cookie; the rest of the first round and the query after
+         // it hold until the server drops them, and so does the last round: each query from
+         // the second round on starts after f1's answer, on each of the queries' connections.
+         constexpr int kRound = static_cast<int>(TSizeQueries::kParallel);
          UpdateList list("2.0");
-         for (int i = 1; i <= 9; ++i) {
+         for (int i = 1; i <= 2 * kRound + 1; ++i) {
            const std::string target = "/f" + std::to_string(i);
            list.File(Server().url(target));
            Server().on("HEAD", target, Response{.stallBeforeHeaders = true});
@@ -245,14 +247,14 @@ TEST_F(WindowFiguresTest, FiguresNamesBarsAndCookiesAsEachRunLeavesThem) {
          Server().on("*", "/list.ini",
                      Response{.headers = {{"Set-Cookie", "w=window"}}, .body = list.Text()});
          WriteConfig("/list.ini", "1.0");
-         // Once all queries under way are held (f2..f5, then f6..f9), they are dropped.
+         // Once all queries under way are held (twice), they are dropped.
          int dropped = 0;
          During(
              [&] {
                int heads = 0;
                for (const auto& r : Server().requests())
                  heads += r.method == "HEAD" && r.target.starts_with("/f");
-               if (heads != 5 + 4 * dropped) return false;
+               if (heads != kRound + 1 + kRound * dropped) return false;
                Server().dropConnections();
                return ++dropped == 2;
              },
@@ -261,12 +263,13 @@ TEST_F(WindowFiguresTest, FiguresNamesBarsAndCookiesAsEachRunLeavesThem) {
        },
        [&] {
          EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
-         for (int i = 5; i <= 9; ++i) {
+         constexpr int kRound = static_cast<int>(TSizeQueries::kParallel);
+         for (int i = kRound + 1; i <= 2 * kRound + 1; ++i) {
            SCOPED_TRACE(i);
            EXPECT_EQ(Cookies("HEAD", "/f" + std::to_string(i)),
                      std::vector<std::string>{"s=sizes"});
          }
-         for (int i = 1; i <= 9; ++i) {
+         for (int i = 1; i <= 2 * kRound + 1; ++i) {
            SCOPED_TRACE(i);
            EXPECT_EQ(Cookies("GET", "/f" + std::to_string(i)),
                      std::vector<std::string>{"w=window"});

@@ -17,7 +17,7 @@
 #include "core/GlobalFunction.h"
 #include "core/RunPlace.h"
 #include "platform/WindowsPlatform.h"
-#include "platform/win32/Utf16.h"
+#include "platform/win32/system/Utf16.h"
 #include "ui/win32/MainWindow.h"
 
 namespace {

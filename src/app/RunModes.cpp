@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/ProcessPaths.h"
+#include "cli/ChannelMode.h"
 #include "cli/ConsoleModes.h"
 #include "cli/ExitCode.h"
 #include "platform/LinuxPlatform.h"
@@ -46,6 +47,10 @@ int RunWindowed(const TCommandLine& cl) {
   frmMain.show();
   QApplication::exec();
   return WindowExitCode(frmMain.Run().Outcome());  // the same codes as every other mode
+}
+
+int RunChooseChannel(const TCommandLine& cl) {
+  return ChooseChannelOnConsole(LinuxPlatform(), ProcessPlace(), cl.Channel);
 }
 
 int RunRollback() {

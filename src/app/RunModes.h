@@ -10,3 +10,5 @@ int RunWindowless(const TCommandLine& cl);
 int RunWindowed(const TCommandLine& cl);
 // --rollback: puts the previous copies back; needs no window, display or Qt.
 int RunRollback();
+// --channel NAME: the channel the installation follows; needs no Qt either.
+int RunChooseChannel(const TCommandLine& cl);

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   else
     SetAppPath(CurrentDirectory());
   if (cl.Mode == TRunMode::Rollback) return RunRollback();
+  if (cl.Mode == TRunMode::Channel) return RunChooseChannel(cl);
   // Qt sees only the program's name: the options are ours, not Qt's.
   int qtArgc = 1;
   // Without a window no display, platform plugin or font is needed, nor wanted: only the

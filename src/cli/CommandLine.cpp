@@ -10,6 +10,15 @@ bool ParsePid(const std::string& text, int64_t& pid) {
   return ec == std::errc() && ptr == end && pid > 0 && pid <= 0x3fffffff;
 }
 
+// A year: a host that checks more seldom needs no limit at all.
+constexpr int64_t kMaxCheckHours = 8760;
+
+bool ParseHours(const std::string& text, int64_t& hours) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, hours);
+  return ec == std::errc() && ptr == end && hours > 0 && hours <= kMaxCheckHours;
+}
+
 // Sets the mode once; a second mode is a wrong combination.
 bool SetMode(TCommandLine& cl, TRunMode mode, const std::string& option) {
   if (cl.Mode != TRunMode::Window) {
@@ -24,7 +33,10 @@ bool SetMode(TCommandLine& cl, TRunMode mode, const std::string& option) {
 void CheckCombinations(TCommandLine& cl, bool relaunch) {
   const bool runs = cl.Mode == TRunMode::Start || cl.Mode == TRunMode::Quiet;
   if (cl.Yes && cl.Mode != TRunMode::Quiet) cl.Error = "--yes needs --quiet";
+  if (cl.Notes && cl.Mode != TRunMode::Check) cl.Error = "--notes needs --check";
+  if (cl.IfOlderThanHours && cl.Mode != TRunMode::Check) cl.Error = "--if-older-than needs --check";
   if (cl.WaitPid && !runs) cl.Error = "--wait needs --start or --quiet";
+  if (cl.Json && cl.Mode != TRunMode::Check) cl.Error = "--json needs --check";
   if (relaunch && !runs) cl.Error = "--relaunch needs --start or --quiet";
   if (relaunch && cl.Relaunch.empty()) cl.Error = "--relaunch needs a command after --";
   if (!relaunch && !cl.Relaunch.empty()) cl.Error = "a command after -- needs --relaunch";
@@ -53,8 +65,22 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       SetMode(cl, TRunMode::Help, a);
     } else if (a == "--version") {
       SetMode(cl, TRunMode::Version, a);
+    } else if (a == "--json") {
+      cl.Json = true;
+    } else if (a == "--channel") {
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
+        cl.Error = "--channel needs a channel's name";
+      else if (SetMode(cl, TRunMode::Channel, a))
+        cl.Channel = args[++i];
     } else if (a == "--yes") {
       cl.Yes = true;
+    } else if (a == "--notes") {
+      cl.Notes = true;
+    } else if (a == "--if-older-than") {
+      if (i + 1 >= args.size() || !ParseHours(args[i + 1], cl.IfOlderThanHours))
+        cl.Error = "--if-older-than needs a whole number of hours from 1 to " +
+                   std::to_string(kMaxCheckHours);
+      ++i;
     } else if (a == "--relaunch") {
       relaunch = true;
     } else if (a == "--wait") {
@@ -80,11 +106,19 @@ std::string RelaunchSetting(int code) {
 
 std::string Usage(const std::string& program) {
   return "Usage: " + program +
-         " [--check | --start | --quiet [--yes] | --rollback] [--wait PID]\n"
+         " [--check [--json] | --start | --quiet [--yes] | --rollback] [--wait PID]\n"
+         "       [--channel NAME]\n"
          "       [--relaunch -- COMMAND...]\n"
          "\n"
          "Without options the window opens and waits for a click on \"升级\".\n"
          "  --check          no window: say whether a newer version is listed\n"
+         "  --json           with --check: answer with one JSON object on standard output\n"
+         "  --channel NAME   follow channel NAME (stable: LISTADDRESS; another: [CHANNELS]\n"
+         "                   NAME of Config.ini), kept in Updater.ini; prints its address\n"
+         "  --notes          with --check: print the new release's notes after its version\n"
+         "  --if-older-than HOURS\n"
+         "                   with --check: ask the server nothing when the last such check\n"
+         "                   succeeded less than HOURS ago; answer as it did\n"
          "  --start          open the window and start the update at once\n"
          "  --quiet          no window: update unattended; messages go to standard error\n"
          "  --yes            with --quiet: go on past a file that failed (default: stop)\n"

@@ -11,6 +11,7 @@ enum class TRunMode {
   Check,     // no window: is there a newer version?
   Quiet,     // no window: the whole update, unattended
   Rollback,  // no window: puts back the previous copies a stopped run kept
+  Channel,   // no window: chooses the channel the installation follows
   Help,
   Version,
 };
@@ -30,8 +31,14 @@ struct TCommandLine {
   TRunMode Mode = TRunMode::Window;
   bool Yes = false;     // --quiet answers the question "是" instead of "否"
   int64_t WaitPid = 0;  // --wait: swap nothing until this process has exited; 0 for none
+  bool Notes = false;   // --check prints the release's notes after the version line
+  // --if-older-than: a check within this many hours of the last successful one asks the
+  // server nothing; 0 for none.
+  int64_t IfOlderThanHours = 0;
   std::vector<std::string> Relaunch;  // --relaunch -- CMD...: started again once the run ends
   std::string Error;                  // not empty: bad usage, and why
+  bool Json = false;                  // --check answers with one JSON object
+  std::string Channel;                // --channel NAME
 };
 
 // What tells a relaunched command how the run ended: "UPDATER_EXIT=CODE", for its environment.

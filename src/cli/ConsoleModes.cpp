@@ -1,7 +1,10 @@
 #include "cli/ConsoleModes.h"
 
 #include <cstdio>
+#include <optional>
 
+#include "cli/CheckAnswer.h"
+#include "cli/CheckRecall.h"
 #include "cli/ConsolePresenter.h"
 #include "core/GlobalFunction.h"
 #include "core/HideCredentials.h"
@@ -30,15 +33,29 @@ TRunOutcome RunOnConsole(TRunPlatform platform, const TRunPlace& place, const TC
                          bool terminal) {
   TConsolePresenter console(stderr, terminal, cl.Yes, platform.clock);
   TUpdateRun run(platform, place, console);
-  run.SetCheckOnly(cl.Mode == TRunMode::Check);
+  const bool check = cl.Mode == TRunMode::Check;
+  if (check && cl.IfOlderThanHours > 0)
+    if (const std::optional<TRunOutcome> last = AnswerFromLastCheck(platform.files, run, cl))
+      return *last;
+  run.SetCheckOnly(check);
+  run.SetWantNotes(cl.Notes);
   run.SetUnattended(true);
   run.SetWaitPid(cl.WaitPid);
   if (run.Execute()) run.StopUpdate();
   const TRunOutcome outcome = run.Outcome();
   SayRefusedNames(run);
-  if (cl.Mode == TRunMode::Check && outcome == TRunOutcome::UpdateAvailable)
-    std::printf("update available: %s\n", run.GetVersion(run.ListFile).c_str());
-  if (cl.Mode == TRunMode::Check && outcome == TRunOutcome::UpToDate) std::printf("up to date\n");
+  if (check) {
+    const std::string answer = cl.Json ? CheckJson(run, TRunIni(platform.files, platform.decoder))
+                                       : CheckLines(run, cl.Notes);
+    std::fputs(answer.c_str(), stdout);
+    if (cl.IfOlderThanHours > 0) KeepCheckAnswer(platform.files, run, cl, outcome, answer);
+  }
+  // Beside the version line, on the stream of the run's messages: what hosts read from standard
+  // output stays exactly as it was.
+  if (check && !cl.Json && outcome == TRunOutcome::UpdateAvailable && run.PlannedBytes())
+    std::fprintf(stderr, "download: %s%lld bytes\n",
+                 run.PlannedBytes()->complete ? "" : "at least ",
+                 static_cast<long long>(run.PlannedBytes()->bytes));
   std::fflush(stdout);
   return outcome;
 }

@@ -79,7 +79,7 @@ std::optional<std::string> FindValue(std::string_view text, std::string_view sec
 
 std::optional<std::string> FindValue(const TIniSource& source, const std::string& path,
                                      std::string_view section, std::string_view key) {
-  const std::optional<std::string> text = source.IniText(path);
+  const std::optional<std::string> text = source.ReadIniText(path);
   if (!text) return std::nullopt;
   return FindValue(*text, section, key);
 }
@@ -123,7 +123,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 }
 
 TMemIniFile::TMemIniFile(const TIniSource& source, const std::string& path) {
-  const std::string text = source.IniText(path).value_or(std::string());
+  const std::string text = source.ReadIniText(path).value_or(std::string());
   TLines lines(text);
   std::set<std::string> seen;  // only the first section of a name counts, as in FindValue
   std::optional<std::string> section;

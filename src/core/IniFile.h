@@ -4,6 +4,7 @@
 // a missing file, section or key reads as the empty text, and every read opens the file anew.
 // The files come from a source the caller gives: the run's files interface, or a tool's own.
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,12 +20,18 @@ using TIniTextDecoder = std::optional<std::string> (*)(std::string_view bytes);
 // Far beyond any Config.ini, Updater.ini or list (a list is cut at 1 MiB when it comes down).
 constexpr std::size_t kMaxIniFileSize = std::size_t{16} << 20;
 
-// Where INI files are read from.
+// Where INI files are read from: a value that reads, so that these rules call no code above
+// them and need no file system of their own.
 class TIniSource {
  public:
-  virtual ~TIniSource() = default;
-  // The whole text of the file at `path`, decoded; nothing when it is missing or unreadable.
-  virtual std::optional<std::string> IniText(const std::string& path) const = 0;
+  // The whole text of the file at a path, decoded; nothing when it is missing or unreadable.
+  using TRead = std::function<std::optional<std::string>(const std::string& path)>;
+
+  explicit TIniSource(TRead read) : read_(std::move(read)) {}
+  std::optional<std::string> ReadIniText(const std::string& path) const { return read_(path); }
+
+ private:
+  TRead read_;
 };
 
 // The bytes of an INI file as `decode` gives them, or as they are where it gives nothing.

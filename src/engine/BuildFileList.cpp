@@ -1,8 +1,10 @@
 // The entries of the list: read, checked against the installed files, and asked for sizes.
 #include "core/GlobalFunction.h"
 #include "core/IniFile.h"
+#include "engine/PatchChoice.h"
 #include "engine/SizeQueries.h"
 #include "engine/UpdateRun.h"
+#include "trust/FileCheck.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ void TUpdateRun::ClearFileList() {
   progress_.ClearSizes();
 }
 
-void TUpdateRun::BuildFileList() {
+void TUpdateRun::BuildFileList(bool querySizes) {
   const TMemIniFile list(ini_, ListFile);  // hundreds of keys: read once
   ClearFileList();
   for (int i = 1; i <= MaxUpdateFiles; ++i) {
@@ -26,9 +28,12 @@ void TUpdateRun::BuildFileList() {
     auto entry = std::make_unique<TDownloadFileInfo>();
     entry->SetURL(std::move(url));
     entry->SetVersion(list.ReadString("UPDATEFILE", "VERSION" + index));
-    TListedCheck listed = ReadListedCheck(list.ReadString("UPDATEFILE", "SIZE" + index),
-                                          list.ReadString("UPDATEFILE", "SHA256" + index), index);
+    const std::string size = list.ReadString("UPDATEFILE", "SIZE" + index);
+    TListedCheck listed =
+        ReadListedCheck(size, list.ReadString("UPDATEFILE", "SHA256" + index), index);
     entry->SetCheck(listed.check);
+    entry->SetListedSize(ParseFileSize(size));
+    if (platform_.patches) entry->SetPatches(ReadListedPatches(list, index, listed.check));
     // A signed list vouches only for what it pins down.
     if (trust_.SignedList() && !entry->Check())
       entry->SetUnverifiable();
@@ -38,8 +43,9 @@ void TUpdateRun::BuildFileList() {
   }
   RefuseWorkNames(FileList);
   RefuseNamesItCannotHold(FileList, platform_.files, place_.dir);
+  DropUnusablePatches(FileList, platform_.files);
   SkipUpToDate();
-  QuerySizes();
+  if (querySizes) QuerySizes();
 }
 
 // Each entry still to download is asked for its size; a failed query leaves it at 0. An
@@ -77,7 +83,8 @@ void TUpdateRun::QuerySizes() {
       continue;
     }
     entry.SetSize(*answer.length);
-    progress_.AddSize(entry.Size());
+    // What will come down: the patch, where one is chosen.
+    progress_.AddSize(entry.Patch() ? entry.Patch()->check.size : entry.Size());
     Log.Line("HEAD " + entry.URL() + ": " + answer.status + ", size " +
              std::to_string(entry.Size()));
   }
@@ -92,10 +99,13 @@ void TUpdateRun::SkipUpToDate() {
     if (entry->Allowed() && entry->Check()) checked.push_back(entry.get());
   std::vector<char> held(checked.size(), 0);
   RunOnWorkers(platform_.events, checked.size(), kCheckThreads, [&](std::size_t k) {
-    held[k] =
-        platform_.files.Holds(place_.dir + GetUrlFileName(checked[k]->URL()), *checked[k]->Check());
+    held[k] = HoldsOrChoosePatch(platform_.files, place_.dir + GetUrlFileName(checked[k]->URL()),
+                                 *checked[k]);
   });
   for (std::size_t k = 0; k < checked.size(); ++k) {
+    if (const TListedPatch* patch = checked[k]->Patch())
+      Log.Line("patch for " + GetUrlFileName(checked[k]->URL()) + ": " +
+               std::to_string(patch->check.size) + " bytes from " + patch->url);
     if (!held[k]) continue;
     checked[k]->SetUpToDate();
     Log.Line("up to date " + GetUrlFileName(checked[k]->URL()));

@@ -1,10 +1,11 @@
 // The run's first steps: where the list is, whether it is there, and whether it is newer.
+#include "core/Channel.h"
 #include "core/GlobalFunction.h"
 #include "core/IniFile.h"
 #include "engine/UpdateRun.h"
 
 std::string TUpdateRun::GetListAddress() const {
-  return ReadIniString(ini_, place_.configFile, "UPDATE", "LISTADDRESS");
+  return ChannelListAddress(ini_, place_.configFile, InstalledChannel(ini_, place_.configFile));
 }
 
 std::string TUpdateRun::GetVersion(const std::string& fileName) const {

@@ -23,6 +23,7 @@ bool TUpdateRun::DeleteOldFiles() {
     if (entry->LocalFile().empty()) continue;
     if (marked) (RecordsVersion(*entry) ? last : leftovers).push_back(entry->OldFile());
     if (!entry->NeedUpdate()) leftovers.push_back(entry->TempFile());
+    if (!entry->Patches().empty()) leftovers.push_back(entry->PatchFile());
   }
   // Freeing a file's blocks may wait for the disk (a discard): side by side, the waits overlap.
   std::vector<char> removed(leftovers.size(), 0);

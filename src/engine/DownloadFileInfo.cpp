@@ -30,6 +30,17 @@ bool TDownloadFileInfo::ReplaceFile(TRunFiles& files, std::string* why) {
   return failed.empty();
 }
 
+TDownloadFileInfo TDownloadFileInfo::PatchDownload() const {
+  TDownloadFileInfo patch;
+  patch.url_ = patch_->url;
+  patch.fileName_ = fileName_ + ".patch";
+  patch.localFile_ = localFile_;
+  patch.tempFile_ = PatchFile();
+  patch.size_ = patch_->check.size;
+  patch.check_ = patch_->check;
+  return patch;
+}
+
 bool InstallsConfigFile(const TDownloadFileInfo& entry, TRunFiles& files, const TRunPlace& place) {
   const std::string& local = entry.LocalFile();
   const std::string& dir = place.dir;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/RunPlace.h"
+#include "engine/ListedPatch.h"
 #include "trust/FileCheck.h"
 
 class TIniSource;
@@ -30,6 +31,8 @@ class TDownloadFileInfo {
   bool NeedUpdate() const { return needUpdate_; }
   // The size and SHA-256 that the list gives for the file; a download must have exactly these.
   const std::optional<TFileCheck>& Check() const { return check_; }
+  // The SIZEn the list gives, bound by a hash or not: what a check says will come down.
+  std::optional<int64_t> ListedSize() const { return listedSize_; }
   // True for an entry that counts as a failed download without being requested: a signed list
   // that gives no valid size and hash for it.
   bool Unverifiable() const { return unverifiable_; }
@@ -38,6 +41,7 @@ class TDownloadFileInfo {
   void SetVersion(std::string version) { version_ = std::move(version); }
   void SetSize(int64_t size) { size_ = size; }
   void SetCheck(std::optional<TFileCheck> check) { check_ = check; }
+  void SetListedSize(std::optional<int64_t> size) { listedSize_ = size; }
   void SetUnverifiable() { unverifiable_ = true; }
   // The installed file already is the one the list describes: nothing to fetch, swap or ask.
   void SetUpToDate() { needUpdate_ = false; }
@@ -62,6 +66,20 @@ class TDownloadFileInfo {
   bool ReplaceFile(TRunFiles& files, std::string* why = nullptr);
   std::string OldFile() const { return localFile_ + ".del"; }
 
+  // The patches the list offers for the entry, and the one chosen for its installed copy
+  // (nullptr: the whole file comes down).
+  const std::vector<TListedPatch>& Patches() const { return patches_; }
+  void SetPatches(std::vector<TListedPatch> patches) { patches_ = std::move(patches); }
+  const TListedPatch* Patch() const { return patch_ ? &*patch_ : nullptr; }
+  void UsePatch(const TListedPatch* patch) {
+    patch_ = patch ? std::optional<TListedPatch>(*patch) : std::nullopt;
+  }
+  // Where the chosen patch's bytes wait until they are applied.
+  std::string PatchFile() const { return localFile_ + ".patch"; }
+  // The download of the chosen patch, as an entry of its own named NAME.patch: its URL, its
+  // size and hash, and PatchFile as its work file.
+  TDownloadFileInfo PatchDownload() const;
+
  private:
   std::string localFile_;
   std::string url_;
@@ -73,7 +91,10 @@ class TDownloadFileInfo {
   bool refused_ = false;
   std::string refusal_;
   std::optional<TFileCheck> check_;
+  std::optional<int64_t> listedSize_;
   bool unverifiable_ = false;
+  std::vector<TListedPatch> patches_;
+  std::optional<TListedPatch> patch_;
 };
 
 // An entry named like another entry's work file (NAME.bak, NAME.del) would be overwritten by

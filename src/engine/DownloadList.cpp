@@ -38,7 +38,7 @@ bool TUpdateRun::DownloadList(const std::string& address) {
                                 ? std::string()
                                 : ListCutShort(file->Written(), IdHTTP->Response.ContentLength);
     if (!cut.empty() && Downloading)
-      throw EIdHTTPError(HideCredentials("GET " + address + ": " + cut));
+      throw EHttpError(HideCredentials("GET " + address + ": " + cut));
   } catch (const std::exception& e) {
     lastError_ = e.what();
     Log.Line(lastError_);

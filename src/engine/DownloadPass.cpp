@@ -87,6 +87,7 @@ void TDownloadPass::Keep(std::size_t index, std::unique_ptr<TWorkFile> file) {
 }
 
 void TDownloadPass::DownloadEntry(TDownloadFileInfo& entry, std::size_t index) {
+  if (entry.Patch() && DownloadPatched(entry, index)) return;
   // Only a listed hash can tell whether an earlier run's bytes are the right ones, and only a
   // download known to be of this listed file is worth continuing.
   if (entry.Check() && run_.resumable_.contains(entry.FileName()))
@@ -100,6 +101,7 @@ void TDownloadPass::DownloadEntry(TDownloadFileInfo& entry, std::size_t index) {
   // A failure to create the file leaves the run, with path and reason.
   TArrived got;
   got.index = index;
+  got.entry = &entry;
   got.file = run_.platform_.files.Create(entry.TempFile());
   // With a check from the list, the body is hashed on its way and cut one byte past its size;
   // without one, it is cut where it would pass the cap or crowd the disk.
@@ -135,7 +137,7 @@ void TDownloadPass::FinishArrived() {
   if (!arrived_) return;
   TArrived got = std::move(*arrived_);
   arrived_.reset();
-  const TDownloadFileInfo& entry = *run_.FileList[got.index];
+  const TDownloadFileInfo& entry = *got.entry;
   bool whole = got.whole;
   try {
     got.file->Drain();
@@ -156,6 +158,7 @@ void TDownloadPass::FinishArrived() {
     return Keep(got.index, nullptr);
   }
   if (got.bound) NoteDigest(*got.file, *entry.Check());
+  LogMoved(entry, "whole", got.file->Written());
   got.file->CopyPermissions(entry.LocalFile());
   got.file->StartWriteback();
   Keep(got.index, std::move(got.file));

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+
+int64_t TClock::Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 void RunOnWorkers(TEventPump& events, std::size_t count, std::size_t threads,
                   const std::function<void(std::size_t)>& work) {

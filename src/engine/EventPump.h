@@ -11,6 +11,16 @@ class TClock {
   virtual ~TClock() = default;
   // Milliseconds since a fixed point, truncated to 32 bits; differences survive the wrap.
   virtual uint32_t Ticks() = 0;
+  // The calendar: seconds since 1970-01-01T00:00:00Z, the system's unless a test moves it.
+  virtual int64_t Now();
+};
+
+// The system's random source, for what must differ between installations.
+class TRandomSource {
+ public:
+  virtual ~TRandomSource() = default;
+  // 64 random bits; throws std::runtime_error, saying why, when the source gives none.
+  virtual uint64_t Draw() = 0;
 };
 
 class TEventPump {

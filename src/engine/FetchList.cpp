@@ -1,5 +1,6 @@
 // The list's steps in order: its check, its download, its signature, its product and its
 // freshness.
+#include "core/Channel.h"
 #include "core/GlobalFunction.h"
 #include "core/HideCredentials.h"
 #include "engine/UpdateRun.h"
@@ -8,14 +9,16 @@
 // list. False when the run has ended. After a cancel or a close request no message shows;
 // after a close no step runs and no request goes out.
 bool TUpdateRun::FetchList(const std::string& address) {
+  channel_ = InstalledChannel(ini_, place_.configFile);
   trust_ = ReadUpdateTrust(ini_, place_.configFile, place_.dir);
   IdHTTP->CAFile = trust_.caFile;
   network_ = ReadNetworkSettings(ini_, place_.configFile);
   ApplyNetworkSettings(network_, unattended_, *IdHTTP);
   // Only a signed list is checked before use, so only it may come from elsewhere.
   IdHTTP->HandleRedirects = trust_.SignedList();
-  Log.Line("run started, list " + HideCredentials(address));
-  if (network_.proxy.kind != TIdHTTPProxy::TKind::Environment) Log.Line(DescribeProxy(network_));
+  Log.Line("run started, list " + HideCredentials(address) +
+           (channel_ == kDefaultChannel ? "" : ", channel " + channel_));
+  if (network_.proxy.kind != THttpProxy::TKind::Environment) Log.Line(DescribeProxy(network_));
   observer_.ListAddress(address);
   if (!CheckList(address)) {
     if (!Downloading)
@@ -36,5 +39,8 @@ bool TUpdateRun::FetchList(const std::string& address) {
     return false;
   }
   // Before its dates count: a list for another product must not raise this one's state.
-  return ListForThisProduct() && (!trust_.SignedList() || ListFresh());
+  if (!ListForThisProduct() || (trust_.SignedList() && !ListFresh())) return false;
+  // The window asks for the list as it always has; only the unattended modes ask if it changed.
+  if (unattended_) RememberListValidators();
+  return true;
 }

@@ -9,10 +9,10 @@
 #include "core/HttpFailureText.h"
 #include "core/RedirectPolicy.h"
 
-EIdHTTPError THttpClient::Failure(const std::string& text) const {
-  return EIdHTTPError(HideCredentials(text, Proxy.kind == TIdHTTPProxy::TKind::Url
-                                                ? UrlSecrets(Proxy.url)
-                                                : std::vector<std::string>{}));
+EHttpError THttpClient::Failure(const std::string& text) const {
+  return EHttpError(HideCredentials(text, Proxy.kind == THttpProxy::TKind::Url
+                                              ? UrlSecrets(Proxy.url)
+                                              : std::vector<std::string>{}));
 }
 
 void THttpClient::FollowRedirects(

@@ -12,23 +12,27 @@
 #include "core/Stream.h"
 
 // A request that did not end in a 2xx response: status, redirect, connection, URL or write error.
-class EIdHTTPError : public std::runtime_error {
+class EHttpError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 enum class TWorkMode { Read, Write };
 
-struct TIdHTTPRequest {
+struct THttpRequestSettings {
   std::string Accept = "text/html, */*";
   std::string ContentType = "text/html";
   std::string UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
   // Above 0, a GET asks for the body from this byte on ("Range: bytes=N-").
   int64_t RangeFrom = 0;
+  // Not empty: a GET asks for the body only when it changed since ("If-None-Match: ...",
+  // "If-Modified-Since: ..."); an unchanged one is answered 304 with no body.
+  std::string IfNoneMatch;
+  std::string IfModifiedSince;
 };
 
 // Where a client's requests go.
-struct TIdHTTPProxy {
+struct THttpProxy {
   enum class TKind {
     Direct,       // straight to the server, whatever the environment says
     Environment,  // as the system says: http_proxy and its kin, or the user's settings
@@ -38,22 +42,24 @@ struct TIdHTTPProxy {
   std::string url;  // for Url: "http://host:3128", "socks5h://user:password@host:1080", ...
 };
 
-struct TIdHTTPResponse {
+struct THttpResponseInfo {
   // Content-Length of the last response; -1 when it had none or it was not a number.
   int64_t ContentLength = -1;
   long ResponseCode = 0;
   std::string ResponseText;  // the status line, e.g. "HTTP/1.1 404 Not Found"
   std::string ContentRange;  // the value of Content-Range, when the response had one
+  std::string ETag;          // the value of ETag, when the response had one
+  std::string LastModified;  // the value of Last-Modified, when the response had one
 };
 
 class THttpClient {
  public:
   virtual ~THttpClient() = default;
 
-  TIdHTTPRequest Request;
+  THttpRequestSettings Request;
   // The last response; during a request, the final response's headers are here before its
   // body reaches the stream, so a stream may look at them.
-  TIdHTTPResponse Response;
+  THttpResponseInfo Response;
   // Milliseconds in which a request must connect, and after which one that has received
   // no byte fails; 0 waits without limit.
   int ReadTimeout = 0;
@@ -61,7 +67,7 @@ class THttpClient {
   // and never from https to http. Off: any redirect is an error.
   bool HandleRedirects = false;
   int RedirectMaximum = 5;
-  TIdHTTPProxy Proxy;
+  THttpProxy Proxy;
   // Bytes per second that a body may arrive at, at most; 0 for no cap.
   int64_t MaxRecvSpeed = 0;
   // A PEM bundle that https servers are checked against instead of the system's store; with
@@ -82,9 +88,9 @@ class THttpClient {
   // Head and Get return once their request has ended; events are let through meanwhile, so
   // the window answers the user in every phase of the request.
 
-  // Returns normally only for a 2xx response; throws EIdHTTPError otherwise.
+  // Returns normally only for a 2xx response; throws EHttpError otherwise.
   virtual void Head(const std::string& url) = 0;
-  // Writes a 2xx response's body to `stream`; throws EIdHTTPError otherwise. The body of any
+  // Writes a 2xx response's body to `stream`; throws EHttpError otherwise. The body of any
   // other response never reaches the stream.
   virtual void Get(const std::string& url, TStream& stream) = 0;
   // Closes the connection. Called while a Head or Get waits (from an event handler), it stops
@@ -99,7 +105,7 @@ class THttpClient {
   // The rules every client shares; each client does the transport of one request.
 
   // An error whose text shows no credential, the proxy's included.
-  EIdHTTPError Failure(const std::string& text) const;
+  EHttpError Failure(const std::string& text) const;
   // Runs `once` at `url`, then at each place it leads, until it leads nowhere; a chain longer
   // than RedirectMaximum fails. `once` returns where a redirect it followed leads.
   void FollowRedirects(const std::string& method, const std::string& url,

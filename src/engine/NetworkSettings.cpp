@@ -39,9 +39,9 @@ TNetworkSettings ReadNetworkSettings(const TIniSource& ini, const std::string& c
   TNetworkSettings s;
   const std::string proxy = ReadSetting(ini, configFile, "PROXY");
   if (EqualsIgnoringAsciiCase(proxy, "DIRECT")) {
-    s.proxy = {TIdHTTPProxy::TKind::Direct, {}};
+    s.proxy = {THttpProxy::TKind::Direct, {}};
   } else if (!proxy.empty()) {
-    s.proxy = {TIdHTTPProxy::TKind::Url, proxy};
+    s.proxy = {THttpProxy::TKind::Url, proxy};
   }
   if (auto n = Count(ReadSetting(ini, configFile, "STALLSECONDS"), kMaxStallSeconds))
     s.stallSeconds = static_cast<int>(*n);
@@ -58,16 +58,16 @@ void ApplyNetworkSettings(const TNetworkSettings& settings, bool unattended, THt
   client.MaxRecvSpeed = settings.maxRate;
   // Every run sets it: a window's second run may read a Config.ini without it.
   client.Request.UserAgent =
-      settings.userAgent.empty() ? TIdHTTPRequest{}.UserAgent : settings.userAgent;
+      settings.userAgent.empty() ? THttpRequestSettings{}.UserAgent : settings.userAgent;
 }
 
 std::string DescribeProxy(const TNetworkSettings& settings) {
   switch (settings.proxy.kind) {
-    case TIdHTTPProxy::TKind::Direct:
+    case THttpProxy::TKind::Direct:
       return "proxy DIRECT";
-    case TIdHTTPProxy::TKind::Url:
+    case THttpProxy::TKind::Url:
       return "proxy " + HideCredentials(settings.proxy.url, UrlSecrets(settings.proxy.url));
-    case TIdHTTPProxy::TKind::Environment:
+    case THttpProxy::TKind::Environment:
       break;
   }
   return "proxy from the environment";

@@ -15,7 +15,7 @@ class TIniSource;
 constexpr int kDefaultStallSeconds = 60;
 
 struct TNetworkSettings {
-  TIdHTTPProxy proxy{TIdHTTPProxy::TKind::Environment, {}};
+  THttpProxy proxy{THttpProxy::TKind::Environment, {}};
   int stallSeconds = kDefaultStallSeconds;  // 0: no limit
   int64_t maxRate = 0;                      // bytes per second; 0: no cap
   // Bytes a download that the list binds by no SIZEn and SHA256n may take; 0: only the room on

@@ -29,6 +29,11 @@ std::vector<TRecordedEntry> RecordedEntries(
     else if (!SameCheck(same->check, entry->Check()))
       same->check.reset();
   }
+  // A chosen patch's download is recorded as NAME.patch, so that a cut-off one is continued on
+  // any file system.
+  for (const auto& entry : list)
+    if (entry->Allowed() && entry->Patch())
+      out.push_back({GetUrlFileName(entry->URL()) + ".patch", entry->Patch()->check});
   return out;
 }
 
@@ -40,6 +45,7 @@ void TUpdateRun::RecordEntries() {
   resumable_.clear();
   for (const TRecordedEntry& entry : record_.entries)
     if (entry.check) SortOutCutOff(entry, earlier ? earlier->Find(entry.name) : nullptr);
+  SortOutCutOffPatches(earlier ? &*earlier : nullptr);
   // An earlier run's names whose copies are still there: a rollback must still find them.
   if (earlier)
     for (const TRecordedEntry& entry : earlier->entries) {
@@ -79,4 +85,25 @@ bool TUpdateRun::RecordLanded() {
     return false;
   }
   return true;
+}
+
+// A patch cut off by an earlier run is continued only when it is of the patch chosen now, as
+// the record of that run or its note says; any other NAME.patch goes.
+void TUpdateRun::SortOutCutOffPatches(const TRunRecord* earlier) {
+  for (const auto& entry : FileList) {
+    if (entry->Patches().empty() || !entry->Prepare(place_.dir)) continue;
+    const std::string path = entry->PatchFile();
+    if (!platform_.files.Exists(path)) continue;
+    const std::string name = entry->FileName() + ".patch";
+    const TRecordedEntry* before = earlier ? earlier->Find(name) : nullptr;
+    if (entry->Patch())
+      if (const auto file = platform_.files.Resume(path, entry->Patch()->check.size))
+        if ((before && SameCheck(before->check, entry->Patch()->check)) ||
+            NotedFor(*file, entry->Patch()->check)) {
+          resumable_.insert(name);
+          continue;
+        }
+    if (platform_.files.Delete(path))
+      Log.Line("removed " + entry->FileName() + ".patch: no beginning of the patch chosen now");
+  }
 }

@@ -47,6 +47,7 @@ std::unique_ptr<TWorkFile> TDownloadPass::ResumeEntry(TDownloadFileInfo& entry,
   Tell(entry, file->End(), run_.IdHTTP->Response.ResponseCode, whole);
   if (whole) {
     NoteDigest(*file, *entry.Check());
+    LogMoved(entry, "whole", file->End() - earlier);
     file->CopyPermissions(entry.LocalFile());
     file->StartWriteback();
     return file;

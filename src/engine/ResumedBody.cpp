@@ -5,7 +5,7 @@
 #include "core/ContentRange.h"
 
 TResumedBody::TResumedBody(TWorkFile& file, const TFileCheck& check,
-                           const TIdHTTPResponse& response, std::function<void()> startedOver)
+                           const THttpResponseInfo& response, std::function<void()> startedOver)
     : file_(file),
       check_(check),
       response_(response),

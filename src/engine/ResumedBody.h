@@ -25,7 +25,7 @@ class TResumedBody : public TStream {
 
   // `response` is the client's, read when the body begins; `startedOver` runs when the file
   // is emptied for a whole body.
-  TResumedBody(TWorkFile& file, const TFileCheck& check, const TIdHTTPResponse& response,
+  TResumedBody(TWorkFile& file, const TFileCheck& check, const THttpResponseInfo& response,
                std::function<void()> startedOver);
 
   // The body as bound to the listed file: its earlier bytes go to Bound().Earlier() before
@@ -52,7 +52,7 @@ class TResumedBody : public TStream {
 
   TWorkFile& file_;
   TFileCheck check_;
-  const TIdHTTPResponse& response_;
+  const THttpResponseInfo& response_;
   std::function<void()> startedOver_;
   std::optional<TBoundStream> bound_;
   TMode mode_ = TMode::Undecided;

@@ -5,12 +5,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/FileStamp.h"
 #include "core/FileText.h"
 #include "core/Stream.h"
 #include "core/UnboundLimit.h"
+#include "trust/Sha256.h"
 
 struct TFileCheck;
 
@@ -48,6 +50,14 @@ class TWorkFile : public TStream {
   virtual std::optional<std::string> ReadNote(const std::string& name) const = 0;
   virtual bool WriteNote(const std::string& name, const std::string& value) = 0;
   virtual void RemoveNote(const std::string& name) = 0;
+};
+
+// A file's bytes mapped for reading, valid while it lives: a patch's source is read where it
+// lies, not copied into memory.
+class TMappedFile {
+ public:
+  virtual ~TMappedFile() = default;
+  virtual std::string_view Bytes() const = 0;
 };
 
 // Held while a run (or a rollback) works on the application directory.
@@ -107,6 +117,19 @@ class TRunFiles {
   // PATH.1 first. Empty, or why it was not written (it is not a regular file of one link...).
   virtual std::string AppendLog(const std::string& path, const std::string& line,
                                 int64_t limit) = 0;
+  // The SHA-256 of the installed regular file at `path` (a link is not followed), from its note
+  // when that was made for the file as it stands, else read (and noted for the next run);
+  // nothing when there is no such file or it cannot be read, or the system keeps none.
+  virtual std::optional<TSha256Digest> Digest(const std::string& path) {
+    static_cast<void>(path);
+    return std::nullopt;
+  }
+  // The regular file at `path` (a link is not followed) mapped read-only; nullptr, with the
+  // path and the reason in `why`, when it cannot be, or the system maps none.
+  virtual std::unique_ptr<TMappedFile> Map(const std::string& path, std::string& why) {
+    why = path + ": no mapping on this system";
+    return nullptr;
+  }
   // The room on the file system that holds `path`; nothing when the system cannot tell.
   virtual std::optional<TDiskSpace> FreeSpace(const std::string& path) {
     static_cast<void>(path);

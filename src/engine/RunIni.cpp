@@ -1,7 +1,20 @@
 #include "engine/RunIni.h"
 
-std::optional<std::string> TRunIni::IniText(const std::string& path) const {
-  TFileText read = files_.ReadText(path, kMaxIniFileSize);
+#include <optional>
+#include <string>
+
+namespace {
+
+std::optional<std::string> ReadRunIni(TRunFiles& files, TIniTextDecoder decoder,
+                                      const std::string& path) {
+  TFileText read = files.ReadText(path, kMaxIniFileSize);
   if (!read.text) return std::nullopt;  // a missing or unreadable file reads as empty
-  return DecodedIniText(std::move(*read.text), decoder_);
+  return DecodedIniText(std::move(*read.text), decoder);
 }
+
+}  // namespace
+
+TRunIni::TRunIni(TRunFiles& files, TIniTextDecoder decoder)
+    : TIniSource([&files, decoder](const std::string& path) {
+        return ReadRunIni(files, decoder, path);
+      }) {}

@@ -23,8 +23,9 @@ struct TSizeAnswer {
 
 class TSizeQueries {
  public:
-  // How many queries are under way at most.
-  static constexpr std::size_t kParallel = 4;
+  // How many queries are under way at most: as many connections as a browser opens to one
+  // host and then some, which servers take; a list of small files waits on its round trips.
+  static constexpr std::size_t kParallel = 8;
 
   // The queries go out on clients from `clients`, which share their cookies as one client
   // would keep them, on threads from `events`.

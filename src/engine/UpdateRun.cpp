@@ -59,6 +59,7 @@ void TUpdateRun::RequestClose() {
 void TUpdateRun::CancelTransfers() {
   if (IdHTTP) IdHTTP->Disconnect();
   if (sizer_) sizer_->Cancel();
+  if (decodeStop_) *decodeStop_ = true;
 }
 
 void TUpdateRun::DoUpdate() {
@@ -71,6 +72,9 @@ void TUpdateRun::DoUpdate() {
   resumable_.clear();
   listLength_ = -1;
   lastError_.clear();
+  rolloutKeys_ = {};
+  rollout_ = {};
+  planned_.reset();
   Log.SetPath(LogFilePath(ini_, place_.configFile, place_.dir));
   // Held until the run has ended, questions included: two runs on one directory would write
   // the same work files.
@@ -82,7 +86,15 @@ void TUpdateRun::DoUpdate() {
     RemoveLeftovers(checkOnly_);
     return End(TRunOutcome::UpToDate, "没有发现新版本");
   }
-  if (checkOnly_) return End(TRunOutcome::UpdateAvailable);
+  if (RolloutHolds()) {
+    if (checkOnly_) PlanDownload();  // what the update will bring once it reaches this one
+    return End(TRunOutcome::UpToDate, "没有发现新版本");
+  }
+  if (checkOnly_) {
+    PlanDownload();
+    if (wantNotes_) notes_ = FetchReleaseNotes();
+    return End(TRunOutcome::UpdateAvailable);
+  }
   BuildFileList();
   if (closeRequested_) return End(TRunOutcome::Cancelled);
   if (FileList.empty()) {

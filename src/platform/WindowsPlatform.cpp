@@ -1,22 +1,29 @@
 // The Windows bindings, one of each for the whole program.
 #include "platform/WindowsPlatform.h"
 
-#include "platform/win32/IniText.h"
-#include "platform/win32/Win32EventPump.h"
-#include "platform/win32/Win32HttpClients.h"
-#include "platform/win32/Win32RunFiles.h"
-#include "platform/win32/Win32System.h"
+#include "platform/win32/files/IniText.h"
+#include "platform/win32/files/Win32RunFiles.h"
+#include "platform/win32/http/WinHttpClients.h"
+#include "platform/win32/process/SystemRandom.h"
+#include "platform/win32/process/Win32Clock.h"
+#include "platform/win32/process/Win32EventPump.h"
+#include "platform/win32/process/Win32ProcessWatch.h"
+#include "platform/zstd/PatchDecoder.h"
 
-TWin32System& WindowsSystem() {
-  static TWin32System system;
-  return system;
+TWin32ProcessWatch& WindowsProcessWatch() {
+  static TWin32ProcessWatch processes;
+  return processes;
 }
 
 TRunPlatform WindowsPlatform() {
-  static TWin32HttpClients http;
+  static TWinHttpClients http;
   static TWin32RunFiles files;
   static TWin32EventPump events;
-  TWin32System& system = WindowsSystem();
+  static TWin32Clock clock;
+  static TSystemRandom random;
+  static TZstdPatchDecoder patches;
   // Config.ini and lists as Windows editors write them.
-  return TRunPlatform{http, files, events, system, system, WindowsIniTextDecoder()};
+  return TRunPlatform{
+      http,    files,   events, clock, WindowsProcessWatch(), WindowsIniTextDecoder(),
+      &random, &patches};
 }

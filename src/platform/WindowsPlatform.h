@@ -3,9 +3,9 @@
 // message queue.
 #include "engine/RunPlatform.h"
 
-class TWin32System;
+class TWin32ProcessWatch;
 
 // The one set of bindings, alive for the whole program.
 TRunPlatform WindowsPlatform();
-// The clock and process watch of that set.
-TWin32System& WindowsSystem();
+// The process watch of that set.
+TWin32ProcessWatch& WindowsProcessWatch();

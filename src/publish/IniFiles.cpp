@@ -7,20 +7,17 @@
 
 namespace {
 
-class TToolIniFiles final : public TIniSource {
- public:
-  std::optional<std::string> IniText(const std::string& path) const override {
-    std::ifstream in(Utf8Path(path), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return text;
-  }
-};
+std::optional<std::string> ReadToolIni(const std::string& path) {
+  std::ifstream in(Utf8Path(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return text;
+}
 
 }  // namespace
 
 const TIniSource& ToolIniFiles() {
-  static const TToolIniFiles files;
+  static const TIniSource files(ReadToolIni);
   return files;
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/Utf8Path.h"
-#include "platform/win32/FileHandle.h"
-#include "platform/win32/SystemError.h"
-#include "platform/win32/Utf16.h"
+#include "platform/win32/files/FileHandle.h"
+#include "platform/win32/system/SystemError.h"
+#include "platform/win32/system/Utf16.h"
 #include "publish/Output.h"
 
 namespace {

@@ -72,3 +72,7 @@ TListDates ListDates(const TOptions& options, const std::optional<TPreviousList>
                    ", which has passed: installations would refuse the list");
   return dates;
 }
+
+std::int64_t PublishedAfter(const std::optional<std::int64_t>& previous, const std::string& path) {
+  return previous ? DateAfter(*previous, path) : Now();
+}

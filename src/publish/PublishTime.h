@@ -12,3 +12,6 @@
 // --published later than now, a date not after the previous list's, and an EXPIRES that has
 // passed.
 TListDates ListDates(const TOptions& options, const std::optional<TPreviousList>& previous);
+// A PUBLISHED after `previous` (that of the list at `path`), as ListDates gives one; now when
+// there is none.
+std::int64_t PublishedAfter(const std::optional<std::int64_t>& previous, const std::string& path);

@@ -56,6 +56,8 @@ bool CheckListedEntry(const fs::path& path, const std::string& content, const Up
     if (name == f.name + ".bak" && (IsPrefixOf(content, f.served) || IsOld(content, f)))
       return true;
     if (name == f.name + ".del" && IsOld(content, f)) return true;
+    // The patch coming down, or waiting to be decoded.
+    if (!f.patch.empty() && name == f.name + ".patch" && IsPrefixOf(content, f.patch)) return true;
   }
   return false;
 }

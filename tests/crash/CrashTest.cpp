@@ -128,18 +128,23 @@ KillPlan ListPartWay(const Update& u) {
 
 // Part-way through a file. Should the parent's kill come late, the run kills itself before
 // the download is flushed, so it never gets further than the end of this body.
+// A patched file's transfer is its patch's.
 KillPlan FilePartWay(const ListedFile& f, double fraction, const std::string& when) {
-  KillPlan plan = PartWay(f.name, f.served, f.name + ".bak", fraction, when);
+  KillPlan plan = f.patch.empty()
+                      ? PartWay(f.name, f.served, f.name + ".bak", fraction, when)
+                      : PartWay(f.name + ".patch", f.patch, f.name + ".patch", fraction, when);
   plan.env.push_back("CRASH_KILL_BEFORE_OP=fsync " + f.name + ".bak");
   return plan;
 }
 
 // The flush pass and the clean-up work on several files at once, so their operations come in
 // any order, and a kill may land while others are under way. (The removal of a stale NAME.del
-// before a swap looks the same as the clean-up's, and is counted with them.)
+// before a swap looks the same as the clean-up's, and is counted with them; so does the removal
+// of a patch, which the clean-up tries again.)
 bool Unordered(const std::string& op) {
   return (op.find(" fsync ") != std::string::npos && op.ends_with(".bak = 0")) ||
-         (op.find(" unlink ") != std::string::npos && op.find(".del = ") != std::string::npos);
+         (op.find(" unlink ") != std::string::npos &&
+          (op.find(".del = ") != std::string::npos || op.find(".patch = ") != std::string::npos));
 }
 
 // An operation without the number it had in its run.
@@ -187,8 +192,10 @@ class CrashTest : public ::testing::Test {
   void Serve() {
     server_.reset();
     server_.on("*", "/" + kListName, Response{.body = update_.list});
-    for (const ListedFile& f : update_.files)
+    for (const ListedFile& f : update_.files) {
       server_.on("*", "/" + f.name, Response{.body = f.served});
+      if (!f.patch.empty()) server_.on("*", "/" + f.name + ".patch", Response{.body = f.patch});
+    }
   }
 
   ChildOptions Driver(const Scene& scene, std::vector<std::string> env, const std::string& name) {
@@ -229,8 +236,12 @@ class CrashTest : public ::testing::Test {
   void RunCutOff(const Scene& scene) {
     server_.reset();
     server_.on("*", "/" + kListName, Response{.body = update_.list});
-    for (const ListedFile& f : update_.files)
+    for (const ListedFile& f : update_.files) {
       server_.on("*", "/" + f.name, Response{.body = f.served, .cutAfter = f.served.size() / 2});
+      if (!f.patch.empty())
+        server_.on("*", "/" + f.name + ".patch",
+                   Response{.body = f.patch, .cutAfter = f.patch.size() / 2});
+    }
     ChildProcess run(Driver(scene, {"UPDATE_DRIVER_ANSWER=no"}, "cut-off"));
     ASSERT_TRUE(run.WaitFor(kRunLimit)) << "the cut-off run did not end";
     EXPECT_THAT(FindDamage(scene.App(), update_), IsEmpty())
@@ -311,7 +322,7 @@ TEST_F(CrashTest, KilledDuringTransfers) {
   };
   for (const ListedFile& f : update_.files) plans.push_back(Unanswered("HEAD", f.name));
   for (const ListedFile& f : update_.files) {
-    plans.push_back(Unanswered("GET", f.name));
+    plans.push_back(Unanswered("GET", f.patch.empty() ? f.name : f.name + ".patch"));
     plans.push_back(FilePartWay(f, 0.0, "start"));
     plans.push_back(FilePartWay(f, 0.5, "middle"));
     plans.push_back(FilePartWay(f, 0.9, "end"));

@@ -4,6 +4,9 @@
 #include <random>
 #include <stdexcept>
 
+#include "support/Sha256Hex.h"
+#include "support/ZstdPatch.h"
+
 namespace crash {
 
 namespace {
@@ -33,6 +36,14 @@ std::string ListText(const std::string& urlBase, const std::vector<ListedFile>& 
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     list += "FILE" + n + "=" + urlBase + "/" + files[i].name + "\nVERSION" + n + "=2.0\n";
+    const ListedFile& f = files[i];
+    if (f.patch.empty()) continue;
+    using test_support::Sha256Hex;
+    list += "SIZE" + n + "=" + std::to_string(f.served.size()) + "\nSHA256" + n + "=" +
+            Sha256Hex(f.served) + "\nPATCH" + n + "_1=" + urlBase + "/" + f.name + ".patch\n" +
+            "PATCHFROM" + n + "_1=" + Sha256Hex(*f.installed) + "\nPATCHSIZE" + n +
+            "_1=" + std::to_string(f.patch.size()) + "\nPATCHSHA256" + n +
+            "_1=" + Sha256Hex(f.patch) + "\n";
   }
   return list;
 }
@@ -51,6 +62,14 @@ Update MakeUpdate(const std::string& urlBase) {
       {"readme.txt", "old readme\n", "the new readme, a little longer\n", normal},
       {"plugin.dat", std::nullopt, Noise(1 * MiB, 5), normal},
   };
+  // A rebuilt library: its installed bytes with some changed and some inserted.
+  ListedFile patched{"lib.so", Noise(1 * MiB, 6), {}, normal};
+  patched.served = *patched.installed;
+  patched.served.insert(4096, Noise(16 * KiB, 7));
+  for (std::size_t at = 100 * KiB; at < patched.served.size(); at += 200 * KiB)
+    patched.served[at] ^= 0x42;
+  patched.patch = test_support::MakePatch(*patched.installed, patched.served);
+  u.files.push_back(std::move(patched));
   const std::string address = "[UPDATE]\nLISTADDRESS=" + urlBase + "/" + kListName + "\n";
   u.config = address + "[INFO]\nVERSION=1.0\n";
   // Listed first, as a list ordered by name has it: the new version is recorded by it.

@@ -13,6 +13,9 @@ struct ListedFile {
   std::optional<std::string> installed;  // none: the update brings it
   std::string served;
   std::filesystem::perms perms = std::filesystem::perms::none;  // of the installed copy
+  // A patch from the installed copy to the served one, listed with both files' sizes and
+  // hashes and served as NAME.patch; empty: the file comes whole.
+  std::string patch;
 };
 
 struct Update {
@@ -29,8 +32,8 @@ inline const std::string kListName = "list.ini";
 // The updater's lock file, left in place after every run.
 inline const std::string kLockName = ".updater.lock";
 
-// Config.ini with the new version, four replaced files (a few bytes to a few MiB, one
-// executable, one shrinking) and one new.
+// Config.ini with the new version, five replaced files (a few bytes to a few MiB, one
+// executable, one shrinking, one moved as a zstd patch that the run decodes) and one new.
 // `urlBase` is "http://127.0.0.1:<port>".
 Update MakeUpdate(const std::string& urlBase);
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/win32/Utf16.h"
+#include "platform/win32/system/Utf16.h"
 #include "support/FileIdentity.h"
 
 namespace test_support {

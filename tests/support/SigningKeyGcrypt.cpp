@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/win32/GcryptSexp.h"
+#include "platform/win32/crypto/GcryptSexp.h"
 #include "support/SigningKey.h"
 
 namespace test_support {

@@ -332,6 +332,27 @@ void TestServer::serve(Connection& c) {
   c.done = true;
 }
 
+namespace {
+
+// The response with its validators among its headers, or 304 when the request's match them.
+Response WithValidators(const RecordedRequest& req, Response r) {
+  if (!r.etag.empty()) r.headers.emplace_back("ETag", r.etag);
+  if (!r.lastModified.empty()) r.headers.emplace_back("Last-Modified", r.lastModified);
+  const std::string match = req.header("If-None-Match");
+  const bool unchanged = req.method == "GET" &&
+                         (!match.empty() ? !r.etag.empty() && match == r.etag
+                                         : !r.lastModified.empty() &&
+                                               req.header("If-Modified-Since") == r.lastModified);
+  if (!unchanged) return r;
+  r.status = 304;
+  r.reason = "Not Modified";
+  r.body.clear();
+  r.contentLength = false;
+  return r;
+}
+
+}  // namespace
+
 Response TestServer::lookup(const RecordedRequest& req) const {
   const std::string path = req.target.substr(0, req.target.find('?'));
   {
@@ -343,7 +364,7 @@ Response TestServer::lookup(const RecordedRequest& req) const {
     for (const std::string* target : {&req.target, &path}) {
       for (const std::string& method : {req.method, std::string("*")}) {
         const auto it = scripts_.find({method, *target});
-        if (it != scripts_.end()) return it->second;
+        if (it != scripts_.end()) return WithValidators(req, it->second);
       }
     }
   }

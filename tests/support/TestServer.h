@@ -44,6 +44,11 @@ struct Response {
   bool stallAfterHeaders = false;
   // Reads the request, then sends nothing until the client closes or the server stops.
   bool stallBeforeHeaders = false;
+  // Validators, sent as ETag and Last-Modified. A GET whose If-None-Match equals `etag`, or
+  // (without If-None-Match) whose If-Modified-Since equals `lastModified`, is answered
+  // "304 Not Modified" without a body, as a static server answers a copy that is current.
+  std::string etag;
+  std::string lastModified;
 };
 
 struct RecordedRequest {

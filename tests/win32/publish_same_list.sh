@@ -4,7 +4,7 @@
 # release's Config.ini and the messages, for Chinese names and names with blanks, a release
 # and a list under Chinese names, --previous, --config with two keys and --expires; under a
 # Chinese code page (936) and a Western one (1252, which de_DE gives; scripts/setup makes both
-# locales). And a release both refuse, with the same words.
+# locales), with --patch-from: the same patches. And a release both refuse, with the same words.
 # publish_same_list.sh BUILD_DIR LINUX_TOOL
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -36,11 +36,14 @@ printf 'older\r\n' >"$tree/发布 1.0/myapp.exe"
 (cd "$tree" && "$linux_tool" --version 1.0 --base-url "https://updates.example.com/应用/1.0/" \
   --published "$previous_date" -o "列表 1.0.ini" "发布 1.0" 2>/dev/null) ||
   fail "the Linux tool could not publish 1.0"
-rm -rf "$tree/发布 1.0"
+# Its installed tree, for patches: big.bin and myapp.exe differ, the others are the same.
+mv "$tree/发布 1.0" "$tree/安装 1.0"
+cp "$tree/配置.ini" "$tree/安装 1.0/Config.ini"
+printf 'changed in 1.1' | dd of="$tree/安装 1.0/big.bin" bs=1 seek=50000 conv=notrunc status=none
 
 args=(--version 1.1 --base-url "https://updates.example.com/应用/1.1" --previous "列表 1.0.ini"
   --expires 30 --published "$published" --config 配置.ini --public-key "$old_key"
-  --public-key 新.pub)
+  --public-key 新.pub --patch-from "安装 1.0")
 run_linux() { "$linux_tool" "$@"; }
 run_windows() { "$root/scripts/wine-run" "$build" "$build/updater-publish.exe" "$@"; }
 
@@ -69,6 +72,9 @@ for locale in zh_CN.UTF-8 de_DE.UTF-8; do
     fail "the list is not the one expected: $(cat "$work/$locale/linux/列表 1.1.ini")"
   grep -q '^FILE6=https://updates.example.com/应用/1.0/使用说明.txt$' "$work/$locale/linux/列表 1.1.ini" ||
     fail "使用说明.txt does not keep its 1.0 URL: $(cat "$work/$locale/linux/列表 1.1.ini")"
+  grep -q '^PATCH3_1=https://updates.example.com/应用/1.1/big.bin.from-[0-9a-f]\{64\}.zst$' \
+    "$work/$locale/linux/列表 1.1.ini" ||
+    fail "big.bin has no patch from 1.0: $(cat "$work/$locale/linux/列表 1.1.ini")"
   cmp -s "$work/$locale/linux/列表 1.1.ini" "$work/$locale/linux/to-stdout.ini" ||
     fail "the list on standard output differs from the one in the file"
   echo "$locale: the lists, Config.ini and the messages of both tools are the same bytes"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/Base64.h"
-#include "platform/win32/Crypto.h"
-#include "platform/win32/Sha256.h"
-#include "platform/win32/Utf16.h"
+#include "platform/win32/crypto/CngSha256.h"
+#include "platform/win32/crypto/Gcrypt.h"
+#include "platform/win32/system/Utf16.h"
 #include "support/EntropyGatherings.h"
 #include "support/Files.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 using win32::Blake2b512;
 using win32::Ed25519Verifies;
-using win32::TSha256;
+using win32::TCngSha256;
 using win32_test::ReadWholeFile;
 
 std::string Hex(const void* data, std::size_t size) {
@@ -32,7 +32,7 @@ std::string Hex(const void* data, std::size_t size) {
 }
 
 std::string Sha256Hex(const std::string& text) {
-  TSha256 hash;
+  TCngSha256 hash;
   hash.Update(text.data(), text.size());
   const auto digest = hash.Final();
   return Hex(digest.data(), digest.size());
@@ -60,7 +60,7 @@ TEST(Sha256, HashesPieceByPieceAndStartsOverAfterFinal) {
   const std::string text = "自动升级 " + std::string(100000, 'x');
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
     SCOPED_TRACE(piece);
-    TSha256 hash;
+    TCngSha256 hash;
     for (std::size_t at = 0; at < text.size(); at += piece)
       hash.Update(text.data() + at, std::min(piece, text.size() - at));
     EXPECT_EQ(hash.Hashed(), text.size());

@@ -14,7 +14,7 @@
 #include "app/win32/Relaunch.h"
 #include "app/win32/WindowsModes.h"
 #include "cli/CommandLine.h"
-#include "platform/win32/Utf16.h"
+#include "platform/win32/system/Utf16.h"
 #include "support/WinTempDir.h"
 
 namespace {

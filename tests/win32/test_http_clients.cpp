@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/HideCredentials.h"
-#include "platform/win32/Utf16.h"
-#include "platform/win32/Win32HttpClients.h"
+#include "platform/win32/http/WinHttpClients.h"
+#include "platform/win32/system/Utf16.h"
 #include "support/Files.h"
 #include "support/FreePort.h"
 #include "support/StringStream.h"
@@ -31,8 +31,8 @@ std::string Payload(std::size_t size) {
   return bytes;
 }
 
-TEST(Win32HttpClients, GetFillsTheResponseAndFiresEventsOnTheCallersThread) {
-  TWin32HttpClients clients;
+TEST(WinHttpClients, GetFillsTheResponseAndFiresEventsOnTheCallersThread) {
+  TWinHttpClients clients;
   auto client = clients.NewClient();
   const std::thread::id caller = std::this_thread::get_id();
   int64_t begun = -1;
@@ -67,17 +67,17 @@ struct TRefusal {
 class Refused : public ::testing::TestWithParam<TRefusal> {};
 
 TEST_P(Refused, ThrowsWithTheStatusAndNothingReachesTheStream) {
-  TWin32HttpClients clients;
+  TWinHttpClients clients;
   auto client = clients.NewClient();
   StringStream body;
   try {
     client->Get(Url(GetParam().path), body);
     FAIL() << "no error for " << GetParam().path;
-  } catch (const EIdHTTPError& e) {
+  } catch (const EHttpError& e) {
     EXPECT_NE(std::string(e.what()).find(GetParam().words), std::string::npos) << e.what();
   }
   EXPECT_EQ(body.text, "");
-  EXPECT_THROW(client->Head(Url(GetParam().path)), EIdHTTPError);
+  EXPECT_THROW(client->Head(Url(GetParam().path)), EHttpError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, Refused,
@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Statuses, Refused,
                                            TRefusal{"RedirectNotAsked", "/redirect", "302"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Win32HttpClients, RedirectIsFollowedOnlyWhenAskedAndReported) {
-  TWin32HttpClients clients;
+TEST(WinHttpClients, RedirectIsFollowedOnlyWhenAskedAndReported) {
+  TWinHttpClients clients;
   auto client = clients.NewClient();
   client->HandleRedirects = true;
   std::vector<std::string> hops;
@@ -99,8 +99,8 @@ TEST(Win32HttpClients, RedirectIsFollowedOnlyWhenAskedAndReported) {
   EXPECT_NE(hops[0].find("/file?10"), std::string::npos) << hops[0];
 }
 
-TEST(Win32HttpClients, SilentServerStillGetsWorkEventsAndDisconnectEndsItAtOnce) {
-  TWin32HttpClients clients;
+TEST(WinHttpClients, SilentServerStillGetsWorkEventsAndDisconnectEndsItAtOnce) {
+  TWinHttpClients clients;
   auto client = clients.NewClient();
   std::vector<ULONGLONG> ticks;
   ULONGLONG disconnectedAt = 0;
@@ -113,7 +113,7 @@ TEST(Win32HttpClients, SilentServerStillGetsWorkEventsAndDisconnectEndsItAtOnce)
   };
   StringStream body;
   const ULONGLONG start = GetTickCount64();
-  EXPECT_THROW(client->Get(Url("/silent"), body), EIdHTTPError);  // no response accepted
+  EXPECT_THROW(client->Get(Url("/silent"), body), EHttpError);  // no response accepted
   const ULONGLONG end = GetTickCount64();
   // The bounds tell events during the silence, and an end at once, from the server's 20 s of
   // silence, with room for a loaded machine; the events' pace itself is bench/'s to measure.
@@ -123,8 +123,8 @@ TEST(Win32HttpClients, SilentServerStillGetsWorkEventsAndDisconnectEndsItAtOnce)
   EXPECT_LT(end - disconnectedAt, 3000u);
 }
 
-TEST(Win32HttpClients, DisconnectDuringABodyKeepsWhatArrived) {
-  TWin32HttpClients clients;
+TEST(WinHttpClients, DisconnectDuringABodyKeepsWhatArrived) {
+  TWinHttpClients clients;
   auto client = clients.NewClient();
   client->OnWork = [&](TWorkMode, int64_t count) {
     if (count > 0) client->Disconnect();
@@ -137,8 +137,8 @@ TEST(Win32HttpClients, DisconnectDuringABodyKeepsWhatArrived) {
   EXPECT_EQ(client->Response.ContentLength, 1000000);
 }
 
-TEST(Win32HttpClients, InterruptFromAnotherThreadEndsTheRequestAndEveryLaterOne) {
-  TWin32HttpClients clients;
+TEST(WinHttpClients, InterruptFromAnotherThreadEndsTheRequestAndEveryLaterOne) {
+  TWinHttpClients clients;
   auto client = clients.NewClient();
   StringStream body;
   std::thread stopper([&] {
@@ -146,26 +146,26 @@ TEST(Win32HttpClients, InterruptFromAnotherThreadEndsTheRequestAndEveryLaterOne)
     client->Interrupt();
   });
   const ULONGLONG start = GetTickCount64();
-  EXPECT_THROW(client->Get(Url("/silent"), body), EIdHTTPError);
+  EXPECT_THROW(client->Get(Url("/silent"), body), EHttpError);
   stopper.join();
   EXPECT_LT(GetTickCount64() - start, 1500u);
-  EXPECT_THROW(client->Head(Url("/file?1")), EIdHTTPError);
+  EXPECT_THROW(client->Head(Url("/file?1")), EHttpError);
 }
 
-TEST(Win32HttpClients, ReadTimeoutEndsAStalledBody) {
-  TWin32HttpClients clients;
+TEST(WinHttpClients, ReadTimeoutEndsAStalledBody) {
+  TWinHttpClients clients;
   auto client = clients.NewClient();
   client->ReadTimeout = 1000;
   StringStream body;
   const ULONGLONG start = GetTickCount64();
-  EXPECT_THROW(client->Get(Url("/stall"), body), EIdHTTPError);
+  EXPECT_THROW(client->Get(Url("/stall"), body), EHttpError);
   EXPECT_LT(GetTickCount64() - start, 5000u);
 }
 
-TEST(Win32HttpClients, AProxyGivenByUrlCarriesTheRequest) {
-  TWin32HttpClients clients;
+TEST(WinHttpClients, AProxyGivenByUrlCarriesTheRequest) {
+  TWinHttpClients clients;
   auto client = clients.NewClient();
-  client->Proxy = {TIdHTTPProxy::TKind::Url, Url("")};  // the loopback server answers as one
+  client->Proxy = {THttpProxy::TKind::Url, Url("")};  // the loopback server answers as one
   StringStream body;
   client->Get("http://updates.example.invalid/list.ini", body);
   // WinHTTP names the port in the request line it sends a proxy.
@@ -174,22 +174,22 @@ TEST(Win32HttpClients, AProxyGivenByUrlCarriesTheRequest) {
       << body.text;
 
   auto direct = clients.NewClient();
-  direct->Proxy = {TIdHTTPProxy::TKind::Direct, {}};
+  direct->Proxy = {THttpProxy::TKind::Direct, {}};
   StringStream straight;
   direct->Get(Url("/file?5"), straight);
   EXPECT_EQ(straight.text, Payload(5));
 }
 
-TEST(Win32HttpClients, CredentialsInTheAddressesReachTheServerAndTheProxyThatAskForThem) {
+TEST(WinHttpClients, CredentialsInTheAddressesReachTheServerAndTheProxyThatAskForThem) {
   const std::string port = Url("").substr(std::string("http://127.0.0.1:").size());
-  TWin32HttpClients clients;
+  TWinHttpClients clients;
   auto server = clients.NewClient();
   StringStream authorized;
   server->Get("http://alice:s3cret%20p%40ss%3Aw%25rd@127.0.0.1:" + port + "/auth", authorized);
   EXPECT_EQ(authorized.text, "authorized");
 
   auto proxied = clients.NewClient();
-  proxied->Proxy = {TIdHTTPProxy::TKind::Url, "http://bob:pr0xy%20pw@127.0.0.1:" + port};
+  proxied->Proxy = {THttpProxy::TKind::Url, "http://bob:pr0xy%20pw@127.0.0.1:" + port};
   StringStream body;
   proxied->Get("http://guarded.example.invalid/list.ini", body);
   EXPECT_TRUE(body.text.starts_with("proxied http://guarded.example.invalid")) << body.text;
@@ -199,7 +199,7 @@ TEST(Win32HttpClients, CredentialsInTheAddressesReachTheServerAndTheProxyThatAsk
 
 // A failure says which request failed once, through which proxy, in words, and shows no
 // credential of either address.
-TEST(Win32HttpClients, AFailureSaysTheRequestOnceAndHidesTheCredentials) {
+TEST(WinHttpClients, AFailureSaysTheRequestOnceAndHidesTheCredentials) {
   const std::string port = Url("").substr(std::string("http://127.0.0.1:").size());
   const std::string down = "127.0.0.1:" + std::to_string(win32_test::FreePort());
   const struct {
@@ -224,13 +224,13 @@ TEST(Win32HttpClients, AFailureSaysTheRequestOnceAndHidesTheCredentials) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TWin32HttpClients clients;
+    TWinHttpClients clients;
     auto client = clients.NewClient();
-    if (!c.proxy.empty()) client->Proxy = {TIdHTTPProxy::TKind::Url, c.proxy};
+    if (!c.proxy.empty()) client->Proxy = {THttpProxy::TKind::Url, c.proxy};
     try {
       client->Head(c.url);
       ADD_FAILURE() << "no error";
-    } catch (const EIdHTTPError& e) {
+    } catch (const EHttpError& e) {
       const std::string text = e.what();
       const std::string request = "HEAD " + HideCredentials(c.url);
       EXPECT_TRUE(text.starts_with(request + ": ")) << text;
@@ -252,19 +252,19 @@ class TScopedHttpProxy {
   TScopedHttpProxy& operator=(const TScopedHttpProxy&) = delete;
 };
 
-TEST(Win32HttpClients, TheEnvironmentsProxyServesEnvironmentClientsAndNoDirectOne) {
+TEST(WinHttpClients, TheEnvironmentsProxyServesEnvironmentClientsAndNoDirectOne) {
   const TScopedHttpProxy proxy(Url(""));
-  TWin32HttpClients clients;
+  TWinHttpClients clients;
   auto client = clients.NewClient();
-  client->Proxy = {TIdHTTPProxy::TKind::Environment, {}};
+  client->Proxy = {THttpProxy::TKind::Environment, {}};
   StringStream body;
   client->Get("http://updates.example.invalid/list.ini", body);
   EXPECT_EQ(body.text.rfind("proxied http://updates.example.invalid", 0), 0u) << body.text;
 
   auto direct = clients.NewClient();
-  direct->Proxy = {TIdHTTPProxy::TKind::Direct, {}};
+  direct->Proxy = {THttpProxy::TKind::Direct, {}};
   StringStream straight;
-  EXPECT_THROW(direct->Get("http://updates.example.invalid/list.ini", straight), EIdHTTPError);
+  EXPECT_THROW(direct->Get("http://updates.example.invalid/list.ini", straight), EHttpError);
   EXPECT_EQ(straight.text, "");
 }
 
@@ -274,8 +274,8 @@ std::string CookieSeen(THttpClient& client) {
   return body.text;
 }
 
-TEST(Win32HttpClients, CookiesAreSharedWithinAGroupOnly) {
-  TWin32HttpClients clients;
+TEST(WinHttpClients, CookiesAreSharedWithinAGroupOnly) {
+  TWinHttpClients clients;
   auto group = clients.NewCookieGroup();
   auto first = group();
   auto second = group();

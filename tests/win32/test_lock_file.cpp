@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/win32/LockFile.h"
-#include "platform/win32/SystemError.h"
+#include "platform/win32/files/LockFile.h"
+#include "platform/win32/system/SystemError.h"
 #include "support/Files.h"
 #include "support/WinTempDir.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32/Win32HttpClients.h"
+#include "platform/win32/http/WinHttpClients.h"
 #include "support/StringStream.h"
 
 namespace {
@@ -25,9 +25,9 @@ void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST(SilentProxyScript, TheWaitDispatchesMessagesAndACancelEndsItAtOnce) {
-  TWin32HttpClients clients;
+  TWinHttpClients clients;
   auto client = clients.NewClient();
-  client->Proxy.kind = TIdHTTPProxy::TKind::Environment;  // as a run without PROXY= sets it
+  client->Proxy.kind = THttpProxy::TKind::Environment;  // as a run without PROXY= sets it
   const UINT_PTR timer = SetTimer(nullptr, 0, 20, &CountTick);
   ASSERT_NE(timer, 0u);
   ULONGLONG interruptedAt = 0;
@@ -40,7 +40,7 @@ TEST(SilentProxyScript, TheWaitDispatchesMessagesAndACancelEndsItAtOnce) {
   try {
     client->Get(FileUrl(), body);
     ADD_FAILURE() << "the request went on without the script";
-  } catch (const EIdHTTPError& e) {
+  } catch (const EHttpError& e) {
     EXPECT_NE(std::string(e.what()).find("cancelled"), std::string::npos) << e.what();
   }
   const ULONGLONG end = GetTickCount64();

@@ -9,8 +9,8 @@
 
 #include "core/FileError.h"
 #include "engine/RunFiles.h"
-#include "platform/win32/FileHandle.h"
-#include "platform/win32/Win32RunFiles.h"
+#include "platform/win32/files/FileHandle.h"
+#include "platform/win32/files/Win32RunFiles.h"
 #include "support/Files.h"
 #include "support/WinTempDir.h"
 #include "trust/FileCheck.h"

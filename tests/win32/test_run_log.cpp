@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/win32/Win32RunFiles.h"
+#include "platform/win32/files/Win32RunFiles.h"
 #include "support/Files.h"
 #include "support/WinTempDir.h"
 

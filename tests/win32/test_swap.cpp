@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "platform/win32/FileHandle.h"
-#include "platform/win32/LocalMemory.h"
-#include "platform/win32/RemoveEntry.h"
-#include "platform/win32/Swap.h"
-#include "platform/win32/SystemError.h"
-#include "platform/win32/Utf16.h"
+#include "platform/win32/files/FileHandle.h"
+#include "platform/win32/files/RemoveEntry.h"
+#include "platform/win32/files/Swap.h"
+#include "platform/win32/system/LocalMemory.h"
+#include "platform/win32/system/SystemError.h"
+#include "platform/win32/system/Utf16.h"
 #include "support/Files.h"
 #include "support/ProcessHandle.h"
 #include "support/RunningChild.h"

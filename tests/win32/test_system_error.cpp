@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "platform/win32/CaBundle.h"
-#include "platform/win32/SystemError.h"
+#include "platform/win32/http/CaBundle.h"
+#include "platform/win32/system/SystemError.h"
 #include "support/Files.h"
 #include "support/WinTempDir.h"
 

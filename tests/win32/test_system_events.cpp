@@ -6,39 +6,40 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32/Win32EventPump.h"
-#include "platform/win32/Win32System.h"
+#include "platform/win32/process/Win32Clock.h"
+#include "platform/win32/process/Win32EventPump.h"
+#include "platform/win32/process/Win32ProcessWatch.h"
 #include "support/RunningChild.h"
 
 namespace {
 
 using win32_test::ChildExe;
 
-TEST(Win32System, AWatchedProcessIsRunningUntilItEnds) {
+TEST(Win32ProcessWatch, AWatchedProcessIsRunningUntilItEnds) {
   win32_test::TRunningChild child(ChildExe());
   ASSERT_TRUE(child.Running());
-  TWin32System system;
-  const auto watched = system.Watch(child.Pid());
+  TWin32ProcessWatch processes;
+  const auto watched = processes.Watch(child.Pid());
   EXPECT_TRUE(watched->Running());
   ASSERT_TRUE(child.End());
   // The handle opened before the end still answers for that process, whatever reuses its id.
   EXPECT_FALSE(watched->Running());
 }
 
-TEST(Win32System, NoSuchProcessIsNotRunning) {
-  TWin32System system;
+TEST(Win32ProcessWatch, NoSuchProcessIsNotRunning) {
+  TWin32ProcessWatch processes;
   for (const int64_t pid : {int64_t{0}, int64_t{-1}, int64_t{0x1'0000'0000}, int64_t{0x7FFFFFF0}})
-    EXPECT_FALSE(system.Watch(pid)->Running()) << pid;
+    EXPECT_FALSE(processes.Watch(pid)->Running()) << pid;
 }
 
 // A host whose access list refuses everything but waiting (another user's, an elevated one;
 // Wine grants waiting on any process) is still waited for.
-TEST(Win32System, AProcessThatRefusesAllButWaitingIsWaitedFor) {
+TEST(Win32ProcessWatch, AProcessThatRefusesAllButWaitingIsWaitedFor) {
   win32_test::TRunningChild child(ChildExe(), true);
   ASSERT_TRUE(child.Running());
-  TWin32System system;
-  EXPECT_EQ(system.Refusal(child.Pid()), "");
-  const auto watched = system.Watch(child.Pid());
+  TWin32ProcessWatch processes;
+  EXPECT_EQ(processes.Refusal(child.Pid()), "");
+  const auto watched = processes.Watch(child.Pid());
   EXPECT_TRUE(watched->Running());
   ASSERT_TRUE(child.End());
   EXPECT_FALSE(watched->Running());
@@ -60,7 +61,7 @@ HANDLE NoSuchProcess(DWORD access, DWORD) {
 
 // Only a process that no longer exists has ended: one that refuses even to be waited for is
 // not, and Refusal says why it cannot be waited for.
-TEST(Win32System, ARefusedProcessIsNotTakenForEnded) {
+TEST(Win32ProcessWatch, ARefusedProcessIsNotTakenForEnded) {
   const struct {
     const char* what;
     TProcessOpener open;
@@ -72,9 +73,9 @@ TEST(Win32System, ARefusedProcessIsNotTakenForEnded) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TWin32System system(c.open);
+    TWin32ProcessWatch processes(c.open);
     askedAccess = 0;
-    const std::string refusal = system.Refusal(4242);
+    const std::string refusal = processes.Refusal(4242);
     EXPECT_EQ(askedAccess, static_cast<DWORD>(SYNCHRONIZE));
     EXPECT_TRUE(refusal.starts_with(c.refusal)) << refusal;
     if (*c.refusal) {
@@ -83,16 +84,16 @@ TEST(Win32System, ARefusedProcessIsNotTakenForEnded) {
       EXPECT_EQ(refusal, "");
     }
     askedAccess = 0;
-    EXPECT_EQ(system.Watch(4242)->Running(), c.running);
+    EXPECT_EQ(processes.Watch(4242)->Running(), c.running);
     EXPECT_EQ(askedAccess, static_cast<DWORD>(SYNCHRONIZE));
   }
 }
 
-TEST(Win32System, TicksFollowTheClock) {
-  TWin32System system;
-  const uint32_t before = system.Ticks();
+TEST(Win32Clock, TicksFollowTheClock) {
+  TWin32Clock clock;
+  const uint32_t before = clock.Ticks();
   Sleep(200);
-  const uint32_t passed = system.Ticks() - before;
+  const uint32_t passed = clock.Ticks() - before;
   EXPECT_GE(passed, 150u);
   EXPECT_LT(passed, 2000u);
 }

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/IniFile.h"
-#include "platform/win32/IniText.h"
-#include "platform/win32/SystemError.h"
-#include "platform/win32/Utf16.h"
+#include "platform/win32/files/IniText.h"
+#include "platform/win32/system/SystemError.h"
+#include "platform/win32/system/Utf16.h"
 #include "support/Files.h"
 #include "support/TestPlatform.h"
 #include "support/WinTempDir.h"

@@ -5,7 +5,7 @@
 
 #include "app/win32/WindowsModes.h"
 #include "cli/CommandLine.h"
-#include "platform/win32/Win32System.h"
+#include "platform/win32/process/Win32ProcessWatch.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ TEST(UnkeptWait, OnlyAProcessThatRefusesToBeWaitedForStopsTheRun) {
     TCommandLine cl;
     cl.Mode = TRunMode::Quiet;
     cl.WaitPid = c.pid;
-    TWin32System system(c.open);
-    EXPECT_TRUE(UnkeptWait(cl, system).starts_with(c.refusal));
-    EXPECT_EQ(UnkeptWait(cl, system).empty(), *c.refusal == '\0');
+    TWin32ProcessWatch processes(c.open);
+    EXPECT_TRUE(UnkeptWait(cl, processes).starts_with(c.refusal));
+    EXPECT_EQ(UnkeptWait(cl, processes).empty(), *c.refusal == '\0');
   }
 }
 

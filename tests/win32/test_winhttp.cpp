@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/Utf16.h"
-#include "platform/win32/WinHttpClient.h"
+#include "platform/win32/http/WinHttpRequests.h"
+#include "platform/win32/system/Utf16.h"
 #include "support/Files.h"
 #include "support/FreePort.h"
 
@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 using win32::THttpOutcome;
 using win32::THttpResult;
 using win32::THttpSettings;
-using win32::TWinHttpClient;
+using win32::TWinHttpRequests;
 
 std::string Port() {
   const auto port = win32_test::ReadWholeFile(Utf8ToUtf16(LOOPBACK_PORT_FILE));
@@ -57,7 +57,7 @@ struct TFetched {
   std::vector<std::pair<unsigned long long, long long>> progress;
 };
 
-TFetched Fetch(TWinHttpClient& client, const std::string& url) {
+TFetched Fetch(TWinHttpRequests& client, const std::string& url) {
   TFetched f;
   f.result = client.Get(
       url,
@@ -83,7 +83,7 @@ TEST(WinHttp, HeadGivesTheStatusAndTheLength) {
       {"/missing", 404, "HTTP/1.1 404 Not Found", 8, ""},
       {"/redirect", 302, "HTTP/1.1 302 Found", 0, "/file?10"},
   };
-  TWinHttpClient client(THttpSettings{});
+  TWinHttpRequests client(THttpSettings{});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     const THttpResult r = client.Head(Url(c.path));
@@ -97,7 +97,7 @@ TEST(WinHttp, HeadGivesTheStatusAndTheLength) {
 }
 
 TEST(WinHttp, GetHandsOverOnlyA2xxBodyWithItsProgress) {
-  TWinHttpClient client(THttpSettings{});
+  TWinHttpRequests client(THttpSettings{});
   const TFetched whole = Fetch(client, Url("/file?300000"));
   ASSERT_EQ(whole.result.outcome, THttpOutcome::Completed) << whole.result.error;
   EXPECT_EQ(whole.body, Payload(300000));
@@ -117,7 +117,7 @@ TEST(WinHttp, GetHandsOverOnlyA2xxBodyWithItsProgress) {
 TEST(WinHttp, FollowsRedirectsOnlyWhenAsked) {
   for (const bool follow : {false, true}) {
     SCOPED_TRACE(follow ? "followed" : "refused");
-    TWinHttpClient client({.followRedirects = follow});
+    TWinHttpRequests client({.followRedirects = follow});
     const TFetched f = Fetch(client, Url("/redirect"));
     ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
     EXPECT_EQ(f.result.response.status, follow ? 200u : 302u);
@@ -126,17 +126,17 @@ TEST(WinHttp, FollowsRedirectsOnlyWhenAsked) {
 }
 
 TEST(WinHttp, KeepsCookiesPerSession) {
-  TWinHttpClient first(THttpSettings{}), second(THttpSettings{});
+  TWinHttpRequests first(THttpSettings{}), second(THttpSettings{});
   ASSERT_EQ(Fetch(first, Url("/set-cookie?first")).body, "set");
   ASSERT_EQ(Fetch(second, Url("/set-cookie?second")).body, "set");
   EXPECT_EQ(Fetch(first, Url("/echo-cookie")).body, "session=first");
   EXPECT_EQ(Fetch(second, Url("/echo-cookie")).body, "session=second");
-  TWinHttpClient fresh(THttpSettings{});
+  TWinHttpRequests fresh(THttpSettings{});
   EXPECT_EQ(Fetch(fresh, Url("/echo-cookie")).body, "");
 }
 
 TEST(WinHttp, GoesThroughTheProxyItIsGiven) {
-  TWinHttpClient client({.proxy = "http://127.0.0.1:" + Port()});
+  TWinHttpRequests client({.proxy = "http://127.0.0.1:" + Port()});
   const TFetched f = Fetch(client, "http://updates.example.invalid/list.ini");
   ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
   // Wine's WinHTTP names the default port in the request line: ".invalid:80/list.ini".
@@ -168,7 +168,7 @@ TEST(WinHttp, AServerThatAsksGetsTheCredentialsOfTheAddressOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TWinHttpClient client(THttpSettings{});
+    TWinHttpRequests client(THttpSettings{});
     const TFetched f = Fetch(client, UrlWith(c.userInfo, "/auth"));
     ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
     EXPECT_EQ(f.result.response.status, c.status);
@@ -191,7 +191,7 @@ TEST(WinHttp, AProxyThatAsksGetsTheCredentialsOfItsAddress) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TWinHttpClient client({.proxy = UrlWith(c.proxyUserInfo, "")});
+    TWinHttpRequests client({.proxy = UrlWith(c.proxyUserInfo, "")});
     const TFetched f = Fetch(client, "http://guarded.example.invalid" + c.path);
     ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
     EXPECT_EQ(f.result.response.status, c.status);
@@ -199,7 +199,7 @@ TEST(WinHttp, AProxyThatAsksGetsTheCredentialsOfItsAddress) {
       EXPECT_TRUE(f.body.starts_with("proxied http://guarded")) << f.body;
     }
   }
-  TWinHttpClient both({.proxy = UrlWith(kProxyUserInfo, "")});
+  TWinHttpRequests both({.proxy = UrlWith(kProxyUserInfo, "")});
   const TFetched f =
       Fetch(both, "http://" + std::string(kServerUserInfo) + "@guarded.example.invalid/auth");
   ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
@@ -207,7 +207,7 @@ TEST(WinHttp, AProxyThatAsksGetsTheCredentialsOfItsAddress) {
 }
 
 TEST(WinHttp, AFragmentIsNeverSent) {
-  TWinHttpClient client(THttpSettings{});
+  TWinHttpRequests client(THttpSettings{});
   for (const char* path : {"/echo-target#part", "/echo-target?v=2#part", "/echo-target#"}) {
     SCOPED_TRACE(path);
     const TFetched f = Fetch(client, Url(path));
@@ -223,7 +223,7 @@ TEST(WinHttp, AFailureNamesTheRequestOnceAndTheProxyItWentThrough) {
   for (const std::string& proxy :
        {"http://" + down, "http://" + std::string(kProxyUserInfo) + "@" + down}) {
     SCOPED_TRACE(proxy);
-    TWinHttpClient client({.proxy = proxy});
+    TWinHttpRequests client({.proxy = proxy});
     const std::string url = "http://updates.example.invalid/list.ini";
     const THttpResult r = client.Head(url);
     ASSERT_EQ(r.outcome, THttpOutcome::Failed);
@@ -237,7 +237,7 @@ TEST(WinHttp, AFailureNamesTheRequestOnceAndTheProxyItWentThrough) {
 }
 
 TEST(WinHttp, RefusesOtherSchemesAndSaysWhichUrl) {
-  TWinHttpClient client(THttpSettings{});
+  TWinHttpRequests client(THttpSettings{});
   for (const std::string url : {"ftp://127.0.0.1/x", "file:///C:/windows/win.ini", "no url"}) {
     SCOPED_TRACE(url);
     const TFetched f = Fetch(client, url);
@@ -248,7 +248,7 @@ TEST(WinHttp, RefusesOtherSchemesAndSaysWhichUrl) {
 }
 
 TEST(WinHttp, AReceiverThatStopsFailsTheTransfer) {
-  TWinHttpClient client(THttpSettings{});
+  TWinHttpRequests client(THttpSettings{});
   unsigned long long taken = 0;
   const THttpResult r = client.Get(Url("/file?300000"), [&](std::string_view block) {
     taken += block.size();
@@ -265,7 +265,7 @@ TEST(WinHttp, AReceiverThatStopsFailsTheTransfer) {
 std::optional<std::chrono::milliseconds> TimeCancel(const std::string& url,
                                                     std::chrono::milliseconds after,
                                                     THttpResult& result, std::string& body) {
-  auto client = std::make_shared<TWinHttpClient>(THttpSettings{});
+  auto client = std::make_shared<TWinHttpRequests>(THttpSettings{});
   auto done = std::make_shared<std::promise<std::pair<THttpResult, std::string>>>();
   auto ended = done->get_future();
   std::thread([client, done, url] {
@@ -307,7 +307,7 @@ TEST(WinHttp, CancelEndsARequestWithin100msInEveryPhase) {
 }
 
 TEST(WinHttp, AStallLimitFailsASilentServer) {
-  TWinHttpClient client({.stallSeconds = 1});
+  TWinHttpRequests client({.stallSeconds = 1});
   for (const char* path : {"/silent", "/stall"}) {
     SCOPED_TRACE(path);
     const auto start = std::chrono::steady_clock::now();
@@ -321,7 +321,7 @@ TEST(WinHttp, AStallLimitFailsASilentServer) {
 }
 
 TEST(WinHttp, ARateCapHoldsTheAverage) {
-  TWinHttpClient client({.maxBytesPerSecond = 100000});
+  TWinHttpRequests client({.maxBytesPerSecond = 100000});
   const auto start = std::chrono::steady_clock::now();
   const TFetched f = Fetch(client, Url("/file?200000"));
   const auto took = std::chrono::steady_clock::now() - start;
@@ -343,7 +343,7 @@ TEST(WinHttp, WithACaFileTrustsItsAuthoritiesAndNoOther) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TWinHttpClient client({.caFile = c.caFile});
+    TWinHttpRequests client({.caFile = c.caFile});
     const TFetched f = Fetch(client, SecureUrl("/file?100"));
     if (c.trusted) {
       ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
@@ -361,7 +361,7 @@ TEST(WinHttp, ACaFileThatCannotBeUsedIsAnErrorNamingIt) {
   for (const std::string& path : {TlsFixture("missing.pem"), notPem}) {
     SCOPED_TRACE(path);
     try {
-      TWinHttpClient client({.caFile = path});
+      TWinHttpRequests client({.caFile = path});
       ADD_FAILURE() << "accepted";
     } catch (const std::exception& e) {
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/win32/RemoveEntry.h"
-#include "platform/win32/SystemError.h"
-#include "platform/win32/WorkFile.h"
+#include "platform/win32/files/NewFile.h"
+#include "platform/win32/files/RemoveEntry.h"
+#include "platform/win32/system/SystemError.h"
 #include "support/Files.h"
 #include "support/WinTempDir.h"
 

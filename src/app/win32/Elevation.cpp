@@ -10,9 +10,10 @@
 
 #include "app/win32/Relaunch.h"
 #include "cli/CommandLine.h"
-#include "platform/win32/FileHandle.h"
-#include "platform/win32/Paths.h"
-#include "platform/win32/Utf16.h"
+#include "platform/win32/files/FileHandle.h"
+#include "platform/win32/files/Paths.h"
+#include "platform/win32/process/ProgramPath.h"
+#include "platform/win32/system/Utf16.h"
 
 namespace {
 
@@ -51,16 +52,8 @@ bool Elevated() {
 }
 
 TElevatedEnd RunElevated(const std::vector<std::string>& args, const std::wstring& dir) {
-  std::wstring program(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
-    if (n == 0) return {GetLastError()};
-    if (n < program.size()) {
-      program.resize(n);
-      break;
-    }
-    program.resize(program.size() * 2);
-  }
+  const std::wstring program = ModuleFileName();
+  if (program.empty()) return {GetLastError()};
   const std::wstring parameters = QuoteCommandLine(args);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;

@@ -5,9 +5,9 @@
 
 #include <cwchar>
 
-#include "platform/win32/Paths.h"
-#include "platform/win32/SystemError.h"
-#include "platform/win32/Utf16.h"
+#include "platform/win32/files/Paths.h"
+#include "platform/win32/system/SystemError.h"
+#include "platform/win32/system/Utf16.h"
 
 namespace {
 

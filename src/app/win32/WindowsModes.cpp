@@ -7,10 +7,11 @@
 #include "app/ProcessPaths.h"
 #include "app/win32/Console.h"
 #include "app/win32/Relaunch.h"
+#include "cli/ChannelMode.h"
 #include "cli/ConsoleModes.h"
 #include "cli/ExitCode.h"
 #include "platform/WindowsPlatform.h"
-#include "platform/win32/Win32System.h"
+#include "platform/win32/process/Win32ProcessWatch.h"
 #include "ui/win32/MainWindow.h"
 
 namespace {
@@ -33,12 +34,12 @@ int RefuseWait(const std::string& refusal) {
 
 }  // namespace
 
-std::string UnkeptWait(const TCommandLine& cl, TWin32System& system) {
-  return cl.WaitPid != 0 ? system.Refusal(cl.WaitPid) : std::string();
+std::string UnkeptWait(const TCommandLine& cl, TWin32ProcessWatch& processes) {
+  return cl.WaitPid != 0 ? processes.Refusal(cl.WaitPid) : std::string();
 }
 
 int RunWindowless(const TCommandLine& cl) {
-  if (const std::string refusal = UnkeptWait(cl, WindowsSystem()); !refusal.empty())
+  if (const std::string refusal = UnkeptWait(cl, WindowsProcessWatch()); !refusal.empty())
     return RefuseWait(refusal);
   return Relaunch(cl,
                   ExitCode(RunOnConsole(WindowsPlatform(), ProcessPlace(), cl, ErrorIsConsole())));
@@ -48,9 +49,13 @@ int RunRollback() {
   return RollBackOnConsole(WindowsPlatform(), ProcessPlace());
 }
 
+int RunChooseChannel(const TCommandLine& cl) {
+  return ChooseChannelOnConsole(WindowsPlatform(), ProcessPlace(), cl.Channel);
+}
+
 int RunWindowed(const TCommandLine& cl, const std::vector<std::string>& args, bool elevatedCopy) {
   const auto window = [&cl] {
-    if (const std::string refusal = UnkeptWait(cl, WindowsSystem()); !refusal.empty()) {
+    if (const std::string refusal = UnkeptWait(cl, WindowsProcessWatch()); !refusal.empty()) {
       UseParentConsole();  // as for a usage error: the host that started it reads why
       return RefuseWait(refusal);
     }

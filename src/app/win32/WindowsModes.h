@@ -9,17 +9,19 @@
 #include "core/RunPlace.h"
 #include "engine/RunPlatform.h"
 
-class TWin32System;
+class TWin32ProcessWatch;
 
 // --wait: the handle on the application's process is opened before anything else, before the
 // process could end and its id go to another. Empty when the run may go on (the process is
 // watched, or has ended already); otherwise why the process cannot be waited for, and then
 // the mode says so on standard error and exits 64 (ExitBadUsage) before any request.
-std::string UnkeptWait(const TCommandLine& cl, TWin32System& system);
+std::string UnkeptWait(const TCommandLine& cl, TWin32ProcessWatch& processes);
 // --check and --quiet: a run reported on the console. Returns the exit code.
 int RunWindowless(const TCommandLine& cl);
 // --rollback: puts the previous copies back.
 int RunRollback();
+// --channel NAME: the channel the installation follows.
+int RunChooseChannel(const TCommandLine& cl);
 // No arguments, or --start: the window, started again elevated where the application's
 // directory needs it (`args` are the program's own; `elevatedCopy`: this is that copy).
 // Returns the exit code.

@@ -14,6 +14,7 @@
 #include "app/win32/Elevation.h"
 #include "app/win32/WindowsModes.h"
 #include "cli/CommandLine.h"
+#include "platform/win32/process/ProgramPath.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr char kProgram[] = "updater.exe";
 
 bool ConsoleMode(TRunMode mode) {
   return mode == TRunMode::Check || mode == TRunMode::Quiet || mode == TRunMode::Help ||
-         mode == TRunMode::Version || mode == TRunMode::Rollback;
+         mode == TRunMode::Version || mode == TRunMode::Rollback || mode == TRunMode::Channel;
 }
 
 int Run() {
@@ -46,6 +47,7 @@ int Run() {
   }
   SetProgramPath(ProgramPath());
   if (cl.Mode == TRunMode::Rollback) return RunRollback();
+  if (cl.Mode == TRunMode::Channel) return RunChooseChannel(cl);
   if (cl.Mode == TRunMode::Check || cl.Mode == TRunMode::Quiet) return RunWindowless(cl);
   return RunWindowed(cl, args, elevatedCopy);
 }

@@ -125,7 +125,7 @@ TDirectoryLock::~TDirectoryLock() {
   ::close(fd_);  // closing the last descriptor releases the lock
 }
 
-TFileStream::TFileStream(const std::string& path) : path_(path) {
+TPosixWorkFile::TPosixWorkFile(const std::string& path) : path_(path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) Fail("cannot create", path, EISDIR);
@@ -137,10 +137,10 @@ TFileStream::TFileStream(const std::string& path) : path_(path) {
   if (fd_ < 0) Fail("cannot create", path, errno);
 }
 
-TFileStream::TFileStream(Opened, std::string path, int fd, int64_t size)
+TPosixWorkFile::TPosixWorkFile(Opened, std::string path, int fd, int64_t size)
     : path_(std::move(path)), fd_(fd), resumed_(size), writebackFrom_(size) {}
 
-std::unique_ptr<TFileStream> TFileStream::Resume(const std::string& path, int64_t below) {
+std::unique_ptr<TPosixWorkFile> TPosixWorkFile::Resume(const std::string& path, int64_t below) {
   // Not O_APPEND: every write names its offset, and a block written beside the window may
   // land after the pieces that follow it.
   Fd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
@@ -148,14 +148,14 @@ std::unique_ptr<TFileStream> TFileStream::Resume(const std::string& path, int64_
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return nullptr;
   if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) return nullptr;
   if (st.st_size <= 0 || st.st_size >= below) return nullptr;
-  return std::make_unique<TFileStream>(Opened{}, path, fd.release(), st.st_size);
+  return std::make_unique<TPosixWorkFile>(Opened{}, path, fd.release(), st.st_size);
 }
 
-void TFileStream::DropCached(int64_t from, int64_t to) const {
+void TPosixWorkFile::DropCached(int64_t from, int64_t to) const {
   if (fd_ >= 0 && to > from) ::posix_fadvise(fd_, from, to - from, POSIX_FADV_DONTNEED);
 }
 
-void TFileStream::ReadResumed(TStream& sink) const {
+void TPosixWorkFile::ReadResumed(TStream& sink) const {
   char buf[64 * 1024];
   for (int64_t at = 0; at < resumed_;) {
     const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(sizeof buf, resumed_ - at));
@@ -167,7 +167,7 @@ void TFileStream::ReadResumed(TStream& sink) const {
   }
 }
 
-TFileStream::~TFileStream() {
+TPosixWorkFile::~TPosixWorkFile() {
   if (fd_ >= 0) {
     try {
       Drain();  // a cut-off download keeps every byte that arrived, for the next run to continue
@@ -180,11 +180,11 @@ TFileStream::~TFileStream() {
   TDirectWriter::Give(std::move(held_));
 }
 
-void TFileStream::WriteOut(const char* data, std::size_t size, int64_t at) {
+void TPosixWorkFile::WriteOut(const char* data, std::size_t size, int64_t at) {
   if (const int err = WriteAllAt(fd_, data, size, at)) Fail("cannot write", path_, err);
 }
 
-void TFileStream::Write(const char* data, std::size_t size) {
+void TPosixWorkFile::Write(const char* data, std::size_t size) {
   if (fd_ < 0) throw EFileError("cannot write \"" + path_ + "\": the file is closed");
   while (size > 0) {
     const auto toBoundary = static_cast<std::size_t>(kWriteBlock - End() % kWriteBlock);
@@ -205,7 +205,7 @@ void TFileStream::Write(const char* data, std::size_t size) {
   }
 }
 
-void TFileStream::Drain() {
+void TPosixWorkFile::Drain() {
   // The writer's blocks land first: the last piece written beside them, past a block that then
   // fails (a full disk), would leave a hole and give the file the body's whole length.
   if (writer_) writer_->Finish();
@@ -215,7 +215,7 @@ void TFileStream::Drain() {
   if (writer_) writer_->Finish();
 }
 
-void TFileStream::WriteHeld() {
+void TPosixWorkFile::WriteHeld() {
   if (held_.size == 0) return;
   if (fd_ < 0) throw EFileError("cannot write \"" + path_ + "\": the file is closed");
   const int64_t size = static_cast<int64_t>(held_.size);
@@ -237,13 +237,13 @@ void TFileStream::WriteHeld() {
   held_.size = 0;
 }
 
-bool TFileStream::ShareBlocks(TBlockReader reader) {
+bool TPosixWorkFile::ShareBlocks(TBlockReader reader) {
   reader_ = std::move(reader);
   readerFrom_ = written_;
   return true;
 }
 
-TDirectWriter* TFileStream::Writer() {
+TDirectWriter* TPosixWorkFile::Writer() {
   if (!writer_ && !writerRefused_) {
     writer_ = TDirectWriter::Open(fd_, path_);
     writerRefused_ = !writer_;
@@ -251,11 +251,11 @@ TDirectWriter* TFileStream::Writer() {
   return writer_.get();
 }
 
-bool TFileStream::Busy(const std::function<void()>& wake) {
+bool TPosixWorkFile::Busy(const std::function<void()>& wake) {
   return writer_ && writer_->Full(wake);
 }
 
-void TFileStream::StartWriteback() {
+void TPosixWorkFile::StartWriteback() {
   if (fd_ < 0) return;
   Drain();
   // A file smaller than one chunk is left to the flush pass, which writes many such files out
@@ -267,7 +267,7 @@ void TFileStream::StartWriteback() {
   PostBackgroundFlush(flushId_, fd_, End(), true);
 }
 
-void TFileStream::StartOver() {
+void TPosixWorkFile::StartOver() {
   if (fd_ < 0) throw EFileError("cannot empty \"" + path_ + "\": the file is closed");
   if (writer_) writer_->Finish();  // nothing queued may land after the truncation
   held_.size = 0;
@@ -275,19 +275,19 @@ void TFileStream::StartOver() {
   resumed_ = written_ = writebackFrom_ = 0;
 }
 
-bool TFileStream::CopyPermissions(const std::string& installed) {
+bool TPosixWorkFile::CopyPermissions(const std::string& installed) {
   struct stat st {};
   if (fd_ < 0 || ::stat(installed.c_str(), &st) != 0) return false;
   return ::fchmod(fd_, st.st_mode & 0777) == 0;
 }
 
-void TFileStream::Sync() {
+void TPosixWorkFile::Sync() {
   if (fd_ < 0) return;
   Drain();
   if (::fsync(fd_) != 0) Fail("cannot flush", path_, errno);
 }
 
-void TFileStream::Close() {
+void TPosixWorkFile::Close() {
   if (fd_ < 0) return;
   Drain();
   writer_.reset();
@@ -295,18 +295,18 @@ void TFileStream::Close() {
   if (rc != 0 && errno != EINTR) Fail("cannot close", path_, errno);
 }
 
-std::optional<TFileStamp> TFileStream::Stamp() const {
+std::optional<TFileStamp> TPosixWorkFile::Stamp() const {
   return StampOf(fd_);
 }
 
-std::optional<std::string> TFileStream::ReadNote(const std::string& name) const {
+std::optional<std::string> TPosixWorkFile::ReadNote(const std::string& name) const {
   return ReadFileNote(fd_, name);
 }
 
-bool TFileStream::WriteNote(const std::string& name, const std::string& value) {
+bool TPosixWorkFile::WriteNote(const std::string& name, const std::string& value) {
   return WriteFileNote(fd_, name, value);
 }
 
-void TFileStream::RemoveNote(const std::string& name) {
+void TPosixWorkFile::RemoveNote(const std::string& name) {
   RemoveFileNote(fd_, name);
 }

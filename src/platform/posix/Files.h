@@ -64,19 +64,19 @@ class TDirectoryLock {
 // (a file, a symlink, a FIFO, a hard link of an installed file) is removed first and never
 // receives a byte. Throws EFileError with the full path and the system's reason when the file
 // cannot be created or written.
-class TFileStream : public TWorkFile {
+class TPosixWorkFile : public TWorkFile {
   struct Opened {};  // for Resume: a descriptor already open
 
  public:
-  TFileStream(Opened, std::string path, int fd, int64_t size);
-  explicit TFileStream(const std::string& path);
+  TPosixWorkFile(Opened, std::string path, int fd, int64_t size);
+  explicit TPosixWorkFile(const std::string& path);
   // Reopens a download that an earlier run left cut off, to append to it: only a regular file
   // of this user's, with one link, not a symlink, holding more than 0 and fewer than `below`
   // bytes. Anything else gives nullptr, and the caller starts a new file.
-  static std::unique_ptr<TFileStream> Resume(const std::string& path, int64_t below);
-  ~TFileStream() override;
-  TFileStream(const TFileStream&) = delete;
-  TFileStream& operator=(const TFileStream&) = delete;
+  static std::unique_ptr<TPosixWorkFile> Resume(const std::string& path, int64_t below);
+  ~TPosixWorkFile() override;
+  TPosixWorkFile(const TPosixWorkFile&) = delete;
+  TPosixWorkFile& operator=(const TPosixWorkFile&) = delete;
 
   // Takes all of `data`. Pieces are gathered into aligned blocks of TDirectWriter::kBlock:
   // whole ones go to the disk past the page cache on a thread of their own, where the file

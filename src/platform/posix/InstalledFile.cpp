@@ -53,6 +53,19 @@ void Record(int fd, const TFileStamp& stamp, bool settled, const TSha256Digest& 
 
 }  // namespace
 
+std::optional<TSha256Digest> InstalledDigest(const std::string& path) {
+  const ReadFd fd(path);
+  if (fd.get() < 0) return std::nullopt;
+  const auto stamp = StampOf(fd.get());
+  if (!stamp) return std::nullopt;
+  if (const auto note = ReadFileNote(fd.get(), kDigestNote))
+    if (const auto digest = RecordedDigest(*note, *stamp)) return digest;
+  const bool settled = ChangeSettled(fd.get());
+  const auto digest = HashAll(fd.get(), stamp->size);
+  if (digest) Record(fd.get(), *stamp, settled, *digest);
+  return digest;
+}
+
 bool HoldsFile(const std::string& path, const TFileCheck& check) {
   const ReadFd fd(path);
   if (fd.get() < 0) return false;

@@ -8,6 +8,7 @@
 #include "platform/posix/Files.h"
 #include "platform/posix/InstalledFile.h"
 #include "platform/posix/LogFile.h"
+#include "platform/posix/MappedFile.h"
 #include "platform/posix/SmallFile.h"
 #include "platform/posix/Swap.h"
 #include "platform/posix/TextFile.h"
@@ -30,11 +31,11 @@ std::unique_ptr<TRunLock> TPosixRunFiles::Lock(const std::string& dir) {
 }
 
 std::unique_ptr<TWorkFile> TPosixRunFiles::Create(const std::string& path) {
-  return std::make_unique<TFileStream>(path);
+  return std::make_unique<TPosixWorkFile>(path);
 }
 
 std::unique_ptr<TWorkFile> TPosixRunFiles::Resume(const std::string& path, int64_t below) {
-  return TFileStream::Resume(path, below);
+  return TPosixWorkFile::Resume(path, below);
 }
 
 bool TPosixRunFiles::Delete(const std::string& path) {
@@ -47,6 +48,14 @@ bool TPosixRunFiles::Exists(const std::string& path) {
 
 bool TPosixRunFiles::Holds(const std::string& path, const TFileCheck& check) {
   return HoldsFile(path, check);
+}
+
+std::optional<TSha256Digest> TPosixRunFiles::Digest(const std::string& path) {
+  return InstalledDigest(path);
+}
+
+std::unique_ptr<TMappedFile> TPosixRunFiles::Map(const std::string& path, std::string& why) {
+  return MapFile(path, why);
 }
 
 std::string TPosixRunFiles::SwapIn(const std::string& installed, const std::string& copy,

@@ -10,6 +10,8 @@ class TPosixRunFiles : public TRunFiles {
   bool Delete(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool Holds(const std::string& path, const TFileCheck& check) override;
+  std::optional<TSha256Digest> Digest(const std::string& path) override;
+  std::unique_ptr<TMappedFile> Map(const std::string& path, std::string& why) override;
   std::string SwapIn(const std::string& installed, const std::string& copy,
                      const std::string& old) override;
   std::string PutBack(const std::string& old, const std::string& installed) override;

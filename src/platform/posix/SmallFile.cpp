@@ -28,7 +28,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t 
 
 void WriteFileWhole(const std::string& path, const std::string& work, const std::string& text) {
   try {
-    TFileStream file(work);
+    TPosixWorkFile file(work);
     file.Write(text.data(), text.size());
     file.Sync();
     file.Close();

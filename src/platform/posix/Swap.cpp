@@ -19,24 +19,43 @@ std::string Failed(const char* call, const std::string& from, const std::string&
          std::strerror(errno);
 }
 
+// Removes what holds `path`; none there is fine. False with errno set when something stays.
+bool RemoveLeftover(const std::string& path) {
+  return DeleteFile(path) || errno == ENOENT;
+}
+
+enum class TLinked { Done, LeftoverStays, Failed };
+
+// Gives `installed` its second name `old`. A leftover under `old` goes first, looked for only
+// when the name is taken: most swaps find none, and skip a removal that would fail. Unless
+// Done, errno is the failed call's.
+TLinked LinkWithoutLeftover(const std::string& installed, const std::string& old) {
+  if (LinkFile(installed, old)) return TLinked::Done;
+  if (errno != EEXIST) return TLinked::Failed;
+  if (!RemoveLeftover(old)) return TLinked::LeftoverStays;
+  return LinkFile(installed, old) ? TLinked::Done : TLinked::Failed;
+}
+
 }  // namespace
 
 std::string SwapFileIn(const std::string& installed, const std::string& copy,
                        const std::string& old) {
   if (!FileExists(installed))
     return RenameFile(copy, installed) ? "" : Failed("rename", copy, installed);
-  // A leftover copy goes; anything that cannot (a directory) leaves nowhere to keep this one.
-  if (!DeleteFile(old) && errno != ENOENT) return Failed("remove", old);
   // The installed copy gets its second name first and the new copy then moves over the
   // installed name: that name never goes missing, and the previous copy has its own name before
   // the new one takes its place, so a rollback finds it whenever the process dies.
-  if (LinkFile(installed, old)) {
+  const TLinked linked = LinkWithoutLeftover(installed, old);
+  if (linked == TLinked::Done) {
     if (ReplaceName(copy, installed)) return {};
     const std::string why = Failed("rename", copy, installed);
     DeleteFile(old);
     return why;
   }
+  if (linked == TLinked::LeftoverStays) return Failed("remove", old);
   if (!NoSecondName(errno)) return Failed("link", installed, old);
+  // No second name: the ways below need `old` free, whatever the link found.
+  if (!RemoveLeftover(old)) return Failed("remove", old);
   // One atomic exchange, then the previous copy moves from the copy's name to its own; only a
   // death between the two leaves it under the copy's name.
   switch (ExchangeFiles(copy, installed)) {

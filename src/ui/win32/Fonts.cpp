@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "platform/win32/SystemError.h"
+#include "platform/win32/system/SystemError.h"
 #include "resources/windows/ResourceIds.h"
 
 const wchar_t* const kEmbeddedFontFamily = L"Updater Sans CJK";

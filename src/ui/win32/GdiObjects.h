@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "platform/win32/OwnedHandle.h"
+#include "platform/win32/system/OwnedHandle.h"
 
 template <typename Handle, auto Free>
 using TOwned = win32::TOwnedHandle<Handle, Free>;

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/ApplicationTitle.h"
-#include "platform/win32/SystemError.h"
-#include "platform/win32/Utf16.h"
+#include "platform/win32/system/SystemError.h"
+#include "platform/win32/system/Utf16.h"
 #include "resources/windows/ResourceIds.h"
 #include "ui/win32/Dialogs.h"
 #include "ui/win32/ShownText.h"

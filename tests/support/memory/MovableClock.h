@@ -13,9 +13,14 @@ class TMovableClock final : public TClock {
  public:
   uint32_t Ticks() override { return ticks_; }
   void Advance(uint32_t ms) { ticks_ += ms; }
+  // The calendar starts at the system's and moves with the ticks, and further when a test says.
+  int64_t Now() override { return start_ + shift_ + (ticks_ - 1000) / 1000; }
+  void AdvanceSeconds(int64_t seconds) { shift_ += seconds; }
 
  private:
   uint32_t ticks_ = 1000;
+  int64_t start_ = TClock::Now();
+  int64_t shift_ = 0;
 };
 
 // Events of a test with no window: a wait moves the clock on by its length, and the threads

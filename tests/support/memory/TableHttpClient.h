@@ -45,7 +45,7 @@ class TTableHttp final : public THttpClients {
     // Sets the response's headers; throws as a client does for anything but a 2xx.
     const TTableAnswer& Answer(const std::string& method, const std::string& url) {
       // As a real client, which sends nothing for an empty address.
-      if (url.empty()) throw EIdHTTPError(method + ": no URL");
+      if (url.empty()) throw EHttpError(method + ": no URL");
       table_.requests.push_back(method + " " + url);
       static const TTableAnswer kNotFound{404, "", false};
       const auto found = table_.answers.find(url);
@@ -56,7 +56,7 @@ class TTableHttp final : public THttpClients {
       Response.ContentLength =
           answer.announcesLength ? static_cast<int64_t>(answer.body.size()) : -1;
       if (answer.status < 200 || answer.status > 299)
-        throw EIdHTTPError(method + " " + url + ": " + Response.ResponseText);
+        throw EHttpError(method + " " + url + ": " + Response.ResponseText);
       return answer;
     }
 

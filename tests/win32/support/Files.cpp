@@ -3,9 +3,9 @@
 
 #include <atomic>
 
-#include "platform/win32/FileHandle.h"
-#include "platform/win32/RemoveEntry.h"
-#include "platform/win32/Utf16.h"
+#include "platform/win32/files/FileHandle.h"
+#include "platform/win32/files/RemoveEntry.h"
+#include "platform/win32/system/Utf16.h"
 #include "support/ProcessHandle.h"
 
 namespace win32_test {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/win32/FileHandle.h"
+#include "platform/win32/files/FileHandle.h"
 #include "support/ProcessHandle.h"
 
 namespace win32_test {

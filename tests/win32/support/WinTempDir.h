@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/win32/Utf16.h"
+#include "platform/win32/system/Utf16.h"
 #include "support/Files.h"
 
 namespace win32_test {
