@@ -101,6 +101,10 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       return options;
     }
     if (TakeRolloutOption(args, i, options.rollout, options.raise)) continue;
+    if (arg == "--content-addressed") {
+      options.contentAddressed = true;
+      continue;
+    }
     const bool takesValue = arg == "--version" || arg == "--base-url" || arg == "--previous" ||
                             arg == "--config" || arg == "-o" || arg == "--expires" ||
                             arg == "--public-key" || arg == "--product" || arg == "--published" ||
@@ -147,6 +151,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
                    " patches of a file");
   if (options.notesUrl && !options.notes) throw ERefusal("--notes-url needs --notes");
   if (options.notesUrl) CheckNotesUrl(*options.notesUrl);
+  if (options.contentAddressed && !options.output)
+    throw ERefusal("--content-addressed puts the files beside the list: it needs -o");
   CheckVersion(options.version);
   if (options.product) CheckProduct(*options.product);
   if (options.rollout.minVersion && !SurvivesIniValue(*options.rollout.minVersion))
@@ -162,7 +168,10 @@ std::string UsageText() {
   std::string text = R"(Usage: updater-publish --version V --base-url URL [--previous OLD_LIST]
                         [--expires DAYS] [--published DATE] [--product NAME]
                         [--config CONFIG.INI [--public-key KEY]...] [--patch-from OLD_DIR]...
-                        [-o FILE] [--notes FILE [--notes-url URL]] DIR
+                        [-o FILE] [--notes FILE [--notes-url URL]] [--content-addressed] DIR
+       updater-publish --gather-signatures FILE OUT.minisig SIG.minisig... [--key KEY]...
+       updater-publish --root-next ROOTDIR --key KEY... --threshold K --expires DAYS
+                        [--root-key KEY]... [--root-threshold K]
 
 Writes the update list for the release in DIR: [INFO] VERSION (V), PRODUCT (when the release
 names one) and PUBLISHED (now, UTC), then every regular file in DIR, in byte order of their
@@ -208,6 +217,22 @@ have taken already, and one past its EXPIRES.
                      before the list. "updater --check --notes" prints them
   --notes-url URL    where FILE is served; without it, URL followed by FILE's name
   -o FILE            where to write the list (replaced if it exists); standard output if absent
+  --content-addressed  with -o: every file goes to files/<SHA-256 hex>/NAME in the list's
+                     directory and is listed under that path below URL, so that no upload ever
+                     changes a file a served list names; upload files/ first, the list last
+
+  --gather-signatures FILE OUT SIG...
+                     combines the signatures of FILE (a list or a root version) that key
+                     holders made apart, each with "minisign -S -s KEY -m FILE -x SIG", into
+                     OUT, one after another. With --key KEY (repeated) each must verify FILE by
+                     one of those keys. A key that signed twice, or a signature that fails,
+                     writes nothing
+  --root-next ROOTDIR
+                     writes ROOTDIR/N.ini, the root version after the newest in ROOTDIR (1 when
+                     there is none): the keys that sign lists (--key, repeated) and how many of
+                     them must (--threshold K), the keys that sign the next root version
+                     (--root-key, repeated) and how many must (--root-threshold K; --key's and K
+                     when absent), and its EXPIRES, --expires DAYS from now
 
 Nothing is written, and the exit status is 1, when DIR holds a subdirectory or something
 else that is not a regular file, a name the updater would refuse or misname (one that is not
@@ -218,4 +243,8 @@ files (NAME.bak, NAME.del) or with the list's own name, or more than 256 files. 
 would then never record the update and download it again on every run.
 )";
   return text + RolloutUsage();
+}
+
+int CheckedExpiresDays(const std::string& text) {
+  return CheckedDays(text);
 }

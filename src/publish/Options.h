@@ -25,6 +25,7 @@ struct TOptions {
   std::optional<std::string>
       notesUrl;  // where they are served; the base URL and their name if absent
   std::string dir;
+  bool contentAddressed = false;  // files under files/<SHA-256>/NAME beside the list (-o)
   bool help = false;
   TRolloutOptions rollout;
   std::optional<TRaiseRollout> raise;  // --raise-rollout: no release, only OLD_LIST again
@@ -34,3 +35,5 @@ struct TOptions {
 TOptions ParseOptions(const std::vector<std::string>& args);
 // The text --help prints.
 std::string UsageText();
+// DAYS of an --expires: a whole number from 1 to 3650. Throws ERefusal otherwise.
+int CheckedExpiresDays(const std::string& text);

@@ -6,6 +6,7 @@
 
 #include "core/IniFile.h"
 #include "core/Utf8Path.h"
+#include "publish/ContentAddress.h"
 #include "publish/IniFiles.h"
 #include "publish/ListText.h"
 #include "publish/NotesInfo.h"
@@ -55,17 +56,18 @@ TListEntry Describe(const TReleaseFile& file, const std::optional<std::string>& 
 }
 
 // Each entry's URL: the previous list's for a file it had with this size and hash, else one
-// under the base URL. Returns the names of the files to upload.
+// under the base URL. Returns the paths below the base URL of the files to upload.
 std::vector<std::string> PlaceEntries(std::vector<TListEntry>& entries,
                                       const std::optional<TPreviousList>& previous,
-                                      const std::string& baseUrl) {
+                                      const std::string& baseUrl, bool contentAddressed) {
   std::vector<std::string> toUpload;
   for (TListEntry& entry : entries) {
     const std::optional<std::string> kept =
         previous ? previous->UnchangedUrl(entry.name, {entry.size, entry.sha256}, baseUrl)
                  : std::nullopt;
-    entry.url = kept.value_or(baseUrl + entry.name);
-    if (!kept) toUpload.push_back(entry.name);
+    const std::string path = contentAddressed ? ContentPath(entry) : entry.name;
+    entry.url = kept.value_or(baseUrl + path);
+    if (!kept) toUpload.push_back(path);
   }
   return toUpload;
 }
@@ -85,6 +87,22 @@ void ReportUploads(const std::vector<std::string>& toUpload,
   for (const std::string& name : patches) messages << "  " << name << "\n";
 }
 
+// Each file the list names below the base URL, into files/ beside the list, before the list.
+void PlaceContentFiles(const std::string& output, const std::vector<TListEntry>& entries,
+                       const std::vector<TReleaseFile>& files, const std::string& baseUrl,
+                       std::ostream& messages) {
+  const std::string outDir = Utf8String(fs::absolute(Utf8Path(output)).parent_path());
+  std::size_t placed = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].url != baseUrl + ContentPath(entries[i])) continue;  // kept from before
+    PlaceContentFile(outDir, entries[i], files[i].path);
+    ++placed;
+  }
+  messages << "updater-publish: " << placed << " files in "
+           << Utf8String(Utf8Path(outDir) / "files") << "; upload them to " << baseUrl
+           << "files/ first, then the list and its signature\n";
+}
+
 }  // namespace
 
 void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messages) {
@@ -93,6 +111,7 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messa
   if (options.previousList) previous.emplace(*options.previousList, options.version);
   CheckOutput(options.output, options.dir);
   CheckPatchSources(options.patchFrom);
+  if (options.contentAddressed) CheckContentPlace(*options.output, options.dir);
   const std::string configPath = Utf8String(Utf8Path(options.dir) / kConfigName);
   const std::string product =
       ReleaseProduct(options.product, options.config ? *options.config : configPath);
@@ -105,7 +124,8 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messa
 
   std::vector<TListEntry> entries;
   for (const TReleaseFile& file : files) entries.push_back(Describe(file, configText));
-  const std::vector<std::string> toUpload = PlaceEntries(entries, previous, options.baseUrl);
+  const std::vector<std::string> toUpload =
+      PlaceEntries(entries, previous, options.baseUrl, options.contentAddressed);
   const std::vector<std::string> patches = MakePatches(
       {options.patchFrom, options.dir, options.baseUrl, &configText}, files, entries, messages);
   const std::string list =
@@ -113,6 +133,8 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messa
                     RolloutInfoLines(options.rollout));
 
   if (configText) ReplaceWholeFile(configPath, *configText);
+  if (options.contentAddressed)
+    PlaceContentFiles(*options.output, entries, files, options.baseUrl, messages);
   if (options.output)
     ReplaceWholeFile(*options.output, list);
   else

@@ -24,6 +24,8 @@ std::string NameProblem(const std::string& name, const std::set<std::string>& na
       name == kEntriesWorkFileName)
     return "the updater keeps its own state under this name";
   if (name == kLockFileName) return "the updater keeps its run's lock under this name";
+  if (name == kRootFileName || name == kRootWorkFileName)
+    return "the updater keeps the root of trust it verified under this name";
   if (name == kSettingsFileName)
     return "installations keep their own settings under this name, which no release may replace";
   if (!IsPlainFileName(name))

@@ -7,32 +7,18 @@
 #include "core/Utf8Path.h"
 #include "publish/ConfigVersion.h"
 #include "publish/IniFiles.h"
+#include "publish/KeyLine.h"
 #include "publish/Output.h"
 #include "publish/Refusal.h"
 #include "trust/Minisign.h"
 
 namespace {
 
-// The "RW..." line of a --public-key value: the key itself, or a minisign .pub file.
-std::string KeyLine(const std::string& value) {
-  minisign::TPublicKey key;
-  if (minisign::ParsePublicKey(value, key).Ok()) return value;
-  std::error_code error;
-  if (std::filesystem::is_regular_file(Utf8Path(value), error)) {
-    std::string text = ReadWholeFile(value);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const std::string line = text.substr(text.rfind('\n') + 1);  // npos + 1 is 0
-    if (minisign::ParsePublicKey(text, key).Ok()) return line;
-  }
-  throw ERefusal("--public-key " + value +
-                 " is neither a minisign public key (\"RW...\") nor a .pub file holding one");
-}
-
 std::string JoinedKeys(const std::vector<std::string>& values) {
   std::string joined;
   for (const std::string& value : values) {
     if (!joined.empty()) joined += ',';
-    joined += KeyLine(value);
+    joined += KeyLine("--public-key", value);
   }
   return joined;
 }

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "publish/Console.h"
+#include "publish/GatherSignatures.h"
 #include "publish/Options.h"
 #include "publish/Publish.h"
 #include "publish/Refusal.h"
+#include "publish/RootNext.h"
 
 namespace {
 
@@ -17,7 +19,34 @@ int BadUsage(const std::string& why) {
   return 1;
 }
 
+// A release or a command it refuses to write.
+int Refused(const ERefusal& refusal) {
+  std::cerr << "updater-publish: " << refusal.what() << "\nNothing was written.\n";
+  return 1;
+}
+
+// A command of its own, named by the first argument: its options after that.
+template <typename TParse, typename TDo>
+int RunCommand(const std::vector<std::string>& args, TParse parse, TDo work) {
+  decltype(parse(args)) options;
+  try {
+    options = parse(std::vector<std::string>(args.begin() + 1, args.end()));
+  } catch (const ERefusal& refusal) {
+    return BadUsage(refusal.what());
+  }
+  try {
+    work(options, std::cerr);
+  } catch (const ERefusal& refusal) {
+    return Refused(refusal);
+  }
+  return 0;
+}
+
 int Run(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "--gather-signatures")
+    return RunCommand(args, ParseGatherOptions, GatherSignatures);
+  if (!args.empty() && args[0] == "--root-next")
+    return RunCommand(args, ParseRootNextOptions, RootNext);
   TOptions options;
   try {
     options = ParseOptions(args);
@@ -31,8 +60,7 @@ int Run(const std::vector<std::string>& args) {
   try {
     Publish(options, std::cout, std::cerr);
   } catch (const ERefusal& refusal) {
-    std::cerr << "updater-publish: " << refusal.what() << "\nNothing was written.\n";
-    return 1;
+    return Refused(refusal);
   }
   if (!std::cout) {
     std::cerr << "updater-publish: cannot write the list to standard output\n";
