@@ -55,7 +55,7 @@ std::string SignedBy(const std::string& text, const Keys& keys) {
   return all;
 }
 
-struct RootSpec {
+struct RootPlan {
   int version;
   std::string expires;
   int threshold;
@@ -64,7 +64,7 @@ struct RootSpec {
   Keys rootKeys;
 };
 
-std::string RootText(const RootSpec& r) {
+std::string RootText(const RootPlan& r) {
   std::string text = "[ROOT]\nVERSION=" + std::to_string(r.version) + "\nEXPIRES=" + r.expires +
                      "\nTHRESHOLD=" + std::to_string(r.threshold) + "\n";
   for (std::size_t i = 0; i < r.keys.size(); ++i)
@@ -133,8 +133,8 @@ class RootChainTest : public RunTest {
     Server().file("/rel/list.ini", list);
     Server().file("/rel/list.ini.minisig", SignedBy(list, signers));
   }
-  void ServeRoot(const RootSpec& spec, const Keys& signers, int at = 0) const {
-    ServeRootText(at ? at : spec.version, RootText(spec), signers);
+  void ServeRoot(const RootPlan& plan, const Keys& signers, int at = 0) const {
+    ServeRootText(at ? at : plan.version, RootText(plan), signers);
   }
   void ServeRootText(int at, const std::string& text, const Keys& signers) const {
     const std::string path = "/rel/root/" + std::to_string(at) + ".ini";
