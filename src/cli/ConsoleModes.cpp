@@ -52,10 +52,14 @@ TRunOutcome RunOnConsole(TRunPlatform platform, const TRunPlace& place, const TC
   }
   // Beside the version line, on the stream of the run's messages: what hosts read from standard
   // output stays exactly as it was.
-  if (check && !cl.Json && outcome == TRunOutcome::UpdateAvailable && run.PlannedBytes())
-    std::fprintf(stderr, "download: %s%lld bytes\n",
-                 run.PlannedBytes()->complete ? "" : "at least ",
-                 static_cast<long long>(run.PlannedBytes()->bytes));
+  if (check && !cl.Json && outcome == TRunOutcome::UpdateAvailable && run.PlannedBytes()) {
+    const auto [bytes, complete] = *run.PlannedBytes();
+    if (!complete && bytes == 0)
+      std::fprintf(stderr, "download: size unknown, the list gives none\n");
+    else
+      std::fprintf(stderr, "download: %s%lld bytes\n", complete ? "" : "at least ",
+                   static_cast<long long>(bytes));
+  }
   std::fflush(stdout);
   return outcome;
 }

@@ -11,7 +11,7 @@ case $action in
   start)
     for n in $(seq 91 140); do
       [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
       pid=$!
       for _ in $(seq 100); do
         [ -e "/tmp/.X11-unix/X$n" ] && break
