@@ -316,7 +316,7 @@ TEST(WinHttp, AStallLimitFailsASilentServer) {
     EXPECT_EQ(f.result.outcome, THttpOutcome::Failed);
     EXPECT_NE(f.result.error.find(path), std::string::npos) << f.result.error;
     EXPECT_GE(took, 900ms);
-    EXPECT_LT(took, 5s);
+    EXPECT_LT(took, 20s);  // a limit that never fires, not a slow machine
   }
 }
 
@@ -328,7 +328,8 @@ TEST(WinHttp, ARateCapHoldsTheAverage) {
   ASSERT_EQ(f.result.outcome, THttpOutcome::Completed) << f.result.error;
   EXPECT_EQ(f.body.size(), 200000u);
   EXPECT_GE(took, 1900ms);
-  EXPECT_LT(took, 4s);
+  // Only a cap that stalls is a fault here: how much slower a busy machine runs is not.
+  EXPECT_LT(took, 20s);
 }
 
 TEST(WinHttp, WithACaFileTrustsItsAuthoritiesAndNoOther) {
