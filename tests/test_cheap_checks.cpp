@@ -31,6 +31,7 @@ namespace {
 
 constexpr char kETag[] = "\"v2-abc\"";
 constexpr char kLastModified[] = "Sat, 19 Dec 2026 10:00:00 GMT";
+constexpr char kLater[] = "Sat, 19 Dec 2026 10:00:05 GMT";  // the answers' Date
 
 enum class Mode { Check, Quiet, Window };
 
@@ -50,15 +51,14 @@ class CheapCheckTest : public RunTest {
   using RunTest::app;
 
   void ServeList(const std::string& version, const std::string& etag,
-                 const std::string& lastModified, const std::string& extra = {}) {
+                 const std::string& lastModified, const std::string& date = kLater) {
     list = UpdateList(version)
                .File(Server().url("/a.bin"))
                .Key("SIZE", "5")
                .Key("SHA256", test_support::Sha256Hex("new a"))
-               .Text() +
-           extra;
+               .Text();
     Server().on("*", "/list.ini",
-                Response{.body = list, .etag = etag, .lastModified = lastModified});
+                Response{.body = list, .etag = etag, .lastModified = lastModified, .date = date});
     Server().file("/a.bin", "new a");
   }
   void Config(const std::string& extra = {}) {
@@ -84,7 +84,7 @@ class CheapCheckTest : public RunTest {
 
 struct CheapCase {
   const char* what;
-  std::string etag, lastModified;                // what the server says of its list
+  std::string etag, lastModified, date;          // what the server says of its list
   std::function<void(CheapCheckTest&)> between;  // after the first run, before the second
   Mode second;
   std::vector<ListGet> gets;  // the second run's GETs of the list
@@ -98,6 +98,7 @@ TEST_F(CheapCheckTest, UnattendedRunsAskForTheListOnlyIfItChanged) {
       {"304 to the ETag: the saved copy",
        kETag,
        kLastModified,
+       kLater,
        nullptr,
        Mode::Check,
        {byTag},
@@ -105,6 +106,7 @@ TEST_F(CheapCheckTest, UnattendedRunsAskForTheListOnlyIfItChanged) {
       {"304 to Last-Modified alone",
        "",
        kLastModified,
+       kLater,
        nullptr,
        Mode::Check,
        {{"", kLastModified}},
@@ -112,6 +114,7 @@ TEST_F(CheapCheckTest, UnattendedRunsAskForTheListOnlyIfItChanged) {
       {"a quiet run installs from the saved copy",
        kETag,
        "",
+       kLater,
        nullptr,
        Mode::Quiet,
        {{kETag, ""}},
@@ -119,6 +122,7 @@ TEST_F(CheapCheckTest, UnattendedRunsAskForTheListOnlyIfItChanged) {
       {"the saved copy changed on disk: 304, then fetched whole",
        kETag,
        kLastModified,
+       kLater,
        [](CheapCheckTest& t) {
          WriteFile(t.app / "list.ini", UpdateList("3.0").File(Server().url("/evil.bin")).Text());
        },
@@ -128,6 +132,7 @@ TEST_F(CheapCheckTest, UnattendedRunsAskForTheListOnlyIfItChanged) {
       {"changed on disk at the same length: 304, then fetched whole",
        kETag,
        "",
+       kLater,
        [](CheapCheckTest& t) {
          std::string forged = t.list;
          WriteFile(t.app / "list.ini", forged.replace(forged.find("/a.bin"), 6, "/e.bin"));
@@ -138,6 +143,7 @@ TEST_F(CheapCheckTest, UnattendedRunsAskForTheListOnlyIfItChanged) {
       {"the saved copy removed: no validators",
        kETag,
        kLastModified,
+       kLater,
        [](CheapCheckTest& t) { std::filesystem::remove(t.app / "list.ini"); },
        Mode::Check,
        {plain},
@@ -145,6 +151,7 @@ TEST_F(CheapCheckTest, UnattendedRunsAskForTheListOnlyIfItChanged) {
       {"the list changed on the server: its new body",
        kETag,
        kLastModified,
+       kLater,
        [](CheapCheckTest& t) { t.ServeList("1.0", "\"v1\"", ""); },
        Mode::Check,
        {byTag},
@@ -152,13 +159,39 @@ TEST_F(CheapCheckTest, UnattendedRunsAskForTheListOnlyIfItChanged) {
       {"a server without validators: none sent",
        "",
        "",
+       kLater,
        nullptr,
        Mode::Check,
        {plain},
        TRunOutcome::UpdateAvailable},
+      {"Last-Modified in the second of the answer: no validator",
+       "",
+       kLastModified,
+       kLastModified,
+       nullptr,
+       Mode::Check,
+       {plain},
+       TRunOutcome::UpdateAvailable},
+      {"Last-Modified without a Date: no validator",
+       "",
+       kLastModified,
+       "",
+       nullptr,
+       Mode::Check,
+       {plain},
+       TRunOutcome::UpdateAvailable},
+      {"a list replaced in that second at the same length: the new one",
+       "",
+       kLastModified,
+       kLastModified,
+       [](CheapCheckTest& t) { t.ServeList("1.0", "", kLastModified, kLastModified); },
+       Mode::Quiet,
+       {plain},
+       TRunOutcome::UpToDate},
       {"the window asks as it always has",
        kETag,
        kLastModified,
+       kLater,
        nullptr,
        Mode::Window,
        {plain},
@@ -170,7 +203,7 @@ TEST_F(CheapCheckTest, UnattendedRunsAskForTheListOnlyIfItChanged) {
     for (const auto& e : std::filesystem::directory_iterator(app.path()))
       std::filesystem::remove_all(e.path());
     WriteFile(app / "a.bin", "old a");
-    ServeList("2.0", c.etag, c.lastModified);
+    ServeList("2.0", c.etag, c.lastModified, c.date);
     Config();
     EXPECT_EQ(RunOnce(Mode::Check), std::vector<ListGet>{plain});
     if (c.between) c.between(*this);

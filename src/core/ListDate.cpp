@@ -64,22 +64,23 @@ void PutDigits(std::string& text, std::size_t at, std::size_t width, std::int64_
 
 }  // namespace
 
+std::optional<std::int64_t> UtcSeconds(int year, int month, int day, int hour, int minute,
+                                       int second) {
+  if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month))
+    return std::nullopt;
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+    return std::nullopt;
+  return DaysFromCivil(year, month, day) * kDay + hour * 3600 + minute * 60 + second;
+}
+
 std::optional<std::int64_t> ParseListDate(std::string_view text) {
   static constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
   if (text.size() != kShape.size()) return std::nullopt;
   for (std::size_t i = 0; i < kShape.size(); ++i)
     if (kShape[i] != '0' && text[i] != kShape[i]) return std::nullopt;
-  const int year = Digits(text, 0, 4);
-  const int month = Digits(text, 5, 2);
-  const int day = Digits(text, 8, 2);
-  const int hour = Digits(text, 11, 2);
-  const int minute = Digits(text, 14, 2);
-  const int second = Digits(text, 17, 2);
-  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
-    return std::nullopt;
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-    return std::nullopt;
-  return DaysFromCivil(year, month, day) * kDay + hour * 3600 + minute * 60 + second;
+  return UtcSeconds(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2), Digits(text, 11, 2),
+                    Digits(text, 14, 2), Digits(text, 17, 2));
 }
 
 std::string FormatListDate(std::int64_t seconds) {

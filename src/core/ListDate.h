@@ -11,6 +11,11 @@
 inline constexpr std::int64_t kFirstListDate = 0;
 inline constexpr std::int64_t kLastListDate = 253402300799;  // 9999-12-31T23:59:59Z
 
+// The seconds of a day and time of the Gregorian calendar in UTC (year 1970 to 9999, a day the
+// month has, hours 00 to 23, minutes and seconds 00 to 59); nothing for any other.
+std::optional<std::int64_t> UtcSeconds(int year, int month, int day, int hour, int minute,
+                                       int second);
+
 // The seconds of a date spelt "YYYY-MM-DDTHH:MM:SSZ" (year 1970 to 9999, a day the month has,
 // hours 00 to 23, minutes and seconds 00 to 59); nothing for any other text.
 std::optional<std::int64_t> ParseListDate(std::string_view text);

@@ -3,6 +3,7 @@
 #include "core/ClockSkew.h"
 #include "core/GlobalFunction.h"
 #include "core/HideCredentials.h"
+#include "core/HttpDate.h"
 #include "core/IniFile.h"
 #include "core/InstallationSettings.h"
 #include "core/WholeDownload.h"
@@ -37,7 +38,12 @@ bool TUpdateRun::DownloadList(const std::string& address) {
     if (!saved || !GetListUnlessUnchanged(address, capped, *saved)) IdHTTP->Get(address, capped);
     file->Drain();                      // the list is read from disk next
     listETag_ = IdHTTP->Response.ETag;  // the signature's request comes next
-    listLastModified_ = IdHTTP->Response.LastModified;
+    // A Last-Modified in the second of the answer is no validator: a list replaced within that
+    // second would keep it, and a check would take the saved copy for the new list.
+    listLastModified_ =
+        LastModifiedTellsCopiesApart(IdHTTP->Response.LastModified, IdHTTP->Response.Date)
+            ? IdHTTP->Response.LastModified
+            : std::string();
     Log.Line("GET " + address + ": " + IdHTTP->Response.ResponseText + ", " +
              std::to_string(file->Written()) + " bytes" +
              (listUnchanged_ ? " of the saved copy" : ""));

@@ -50,6 +50,7 @@ struct THttpResponseInfo {
   std::string ContentRange;  // the value of Content-Range, when the response had one
   std::string ETag;          // the value of ETag, when the response had one
   std::string LastModified;  // the value of Last-Modified, when the response had one
+  std::string Date;          // the value of Date, when the response had one
 };
 
 class THttpClient {

@@ -2,7 +2,8 @@
 """Serves a directory over HTTP on 127.0.0.1 for the end-to-end test and the demo.
 
 Binds an ephemeral port, writes it to PORT_FILE, and appends one line per request
-("METHOD PATH") to LOG_FILE. Stops by itself after LIFETIME seconds.
+("METHOD PATH") to LOG_FILE. Stops by itself after LIFETIME seconds. While the file that
+SERVE_CLOCK_FILE names holds a time in seconds, the answers' Date says that time.
 """
 import functools
 import os
@@ -14,6 +15,13 @@ import threading
 class Handler(http.server.SimpleHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     log_path = None
+    clock_path = os.environ.get("SERVE_CLOCK_FILE")
+
+    def date_time_string(self, timestamp=None):
+        if timestamp is None and self.clock_path and os.path.exists(self.clock_path):
+            with open(self.clock_path, encoding="utf-8") as clock:
+                timestamp = float(clock.read())
+        return super().date_time_string(timestamp)
 
     def log_request(self, code="-", size="-"):
         with open(self.log_path, "a", encoding="utf-8") as log:

@@ -338,6 +338,7 @@ namespace {
 Response WithValidators(const RecordedRequest& req, Response r) {
   if (!r.etag.empty()) r.headers.emplace_back("ETag", r.etag);
   if (!r.lastModified.empty()) r.headers.emplace_back("Last-Modified", r.lastModified);
+  if (!r.date.empty()) r.headers.emplace_back("Date", r.date);
   const std::string match = req.header("If-None-Match");
   const bool unchanged = req.method == "GET" &&
                          (!match.empty() ? !r.etag.empty() && match == r.etag

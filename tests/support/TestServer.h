@@ -49,6 +49,8 @@ struct Response {
   // "304 Not Modified" without a body, as a static server answers a copy that is current.
   std::string etag;
   std::string lastModified;
+  // Sent as Date when set: the second the server says it answers in.
+  std::string date;
 };
 
 struct RecordedRequest {

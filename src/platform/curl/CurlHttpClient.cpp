@@ -105,6 +105,7 @@ struct TCurlHttpClient::Transfer {
   std::string contentRange;
   std::string etag;
   std::string lastModified;
+  std::string date;
   bool refused = false;   // a final response that is not a plain 2xx: its body is never read
   bool accepted = false;  // a GET's final response is a plain 2xx: its body is coming
   bool begun = false;     // the work-begin event has fired
@@ -137,7 +138,7 @@ struct TCurlHttpClient::Transfer {
   }
   bool HasNews() const { return (accepted && !begun) || received > pace.Reported() || Stalled(); }
   THttpResponseInfo Summary() const {
-    return {contentLength, status, statusLine, contentRange, etag, lastModified};
+    return {contentLength, status, statusLine, contentRange, etag, lastModified, date};
   }
 };
 
@@ -161,10 +162,13 @@ void TCurlHttpClient::Transfer::OnHeaderLine(std::string_view line) {
     contentRange.clear();
     etag.clear();
     lastModified.clear();
+    date.clear();
   } else if (StartsWithIgnoringAsciiCase(line, "ETag:")) {
     etag = std::string(Trim(line.substr(5), kBlanksAndLineEnds));
   } else if (StartsWithIgnoringAsciiCase(line, "Last-Modified:")) {
     lastModified = std::string(Trim(line.substr(14), kBlanksAndLineEnds));
+  } else if (StartsWithIgnoringAsciiCase(line, "Date:")) {
+    date = std::string(Trim(line.substr(5), kBlanksAndLineEnds));
   } else if (StartsWithIgnoringAsciiCase(line, "Content-Range:")) {
     contentRange = std::string(Trim(line.substr(14), kBlanksAndLineEnds));
   } else if (StartsWithIgnoringAsciiCase(line, "Content-Length:")) {

@@ -134,6 +134,7 @@ void TWinHttpClient::Deliver(TTransfer& t, TStream* stream) {
     Response.ContentRange = response->contentRange;
     Response.ETag = response->etag;
     Response.LastModified = response->lastModified;
+    Response.Date = response->date;
   }
   if (stream && t.response && Accepted(*t.response) && !t.begun) {
     t.begun = true;

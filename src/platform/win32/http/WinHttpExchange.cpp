@@ -109,6 +109,7 @@ THttpResponse ReadResponse(HINTERNET request) {
   response.contentRange = Utf16ToUtf8(Header(request, WINHTTP_QUERY_CONTENT_RANGE));
   response.etag = Utf16ToUtf8(Header(request, WINHTTP_QUERY_ETAG));
   response.lastModified = Utf16ToUtf8(Header(request, WINHTTP_QUERY_LAST_MODIFIED));
+  response.date = Utf16ToUtf8(Header(request, WINHTTP_QUERY_DATE));
   return response;
 }
 

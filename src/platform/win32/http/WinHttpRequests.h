@@ -19,6 +19,7 @@ struct THttpResponse {
   std::string contentRange;      // the value of Content-Range, when there was one
   std::string etag;              // the value of ETag, when there was one
   std::string lastModified;      // the value of Last-Modified, when there was one
+  std::string date;              // the value of Date, when there was one
 };
 
 enum class THttpOutcome {
