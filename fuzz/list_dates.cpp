@@ -1,6 +1,7 @@
 // The dates of an update list. The input's lines are PUBLISHED, EXPIRES and the newest date
 // seen before ("-" for an absent one); its first eight bytes also give a clock. Checks the
-// parser (one spelling per date, round trips, order) and the judgement of the dates.
+// parser (one spelling per date, round trips, order) and the judgement of the dates; the same
+// lines read as HTTP dates (a server's Date and Last-Modified) check that reader and its rule.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Check.h"
+#include "core/HttpDate.h"
 #include "core/ListDate.h"
 #include "core/ListFreshness.h"
 
@@ -47,6 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> lines = Lines(input);
   for (const std::string& line : lines) CheckParse(line);
+  const auto modified = ParseHttpDate(lines[0]);
+  const auto sent = ParseHttpDate(lines[1]);
+  for (const auto& d : {modified, sent})
+    FUZZ_CHECK(!d || (*d >= kFirstListDate && *d <= kLastListDate));
+  FUZZ_CHECK(LastModifiedTellsCopiesApart(lines[0], lines[1]) ==
+             (modified && sent && *modified < *sent));
 
   std::uint64_t raw = 0;
   std::memcpy(&raw, data, size < sizeof raw ? size : sizeof raw);
