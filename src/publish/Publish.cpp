@@ -103,6 +103,14 @@ void PlaceContentFiles(const std::string& output, const std::vector<TListEntry>&
            << "files/ first, then the list and its signature\n";
 }
 
+// What the options add to [INFO] after the dates: the notes, then who takes the release.
+TInfoLines InfoLines(const TOptions& options) {
+  TInfoLines lines = NotesInfo(options);
+  const TInfoLines rollout = RolloutInfoLines(options.rollout);
+  lines.insert(lines.end(), rollout.begin(), rollout.end());
+  return lines;
+}
+
 }  // namespace
 
 void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messages) {
@@ -128,9 +136,7 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messa
       PlaceEntries(entries, previous, options.baseUrl, options.contentAddressed);
   const std::vector<std::string> patches = MakePatches(
       {options.patchFrom, options.dir, options.baseUrl, &configText}, files, entries, messages);
-  const std::string list =
-      WithInfoLines(ListText(options.version, product, dates, entries, NotesInfo(options)),
-                    RolloutInfoLines(options.rollout));
+  const std::string list = ListText(options.version, product, dates, entries, InfoLines(options));
 
   if (configText) ReplaceWholeFile(configPath, *configText);
   if (options.contentAddressed)
