@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "core/ListDate.h"
 #include "core/StateFileName.h"
+#include "support/ProgramFixture.h"
 #include "support/RunProgram.h"
 #include "support/Sha256Hex.h"
 #include "support/TempDir.h"
@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::NowSeconds;
 using test_support::ProgramResult;
 using test_support::ReadFile;
 using test_support::RunProgram;
@@ -30,25 +31,15 @@ using test_support::UpdateList;
 using test_support::WriteFile;
 using ::testing::HasSubstr;
 
-const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
 constexpr std::int64_t kHour = 3600;
 
-std::int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-class CheckAnswerTest : public ::testing::Test {
+class CheckAnswerTest : public test_support::ProgramTest {
  protected:
   void SetUp() override {
-    Server().reset();
-    fs::copy_file(UPDATER_PATH, app / "updater");
+    ProgramTest::SetUp();
     WriteFile(app / "a.txt", "old a");
     WriteFile(app / "b.txt", "same b");
-    WriteFile(app / "Config.ini", "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") +
-                                      "\n[CHANNELS]\nbeta=" + Server().url("/beta/list.ini") +
-                                      "\n[INFO]\nVERSION=1.0\n");
+    WriteConfig("1.0", "[CHANNELS]\nbeta=" + Server().url("/beta/list.ini") + "\n");
   }
   // 2.0 with a.txt (new, 5 bytes), b.txt (as installed, 6 bytes) and c.txt (no size listed).
   void Serve(const std::string& path, UpdateList list) {
@@ -56,10 +47,6 @@ class CheckAnswerTest : public ::testing::Test {
     list.File(Server().url("/b.txt")).Key("SIZE", "6").Key("SHA256", Sha256Hex("same b"));
     list.File(Server().url("/c.txt"));
     Server().file(path, list.Text());
-  }
-  ProgramResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), app / "updater");
-    return RunProgram(args, app.path(), kNoDisplay);
   }
   // The fields of the JSON object on `out`, each as Python's json module writes it again.
   std::map<std::string, std::string> Parsed(const std::string& out) {
@@ -85,12 +72,11 @@ class CheckAnswerTest : public ::testing::Test {
     return fields;
   }
 
-  TempDir app;
   TempDir scratch;
 };
 
 TEST_F(CheckAnswerTest, ACheckHeldBackByTheRolloutSaysWhenOnItsSecondLine) {
-  const std::int64_t published = Now() - kHour;
+  const std::int64_t published = NowSeconds() - kHour;
   const struct {
     const char* name;
     std::string info;
@@ -129,7 +115,7 @@ TEST_F(CheckAnswerTest, ACheckHeldBackByTheRolloutSaysWhenOnItsSecondLine) {
 }
 
 TEST_F(CheckAnswerTest, JsonAnswersParseAndSayEverythingAHostShows) {
-  const std::int64_t published = Now() - kHour;
+  const std::int64_t published = NowSeconds() - kHour;
   Serve("/list.ini", std::move(UpdateList("2.0")
                                    .Info("PUBLISHED", FormatListDate(published))
                                    .Info("ROLLOUTHOURS", "10")

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "core/ListDate.h"
 #include "core/StateFileName.h"
+#include "support/ProgramFixture.h"
 #include "support/PublishTool.h"
 #include "support/RunProgram.h"
 #include "support/Sha256Hex.h"
@@ -22,10 +22,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::NowSeconds;
 using test_support::ProgramResult;
 using test_support::ReadFile;
 using test_support::Response;
-using test_support::RunProgram;
 using test_support::Server;
 using test_support::Sha256Hex;
 using test_support::TempDir;
@@ -34,21 +34,10 @@ using test_support::WriteFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
 const std::string kNotes = "Version 2.0\n- faster downloads\n- 更快\n";
 
-std::int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-class CheckOptionsTest : public ::testing::Test {
+class CheckOptionsTest : public test_support::ProgramTest {
  public:
-  void SetUp() override {
-    Server().reset();
-    fs::copy_file(UPDATER_PATH, app / "updater");
-  }
   void Serve(const std::string& version, const std::string& info = {}) {
     Server().file("/list.ini", "[INFO]\nVERSION=" + version + "\n" + info +
                                    "[UPDATEFILE]\nFILE1=" + Server().url("/a.bin") + "\n");
@@ -58,24 +47,15 @@ class CheckOptionsTest : public ::testing::Test {
     return "NOTES=" + Server().url("/notes.txt") + "\nNOTESSIZE=" + std::to_string(kNotes.size()) +
            "\nNOTESSHA256=" + Sha256Hex(kNotes) + "\n";
   }
-  void Config(const std::string& version = "1.0") {
-    WriteFile(app / "Config.ini", "[UPDATE]\nLISTADDRESS=" + Server().url("/list.ini") +
-                                      "\n[INFO]\nVERSION=" + version + "\n");
-  }
-  ProgramResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), app / "updater");
-    return RunProgram(args, app.path(), kNoDisplay);
-  }
   std::size_t Requests() const { return Server().requests().size(); }
   // Sets the last check's stamp `hours` hours before now (negative: after).
   void MoveLastCheck(double hours) {
     std::string record = ReadFile(app / kCheckFileName);
-    const std::string stamp = "CHECKED=" + FormatListDate(Now() - std::int64_t(hours * 3600));
+    const std::string stamp =
+        "CHECKED=" + FormatListDate(NowSeconds() - std::int64_t(hours * 3600));
     record.replace(0, record.find('\n'), stamp);
     WriteFile(app / kCheckFileName, record);
   }
-
-  TempDir app;
 };
 
 TEST_F(CheckOptionsTest, NotesFollowTheVersionLine) {
@@ -107,7 +87,7 @@ TEST_F(CheckOptionsTest, NotesFollowTheVersionLine) {
     SCOPED_TRACE(c.what);
     Server().reset();
     Serve(c.listVersion, c.info(*this));
-    Config();
+    WriteConfig();
     const ProgramResult r = Run({"--check", "--notes"});
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_EQ(r.out, c.out);
@@ -121,7 +101,7 @@ TEST_F(CheckOptionsTest, NotesFollowTheVersionLine) {
 // Without --notes, a list with notes gives the check's one line and no request for them.
 TEST_F(CheckOptionsTest, ACheckWithoutNotesAsksForNone) {
   Serve("2.0", BoundNotes());
-  Config();
+  WriteConfig();
   const ProgramResult r = Run({"--check"});
   EXPECT_EQ(r.exitCode, 2) << r.err;
   EXPECT_EQ(r.out, "update available: 2.0\n");
@@ -145,7 +125,7 @@ TEST_F(CheckOptionsTest, TheVendorsToolWritesTheNotesTheUpdaterShows) {
   EXPECT_THAT(list, Not(HasSubstr("FILE2")));  // the notes are no file of the release
   Server().file("/list.ini", list);
   Server().file("/rel/notes.txt", kNotes);
-  Config();
+  WriteConfig();
   const ProgramResult r = Run({"--check", "--notes"});
   EXPECT_EQ(r.exitCode, 2) << r.err;
   EXPECT_EQ(r.out, "update available: 2.0\n" + kNotes);
@@ -191,7 +171,7 @@ TEST_F(CheckOptionsTest, IfOlderThanAsksNothingWithinItsHours) {
       {"just within", [](CheckOptionsTest& t) { t.MoveLastCheck(1.99); }, false},
       {"past the hours", [](CheckOptionsTest& t) { t.MoveLastCheck(2.01); }, true},
       {"a stamp in the future", [](CheckOptionsTest& t) { t.MoveLastCheck(-1); }, true},
-      {"another installed version", [](CheckOptionsTest& t) { t.Config("1.5"); }, true},
+      {"another installed version", [](CheckOptionsTest& t) { t.WriteConfig("1.5"); }, true},
       {"a record that is not one",
        [](CheckOptionsTest& t) { WriteFile(t.app / kCheckFileName, "CHECKED=yesterday\n"); }, true},
   };
@@ -201,7 +181,7 @@ TEST_F(CheckOptionsTest, IfOlderThanAsksNothingWithinItsHours) {
       fs::remove(app / kCheckFileName);
       Server().reset();
       Serve(version);
-      Config();
+      WriteConfig();
       const ProgramResult first = Run({"--check", "--if-older-than", "2"});
       ASSERT_EQ(first.exitCode, std::string(version) == "2.0" ? 2 : 0) << first.err;
       const std::size_t before = Requests();
@@ -220,7 +200,7 @@ TEST_F(CheckOptionsTest, IfOlderThanAsksNothingWithinItsHours) {
 // by one without; a failed check, or one without --if-older-than, is no answer at all.
 TEST_F(CheckOptionsTest, IfOlderThanAnswersOnlyForTheSameQuestion) {
   Serve("2.0", BoundNotes());
-  Config();
+  WriteConfig();
   ASSERT_EQ(Run({"--check"}).exitCode, 2);
   EXPECT_FALSE(fs::exists(app / kCheckFileName));  // a plain check writes nothing new
   ASSERT_EQ(Run({"--check", "--if-older-than", "5"}).exitCode, 2);
@@ -242,7 +222,7 @@ TEST_F(CheckOptionsTest, IfOlderThanAnswersOnlyForTheSameQuestion) {
 
 TEST_F(CheckOptionsTest, TheNewOptionsAreOnlyForACheck) {
   Serve("2.0");
-  Config();
+  WriteConfig();
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--notes"},
                                              {"--quiet", "--notes"},

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -322,6 +324,64 @@ TEST_F(PublishPatchTest, UnusableTreesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(test_support::Snapshot(work_.path()), before);
+  }
+}
+
+// With --content-addressed a patch lies under its own digest, as the files do: one source with
+// patches to two releases keeps both, each served where its list says, and publishing the same
+// release again gives the same patch at the same path.
+TEST_F(PublishPatchTest, ContentAddressedPatchesOfOneSourceKeepApart) {
+  const std::string site = "https://cdn.example.com/app/";
+  const std::string from = PatchFileName("a.bin", kOld);
+  const struct {
+    const char* name;
+    const char* version;
+    std::string now;
+    std::vector<std::string> more;
+  } releases[] = {
+      {"2.0 from 1.0", "2.0", kNew, {}},
+      {"2.1 from 1.0, another target", "2.1", kOlder, {"--previous", "site/list-0.ini"}},
+      {"2.0 again: the same patch", "2.0", kNew, {}},
+  };
+  WriteFile(old_ + "/a.bin", kOld);
+  fs::create_directory(work_ / "site");
+  std::map<std::string, std::string> made;  // each patch's path below the site: what it makes
+  for (std::size_t i = 0; i < std::size(releases); ++i) {
+    const auto& c = releases[i];
+    SCOPED_TRACE(c.name);
+    WriteFile(rel_ + "/a.bin", c.now);
+    const std::string list = work_ / ("site/list-" + std::to_string(i) + ".ini");
+    std::vector<std::string> args{
+        "--version",    c.version, "--base-url", site, "--content-addressed",
+        "--patch-from", "old",     "-o",         list};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    args.push_back("rel");
+    const auto r = Publish(args, work_.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto value = [&](const std::string& key) {
+      return ReadIniString(test_support::TestIni(), list, "UPDATEFILE", key);
+    };
+    EXPECT_EQ(value("FILE1"), site + "files/" + Sha256Hex(c.now) + "/a.bin");
+    const std::string url = value("PATCH1_1");
+    ASSERT_TRUE(url.starts_with(site)) << url;
+    const std::string path = url.substr(site.size());
+    const std::string patch = ReadFile(work_ / ("site/" + path));
+    EXPECT_EQ(path, "files/" + Sha256Hex(patch) + "/" + from);
+    EXPECT_EQ(value("PATCHFROM1_1"), Sha256Hex(kOld));
+    EXPECT_EQ(value("PATCHSIZE1_1"), std::to_string(patch.size()));
+    EXPECT_EQ(value("PATCHSHA2561_1"), Sha256Hex(patch));
+    EXPECT_NE(r.err.find("made " + path + ": "), std::string::npos) << r.err;
+    if (!c.more.empty()) {  // with --previous: among the paths to upload
+      EXPECT_NE(r.err.find("\n  " + path + "\n"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(rel_ + "/" + from));  // nothing of it in the release
+    EXPECT_TRUE(made.emplace(path, c.now).first->second == c.now);
+  }
+  EXPECT_EQ(made.size(), 2u);
+  // Each still makes its own release once both are published.
+  for (const auto& [path, now] : made) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(ZstdApplies(work_ / ("site/" + path), old_ + "/a.bin") == now);
   }
 }
 

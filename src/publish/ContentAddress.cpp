@@ -27,7 +27,17 @@ void CheckCopy(const std::string& copy, const TListEntry& entry, const std::stri
                              " bytes, SHA-256 " + ToHex(entry.sha256) + ")");
 }
 
+void MakeParent(const fs::path& target) {
+  std::error_code error;
+  fs::create_directories(target.parent_path(), error);
+  if (error) Fail("create the directory " + Utf8String(target.parent_path()), error);
+}
+
 }  // namespace
+
+std::string ContentDir(const std::string& output) {
+  return Utf8String(fs::absolute(Utf8Path(output)).parent_path());
+}
 
 void CheckContentPlace(const std::string& output, const std::string& dir) {
   const fs::path files = fs::absolute(Utf8Path(output)).parent_path() / "files";
@@ -42,7 +52,18 @@ void CheckContentPlace(const std::string& output, const std::string& dir) {
 }
 
 std::string ContentPath(const TListEntry& entry) {
-  return "files/" + ToHex(entry.sha256) + "/" + entry.name;
+  return ContentPath(entry.name, entry.sha256);
+}
+
+std::string ContentPath(const std::string& name, const TSha256Digest& sha256) {
+  return "files/" + ToHex(sha256) + "/" + name;
+}
+
+void PlaceContentBytes(const std::string& outDir, const std::string& path,
+                       const std::string& content) {
+  const fs::path target = Utf8Path(outDir) / Utf8Path(path);
+  MakeParent(target);
+  ReplaceWholeFile(Utf8String(target), content);
 }
 
 void PlaceContentFile(const std::string& outDir, const TListEntry& entry,
@@ -50,9 +71,8 @@ void PlaceContentFile(const std::string& outDir, const TListEntry& entry,
   const fs::path target = Utf8Path(outDir) / Utf8Path(ContentPath(entry));
   const fs::path temp = fs::path(target).concat(".new");
   const std::string shown = Utf8String(target);
+  MakeParent(target);
   std::error_code error;
-  fs::create_directories(target.parent_path(), error);
-  if (error) Fail("create the directory " + Utf8String(target.parent_path()), error);
   fs::remove(temp,
              error);  // a leftover of a run that stopped; a link there is removed, not followed
   if (error) Fail("remove " + Utf8String(temp), error);

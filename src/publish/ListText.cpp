@@ -21,7 +21,7 @@ std::string PatchLines(const std::string& n, const std::vector<TListPatch>& patc
 
 std::string ListText(const std::string& version, const std::string& product,
                      const TListDates& dates, const std::vector<TListEntry>& entries,
-                     const std::vector<std::pair<std::string, std::string>>& moreInfo) {
+                     const TInfoLines& moreInfo) {
   std::string text = "[INFO]\nVERSION=" + version + "\n";
   if (!product.empty()) text += "PRODUCT=" + product + "\n";
   text += "PUBLISHED=" + FormatListDate(dates.published) + "\n";

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "publish/InfoLines.h"
 #include "trust/Sha256.h"
 
 // A patch that turns the installed file of digest `from` into this release's file.
@@ -36,4 +36,4 @@ struct TListDates {
 // followed by its patches' keys.
 std::string ListText(const std::string& version, const std::string& product,
                      const TListDates& dates, const std::vector<TListEntry>& entries,
-                     const std::vector<std::pair<std::string, std::string>>& moreInfo = {});
+                     const TInfoLines& moreInfo = {});

@@ -1,12 +1,7 @@
 #pragma once
 // The [INFO] keys that give installations the release's notes: their URL, size and SHA-256.
-#include <string>
-#include <utility>
-#include <vector>
-
+#include "publish/InfoLines.h"
 #include "publish/Options.h"
-
-using TInfoLines = std::vector<std::pair<std::string, std::string>>;
 
 // NOTES, NOTESSIZE and NOTESSHA256 of --notes, or none without it. Throws ERefusal when the
 // file cannot be read, lies in the release directory, is larger than the updater takes or is

@@ -219,7 +219,8 @@ have taken already, and one past its EXPIRES.
   -o FILE            where to write the list (replaced if it exists); standard output if absent
   --content-addressed  with -o: every file goes to files/<SHA-256 hex>/NAME in the list's
                      directory and is listed under that path below URL, so that no upload ever
-                     changes a file a served list names; upload files/ first, the list last
+                     changes a file a served list names; upload files/ first, the list last.
+                     A patch goes there too, under its own SHA-256, not into DIR
 
   --gather-signatures FILE OUT SIG...
                      combines the signatures of FILE (a list or a root version) that key

@@ -7,6 +7,7 @@
 
 #include "core/Utf8Path.h"
 #include "platform/zstd/PatchEncoder.h"
+#include "publish/ContentAddress.h"
 #include "publish/Output.h"
 #include "publish/PatchName.h"
 #include "publish/Refusal.h"
@@ -151,15 +152,28 @@ class TPatchMaker {
 
   const TListPatch& Write(const std::string& name, const std::string& patch,
                           const TSha256Digest& from, TListEntry& entry, const std::string& dir) {
-    ReplaceWholeFile(Utf8String(Utf8Path(job_.releaseDir) / Utf8Path(name)), patch);
     TSha256 hash;
     hash.Update(patch.data(), patch.size());
+    const TSha256Digest digest = hash.Final();
+    const std::string path = Place(name, digest, patch);
     const auto size = static_cast<std::int64_t>(patch.size());
-    entry.patches.push_back({job_.baseUrl + name, from, size, hash.Final()});
-    made_.push_back(name);
-    messages_ << "updater-publish: made " << name << ": " << size << " bytes instead of "
+    entry.patches.push_back({job_.baseUrl + path, from, size, digest});
+    made_.push_back(path);
+    messages_ << "updater-publish: made " << path << ": " << size << " bytes instead of "
               << entry.size << ", for installations of " << dir << "\n";
     return entry.patches.back();
+  }
+
+  // Writes the patch where it is served from; returns its path below the base URL.
+  std::string Place(const std::string& name, const TSha256Digest& digest,
+                    const std::string& patch) {
+    if (job_.contentDir.empty()) {
+      ReplaceWholeFile(Utf8String(Utf8Path(job_.releaseDir) / Utf8Path(name)), patch);
+      return name;
+    }
+    const std::string path = ContentPath(name, digest);
+    PlaceContentBytes(job_.contentDir, path, patch);
+    return path;
   }
 
   std::set<std::string> names_;

@@ -91,7 +91,7 @@ void ReportUploads(const std::vector<std::string>& toUpload,
 void PlaceContentFiles(const std::string& output, const std::vector<TListEntry>& entries,
                        const std::vector<TReleaseFile>& files, const std::string& baseUrl,
                        std::ostream& messages) {
-  const std::string outDir = Utf8String(fs::absolute(Utf8Path(output)).parent_path());
+  const std::string outDir = ContentDir(output);
   std::size_t placed = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].url != baseUrl + ContentPath(entries[i])) continue;  // kept from before
@@ -101,6 +101,14 @@ void PlaceContentFiles(const std::string& output, const std::vector<TListEntry>&
   messages << "updater-publish: " << placed << " files in "
            << Utf8String(Utf8Path(outDir) / "files") << "; upload them to " << baseUrl
            << "files/ first, then the list and its signature\n";
+}
+
+// What the options add to [INFO] after the dates: the notes, then who takes the release.
+TInfoLines InfoLines(const TOptions& options) {
+  TInfoLines lines = NotesInfo(options);
+  const TInfoLines rollout = RolloutInfoLines(options.rollout);
+  lines.insert(lines.end(), rollout.begin(), rollout.end());
+  return lines;
 }
 
 }  // namespace
@@ -126,11 +134,11 @@ void Publish(const TOptions& options, std::ostream& listOut, std::ostream& messa
   for (const TReleaseFile& file : files) entries.push_back(Describe(file, configText));
   const std::vector<std::string> toUpload =
       PlaceEntries(entries, previous, options.baseUrl, options.contentAddressed);
-  const std::vector<std::string> patches = MakePatches(
-      {options.patchFrom, options.dir, options.baseUrl, &configText}, files, entries, messages);
-  const std::string list =
-      WithInfoLines(ListText(options.version, product, dates, entries, NotesInfo(options)),
-                    RolloutInfoLines(options.rollout));
+  const std::string contentDir = options.contentAddressed ? ContentDir(*options.output) : "";
+  const std::vector<std::string> patches =
+      MakePatches({options.patchFrom, options.dir, options.baseUrl, &configText, contentDir}, files,
+                  entries, messages);
+  const std::string list = ListText(options.version, product, dates, entries, InfoLines(options));
 
   if (configText) ReplaceWholeFile(configPath, *configText);
   if (options.contentAddressed)

@@ -54,21 +54,14 @@ bool TakeRolloutOption(const std::vector<std::string>& args, std::size_t& i,
   return true;
 }
 
-std::string RolloutInfoLines(const TRolloutOptions& rollout) {
-  std::string lines;
-  if (rollout.channel) lines += "CHANNEL=" + *rollout.channel + "\n";
-  if (rollout.hours) lines += "ROLLOUTHOURS=" + std::to_string(*rollout.hours) + "\n";
-  if (rollout.percent) lines += "ROLLOUTPERCENT=" + std::to_string(*rollout.percent) + "\n";
-  if (rollout.critical) lines += "CRITICAL=1\n";
-  if (rollout.minVersion) lines += "MINVERSION=" + *rollout.minVersion + "\n";
+TInfoLines RolloutInfoLines(const TRolloutOptions& rollout) {
+  TInfoLines lines;
+  if (rollout.channel) lines.emplace_back("CHANNEL", *rollout.channel);
+  if (rollout.hours) lines.emplace_back("ROLLOUTHOURS", std::to_string(*rollout.hours));
+  if (rollout.percent) lines.emplace_back("ROLLOUTPERCENT", std::to_string(*rollout.percent));
+  if (rollout.critical) lines.emplace_back("CRITICAL", "1");
+  if (rollout.minVersion) lines.emplace_back("MINVERSION", *rollout.minVersion);
   return lines;
-}
-
-std::string WithInfoLines(const std::string& list, const std::string& lines) {
-  // ListText ends [INFO] with an empty line before the next section.
-  const std::size_t end = list.find("\n\n");
-  if (lines.empty() || end == std::string::npos) return list + lines;
-  return list.substr(0, end + 1) + lines + list.substr(end + 1);
 }
 
 std::string RolloutUsage() {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "publish/InfoLines.h"
+
 struct TRolloutOptions {
   std::optional<std::string> channel;     // [INFO] CHANNEL
   std::optional<std::int64_t> hours;      // [INFO] ROLLOUTHOURS
@@ -23,9 +25,7 @@ struct TRaiseRollout {
 // other. Throws ERefusal for a missing, repeated or unusable value.
 bool TakeRolloutOption(const std::vector<std::string>& args, std::size_t& i,
                        TRolloutOptions& rollout, std::optional<TRaiseRollout>& raise);
-// The [INFO] lines the options add, each ended by '\n'.
-std::string RolloutInfoLines(const TRolloutOptions& rollout);
-// `list` (as ListText writes it) with `lines` at the end of its [INFO] section.
-std::string WithInfoLines(const std::string& list, const std::string& lines);
+// The [INFO] keys the options add, in the order written.
+TInfoLines RolloutInfoLines(const TRolloutOptions& rollout);
 // The help text's lines for these options.
 std::string RolloutUsage();

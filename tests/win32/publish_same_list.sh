@@ -4,7 +4,8 @@
 # release's Config.ini and the messages, for Chinese names and names with blanks, a release
 # and a list under Chinese names, --previous, --config with two keys and --expires; under a
 # Chinese code page (936) and a Western one (1252, which de_DE gives; scripts/setup makes both
-# locales), with --patch-from: the same patches. And a release both refuse, with the same words.
+# locales), with --patch-from: the same patches, and with --content-addressed the same files and
+# patches under their digests. And a release both refuse, with the same words.
 # publish_same_list.sh BUILD_DIR LINUX_TOOL
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -59,6 +60,12 @@ for locale in zh_CN.UTF-8 de_DE.UTF-8; do
         fail "$system under $locale: $(cat to-file.err)"
       "run_$system" "${args[@]}" "发布 1.1" >to-stdout.ini 2>to-stdout.err ||
         fail "$system under $locale, to standard output: $(cat to-stdout.err)"
+      # Content-addressed: the files and the patches under their digests beside the list. Its
+      # messages name the list's directory in full, which differs, so they stay out of the tree.
+      mkdir 站点
+      "run_$system" "${args[@]}" --content-addressed -o "站点/列表 1.1.ini" "发布 1.1" \
+        2>"$work/content-$locale-$system.err" ||
+        fail "$system under $locale, content-addressed: $(cat "$work/content-$locale-$system.err")"
       # A name neither can publish.
       printf 'x' >"发布 1.1/100%.txt"
       got=0 && "run_$system" "${args[@]}" -o refused.ini "发布 1.1" 2>refused.err || got=$?
@@ -75,6 +82,9 @@ for locale in zh_CN.UTF-8 de_DE.UTF-8; do
   grep -q '^PATCH3_1=https://updates.example.com/应用/1.1/big.bin.from-[0-9a-f]\{64\}.zst$' \
     "$work/$locale/linux/列表 1.1.ini" ||
     fail "big.bin has no patch from 1.0: $(cat "$work/$locale/linux/列表 1.1.ini")"
+  grep -q '^PATCH3_1=https://updates.example.com/应用/1.1/files/[0-9a-f]\{64\}/big.bin.from-[0-9a-f]\{64\}.zst$' \
+    "$work/$locale/linux/站点/列表 1.1.ini" ||
+    fail "big.bin has no content-addressed patch: $(cat "$work/$locale/linux/站点/列表 1.1.ini")"
   cmp -s "$work/$locale/linux/列表 1.1.ini" "$work/$locale/linux/to-stdout.ini" ||
     fail "the list on standard output differs from the one in the file"
   echo "$locale: the lists, Config.ini and the messages of both tools are the same bytes"
