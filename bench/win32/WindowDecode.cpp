@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Counter.h"
 #include "DecodeProbe.h"
 #include "core/RunPlace.h"
 #include "platform/WindowsPlatform.h"
@@ -27,18 +28,6 @@ namespace {
 constexpr UINT kStamped = WM_APP + 41;
 constexpr UINT kAskRunning = WM_APP + 42;  // answered 1 while the window's run is under way
 constexpr UINT_PTR kProbeId = 1;
-
-double TicksPerMs() {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(frequency.QuadPart) / 1000.0;
-}
-
-LONGLONG Now() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return now.QuadPart;
-}
 
 std::vector<LONGLONG> lateness;  // in counter ticks; the window's thread alone writes it
 TMainWindow* watched = nullptr;  // the window's thread alone reads it
@@ -67,13 +56,6 @@ bool RunEnded(HWND main) {
   DWORD_PTR running = 1;
   if (!SendMessageTimeoutW(main, kAskRunning, 0, 0, SMTO_NORMAL, 1000, &running)) return false;
   return running == 0;
-}
-
-double Percentile(std::vector<LONGLONG> values, double share) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
-  return static_cast<double>(values[at]);
 }
 
 }  // namespace
