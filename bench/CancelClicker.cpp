@@ -7,17 +7,22 @@
 
 CancelClicker::CancelClicker(QAbstractButton* button, const RunProbe& probe, int64_t minBytes,
                              std::chrono::milliseconds delay, std::chrono::milliseconds limit)
-    : thread_([=, this, &probe] { Run(button, probe, minBytes, delay, limit); }) {}
+    : CancelClicker(
+          button, [&probe, minBytes] { return probe.FileBytes() >= minBytes; }, delay, limit) {}
+
+CancelClicker::CancelClicker(QAbstractButton* button, std::function<bool()> ready,
+                             std::chrono::milliseconds delay, std::chrono::milliseconds limit)
+    : thread_([=, this] { Run(button, ready, delay, limit); }) {}
 
 CancelClicker::~CancelClicker() {
   stop_ = true;
   thread_.join();
 }
 
-void CancelClicker::Run(QAbstractButton* button, const RunProbe& probe, int64_t minBytes,
+void CancelClicker::Run(QAbstractButton* button, const std::function<bool()>& ready,
                         std::chrono::milliseconds delay, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
-  while (probe.FileBytes() < minBytes) {
+  while (!ready()) {
     if (stop_ || Clock::now() > deadline) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

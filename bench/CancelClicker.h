@@ -1,9 +1,11 @@
 #pragma once
 // Clicks a button from outside the GUI thread, as a user would, once a file transfer has
-// reached a given size and a given delay has passed, and records when the click was posted.
+// reached a given size (or any other moment comes) and a given delay has passed, and records
+// when the click was posted.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 class QAbstractButton;
@@ -16,6 +18,9 @@ class CancelClicker {
   // Waits at most `limit` for the transfer to reach `minBytes`; gives up silently after that.
   CancelClicker(QAbstractButton* button, const RunProbe& probe, int64_t minBytes,
                 std::chrono::milliseconds delay, std::chrono::milliseconds limit);
+  // The same once `ready`, asked every millisecond from the clicker's thread, holds.
+  CancelClicker(QAbstractButton* button, std::function<bool()> ready,
+                std::chrono::milliseconds delay, std::chrono::milliseconds limit);
   ~CancelClicker();
   CancelClicker(const CancelClicker&) = delete;
   CancelClicker& operator=(const CancelClicker&) = delete;
@@ -25,7 +30,7 @@ class CancelClicker {
   Clock::time_point PostedAt() const { return postedAt_; }
 
  private:
-  void Run(QAbstractButton* button, const RunProbe& probe, int64_t minBytes,
+  void Run(QAbstractButton* button, const std::function<bool()>& ready,
            std::chrono::milliseconds delay, std::chrono::milliseconds limit);
 
   std::atomic<bool> stop_{false};

@@ -12,6 +12,13 @@
 //   updater_bench_driver latency DIR MS             the same, from 300 ms after the click for
 //                                                   MS ms, then a cancel; the run must end
 //                                                   without a message
+//   updater_bench_driver latency DIR decode         a whole update run; how late the timer
+//                                                   fires while a patch is decoded
+//   updater_bench_driver latency DIR decoded        the same from the decode's first slice to
+//                                                   the run's end: its check, flush and swap too
+//   updater_bench_driver cancel-decode DIR BYTES    click 取消 once a patch's decode has put
+//                                                   out BYTES; the decode must not end
+//   updater_bench_driver close-decode DIR BYTES     the same with 关闭; the window must close
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -24,6 +31,7 @@
 #include <string>
 
 #include "CancelClicker.h"
+#include "DecodeProbe.h"
 #include "EventLatency.h"
 #include "RunProbe.h"
 #include "core/GlobalFunction.h"
@@ -43,6 +51,9 @@ struct Options {
   int64_t cancelBytes = 0;
   int cancelDelayMs = 0;
   int measureMs = 0;  // latency: how long to measure before a cancel; 0 = the file transfer
+  // latency: measure while a patch is decoded; with `decoded`, on to the run's end
+  bool decode = false;
+  bool decoded = false;
 };
 
 // Where the latency mode starts measuring a phase that waits.
@@ -55,7 +66,13 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     o.mode = mode;
   } else if (argc == 4 && mode == "latency") {
     o.mode = mode;
-    o.measureMs = std::string(argv[3]) == "transfer" ? 0 : std::atoi(argv[3]);
+    const std::string phase = argv[3];
+    o.decoded = phase == "decoded";
+    o.decode = o.decoded || phase == "decode";
+    o.measureMs = o.decode || phase == "transfer" ? 0 : std::atoi(argv[3]);
+  } else if (argc == 4 && (mode == "cancel-decode" || mode == "close-decode")) {
+    o.mode = mode;
+    o.cancelBytes = std::atoll(argv[3]);
   } else if (argc == 5 && mode == "cancel") {
     o.mode = mode;
     o.cancelBytes = std::atoll(argv[3]);
@@ -117,11 +134,46 @@ int ReportLatency(const RunProbe& probe, const EventLatency& latency, bool whole
   return 0;
 }
 
-int DriveLatency(TfrmMain& form, const RunProbe& probe, int measureMs) {
+// A click that stopped a decode: its time to the run's end, and how far the decode had come.
+int ReportDecodeStop(const Options& o, const TfrmMain& form, const RunProbe& probe,
+                     const DecodeProbe& decodes, const CancelClicker& clicker,
+                     Clock::time_point end) {
+  const bool closed = o.mode != "close-decode" || !form.isVisible();
+  if (!clicker.Posted() || !decodes.Dropped() || !probe.FirstMessage().empty() || !closed) {
+    std::fprintf(stderr,
+                 "updater_bench_driver: no stop during a decode (posted=%d, decode %s, box=%s, "
+                 "window %s)\n",
+                 clicker.Posted() ? 1 : 0, decodes.Ended() ? "ended" : "not ended",
+                 probe.FirstMessage().c_str(), closed ? "closed" : "still open");
+    return 1;
+  }
+  std::printf("latency_ms=%.2f decoded_bytes=%lld\n", Seconds(clicker.PostedAt(), end) * 1000.0,
+              static_cast<long long>(decodes.DecodedBytes()));
+  return 0;
+}
+
+int DriveDecodeStop(const Options& o, TfrmMain& form, const RunProbe& probe,
+                    const DecodeProbe& decodes) {
+  QPushButton* const button = o.mode == "close-decode" ? form.btnClose : form.btnUpdate;
+  const int64_t bytes = o.cancelBytes;
+  CancelClicker clicker(
+      button, [&decodes, bytes] { return decodes.Decoding() && decodes.DecodedBytes() >= bytes; },
+      std::chrono::milliseconds(0), std::chrono::seconds(60));
+  form.btnUpdate->click();  // returns when the run has ended
+  const auto end = Clock::now();
+  QApplication::processEvents();  // a window that closes once the run has returned
+  return ReportDecodeStop(o, form, probe, decodes, clicker, end);
+}
+
+int DriveLatency(TfrmMain& form, const RunProbe& probe, const DecodeProbe& decodes,
+                 const Options& o) {
+  const int measureMs = o.measureMs;
   const auto start = Clock::now();
   const auto from = start + std::chrono::milliseconds(kLatencyStartMs);
   const auto to = from + std::chrono::milliseconds(measureMs);
   EventLatency latency([&] {
+    if (o.decoded) return decodes.Begun() && probe.FirstMessage().empty();
+    if (o.decode) return decodes.Decoding();
     if (measureMs == 0) return probe.InFileTransfer();
     const auto now = Clock::now();
     return now >= from && now < to;
@@ -136,7 +188,10 @@ int DriveLatency(TfrmMain& form, const RunProbe& probe, int measureMs) {
 }
 
 int Drive(const Options& o) {
-  TfrmMain form(LinuxPlatform(), RunPlaceInDir(o.dir));
+  TRunPlatform platform = LinuxPlatform();
+  DecodeProbe decodes(*platform.patches);
+  platform.patches = &decodes;
+  TfrmMain form(platform, RunPlaceInDir(o.dir));
   RunProbe probe(form);
   SetDialogFunction([&probe](const TDialogRequest& r) {
     probe.OnDialog(r.Text);
@@ -144,7 +199,9 @@ int Drive(const Options& o) {
   });
   if (o.mode != "run-hidden") form.show();
   QApplication::processEvents();
-  if (o.mode == "latency") return DriveLatency(form, probe, o.measureMs);
+  if (o.mode == "latency") return DriveLatency(form, probe, decodes, o);
+  if (o.mode == "cancel-decode" || o.mode == "close-decode")
+    return DriveDecodeStop(o, form, probe, decodes);
   if (o.mode != "cancel") {
     const auto start = Clock::now();
     form.btnUpdate->click();  // returns when the run has ended
@@ -163,10 +220,10 @@ int main(int argc, char** argv) {
   KeepFreedMemory();  // as the program does
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
-    std::fprintf(
-        stderr,
-        "usage: %s run|run-hidden DIR | cancel DIR BYTES DELAY_MS | latency DIR transfer|MS\n",
-        argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s run|run-hidden DIR | cancel DIR BYTES DELAY_MS | latency DIR "
+                 "transfer|decode|decoded|MS | cancel-decode|close-decode DIR BYTES\n",
+                 argv[0]);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

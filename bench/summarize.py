@@ -322,14 +322,18 @@ def main():
     for case, label in (("latency_fast", "event latency, fast transfer"),
                         ("latency_trickle", "event latency, 3 KB/s trickle"),
                         ("latency_stalled", "event latency, stalled body"),
-                        ("latency_silent_head", "event latency, HEAD never answered")):
+                        ("latency_silent_head", "event latency, HEAD never answered"),
+                        ("latency_decode", "event latency, patch decoded"),
+                        ("latency_decoded", "event latency, decode to the run's end")):
         if case in ran:
             report.latency(case, label, 20, 50)
     for case, label in (("cancel_fast", "cancel latency, fast transfer"),
                         ("cancel_trickle", "cancel latency, 3 KB/s trickle"),
                         ("cancel_stalled", "cancel latency, stalled body"),
                         ("cancel_silent_head", "cancel latency, HEAD never answered"),
-                        ("cancel_silent_size", "cancel latency, size query never answered")):
+                        ("cancel_silent_size", "cancel latency, size query never answered"),
+                        ("cancel_decode", "cancel latency, patch decoded"),
+                        ("close_decode", "close (关闭) latency, patch decoded")):
         if case in ran:
             report.cancel(case, label, 100)
     report.print(ran)

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Counter.h"
 #include "core/GlobalFunction.h"
 #include "core/RunPlace.h"
 #include "platform/WindowsPlatform.h"
@@ -24,18 +25,6 @@ namespace {
 
 constexpr UINT kStamped = WM_APP + 40;
 constexpr UINT_PTR kProbeId = 1;
-
-double TicksPerMs() {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(frequency.QuadPart) / 1000.0;
-}
-
-LONGLONG Now() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return now.QuadPart;
-}
 
 std::vector<LONGLONG> lateness;  // in counter ticks; the window's thread alone writes it
 
@@ -60,13 +49,6 @@ bool WaitForText(HWND button, const wchar_t* text) {
     Sleep(1);
   }
   return false;
-}
-
-double Percentile(std::vector<LONGLONG> values, double share) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
-  return static_cast<double>(values[at]);
 }
 
 }  // namespace

@@ -37,11 +37,13 @@ TPool& Pool() {
 // Hashes `data` in pieces, asking for each next piece to be fetched into the cache while the
 // current one is hashed. The blocks were filled on another processor and come from memory:
 // hashed straight, SHA-256 ran at 1.2 GB/s here, against 1.45 GB/s with the fetch ahead and
-// 1.7 GB/s from the cache.
-void HashAhead(TSha256& hash, const char* data, std::size_t size) {
+// 1.7 GB/s from the cache. Stops early once `abandoned`: a 4 MiB block takes tens of ms on a
+// processor without SHA instructions.
+void HashAhead(TSha256& hash, const char* data, std::size_t size,
+               const std::atomic<bool>& abandoned) {
   constexpr std::size_t kPiece = 64 * 1024;
   constexpr std::size_t kCacheLine = 64;
-  for (std::size_t at = 0; at < size; at += kPiece) {
+  for (std::size_t at = 0; at < size && !abandoned; at += kPiece) {
     const std::size_t piece = std::min(kPiece, size - at);
     const std::size_t next = std::min(kPiece, size - at - piece);
     for (std::size_t line = 0; line < next; line += kCacheLine)
@@ -66,6 +68,7 @@ void TBackgroundSha256::Release(TPiece& piece) {
 }
 
 TBackgroundSha256::~TBackgroundSha256() {
+  if (!drained_) Abandon();
   Stop();
   for (TPiece& piece : queued_) Release(piece);
   if (filling_.capacity() > 0) Pool().Give(std::move(filling_));
@@ -151,7 +154,7 @@ void TBackgroundSha256::Work() {
   ::pthread_setname_np(::pthread_self(), "updater-sha256");  // to be told apart in top, perf
   TPiece piece;
   try {
-    while (NextPiece(piece)) HashAhead(hash_, piece.Data(), piece.Size());
+    while (NextPiece(piece)) HashAhead(hash_, piece.Data(), piece.Size(), abandoned_);
   } catch (...) {
     const std::lock_guard lock(mutex_);
     error_ = std::current_exception();
@@ -167,6 +170,19 @@ void TBackgroundSha256::Work() {
 void TBackgroundSha256::Stop() {
   {
     const std::lock_guard lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
+  }
+  if (worker_.joinable()) worker_.join();
+}
+
+void TBackgroundSha256::Abandon() {
+  abandoned_ = true;
+  {
+    const std::lock_guard lock(mutex_);
+    for (TPiece& queued : queued_) Release(queued);
+    queued_.clear();
+    queuedBytes_ = 0;
     ended_ = true;
     changed_.notify_all();
   }

@@ -2,6 +2,7 @@
 // SHA-256 of a long body computed beside the thread that receives it: the receiving thread
 // only queues each block (a copy, or a block the file stream shares), so hashing costs it
 // almost nothing.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,8 @@
 class TBackgroundSha256 {
  public:
   TBackgroundSha256() = default;
+  // Without Final or SavedState first, nobody will read the digest: the worker drops what is
+  // still queued instead of hashing it, so a cancelled body is let go of at once.
   ~TBackgroundSha256();
   TBackgroundSha256(const TBackgroundSha256&) = delete;
   TBackgroundSha256& operator=(const TBackgroundSha256&) = delete;
@@ -73,6 +76,8 @@ class TBackgroundSha256 {
   bool NextPiece(TPiece& piece);
   static void Release(TPiece& piece);
   void Stop();
+  // Stops the worker without hashing what is queued or the rest of its current piece.
+  void Abandon();
   // Stops the worker and hashes what is left here.
   void Drain();
 
@@ -88,5 +93,7 @@ class TBackgroundSha256 {
   bool ended_ = false;
   std::exception_ptr error_;
   std::function<void()> wake_;  // set by Full, run once a block leaves the queue
+  // Set when nobody will read the digest: the worker stops at its next 64 KiB.
+  std::atomic<bool> abandoned_{false};
   std::thread worker_;
 };
