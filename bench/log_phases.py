@@ -3,15 +3,16 @@
 
     log_phases.py LOGFILE NAME
 
-Prints one line of key=value figures in seconds, for bench/patch_case.sh:
-  list_s         run started -> the versions compared (HEAD and GET of the list)
-  digest_s       -> the patch chosen: the installed file's digest (read, or from its note)
-  sizes_s        -> the file's size query answered
-  download_s     -> the patch's GET ended
-  decode_s       -> NAME.bak decoded, hashed as written and drained to the file
-  flush_s        -> NAME.bak flushed and swapped in (one rename)
-  decoded_s      decode_s + flush_s: the decode against zstd -d --patch-from + fsync
-  cleanup_s      -> the run's end (the previous copy removed)
+Prints one line of key=value figures in seconds, for bench/patch_case.sh (each key begins
+with log_, apart from the driver's own figures):
+  log_list_s      run started -> the versions compared (HEAD and GET of the list)
+  log_digest_s    -> the patch chosen: the installed file's digest (read, or from its note)
+  log_sizes_s     -> the file's size query answered
+  log_download_s  -> the patch's GET ended
+  log_decode_s    -> NAME.bak decoded, hashed as written and drained to the file
+  log_flush_s     -> NAME.bak flushed and swapped in (one rename)
+  log_decoded_s   decode + flush: the decode against zstd -d --patch-from + fsync
+  log_cleanup_s   -> the run's end (the previous copy removed)
 The log's clock counts milliseconds, so each figure is good to a millisecond or two.
 """
 import datetime
@@ -54,8 +55,8 @@ def main():
     for what, test in marks:
         when, at = first(lines, test, at, what)
         times.append(when)
-    figures = {what + "_s": times[i] - times[i - 1] for i, (what, _) in enumerate(marks) if i}
-    figures["decoded_s"] = figures["decode_s"] + figures["flush_s"]
+    figures = {"log_%s_s" % what: times[i] - times[i - 1] for i, (what, _) in enumerate(marks) if i}
+    figures["log_decoded_s"] = figures["log_decode_s"] + figures["log_flush_s"]
     print(" ".join("%s=%.3f" % kv for kv in figures.items()))
 
 

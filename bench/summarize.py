@@ -194,7 +194,7 @@ class Report:
         rss_p = med("fast_patch_maxrss_kib") / MIB
         # From the log of each patched run: the decode, hashed as written, to NAME.bak flushed
         # and swapped in; and the run over an installation whose note gives the digest.
-        decoded, noted = med("fast_patch_decoded_s"), med("fast_noted_seconds")
+        decoded, noted = med("fast_patch_log_decoded_s"), med("fast_noted_seconds")
         checks = [
             ("bytes", "%.0f bytes served" % patched_b, "whole file %.0f bytes" % whole_b,
              "%.4f" % (patched_b / whole_b), "<= %.2f" % bytes_limit,
@@ -217,7 +217,8 @@ class Report:
         self.rows.append(("%s: patch of the file" % label, "%.0f bytes" % patch_b,
                           "file %.0f bytes" % file_b, "%.4f" % (patch_b / file_b), "report", "-"))
         for run in ("patch", "noted"):
-            phases = ", ".join("%s %.3f" % (p, med("fast_%s_%s_s" % (run, p))) for p in PHASES)
+            phases = ", ".join("%s %.3f" % (phase, med("fast_%s_log_%s_s" % (run, phase)))
+                               for phase in PHASES)
             self.rows.append(("%s: phases of the %s run, s" % (label, PATCH_RUNS[run]), phases,
                               "-", "-", "report", "-"))
         parts = []
@@ -233,7 +234,7 @@ class Report:
                           "rss_patch_mib=%.1f decoded_s=%.4f noted_s=%.4f digest_s=%.4f %s"
                           % (case, file_b, patch_b, med("publish_s"), whole_b, patched_b, fast_w,
                              fast_p, capped_w, capped_p, zstd_s, rss_w, rss_p, decoded, noted,
-                             med("fast_patch_digest_s"), " ".join(parts)))
+                             med("fast_patch_log_digest_s"), " ".join(parts)))
 
     def cancel(self, case, label, limit_ms):
         med, worst = self.med(case, "latency_ms"), self.most(case, "latency_ms")
