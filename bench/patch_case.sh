@@ -71,14 +71,13 @@ patch_program() {
   record "$case" publish_s "$(elapsed "$t0" "$t1")"
   record "$case" file_bytes "$(stat -c %s "$new")"
   record "$case" patch_bytes "$(stat -c %s "$patch")"
-  for list in whole patch; do
+  # noted: the patched list again, over an installation whose note gives the digest.
+  for list in whole patch noted; do
     for rate in fast capped; do
-      make_app "$WORK/app-$kind-$list-$rate" "$BASE/patch-$kind/$list.ini"
+      make_app "$WORK/app-$kind-$list-$rate" "$BASE/patch-$kind/${list/noted/patch}.ini"
     done
     sed -i 's/^\[UPDATE\]$/[UPDATE]\nMAXRATE=10000/' "$WORK/app-$kind-$list-capped/Config.ini"
   done
-  # The patched list again, over an installation whose note gives the digest.
-  make_app "$WORK/app-$kind-noted-fast" "$BASE/patch-$kind/patch.ini"
   make_noted_old "$WORK/noted-$kind" "$old" "$name" "$BASE/patch-$kind/patch.ini"
   # Every run logs, so that the phases of the patched ones can be told apart.
   sed -i 's/^\[UPDATE\]$/[UPDATE]\nLOGFILE=run.log/' "$WORK"/app-"$kind"-*/Config.ini
@@ -89,7 +88,6 @@ patch_program() {
     for list in $order; do
       for rate in fast capped; do
         local app=$WORK/app-$kind-$list-$rate noted=
-        [ -d "$app" ] || continue
         [ "$list" != noted ] || noted=$WORK/noted-$kind/$name
         patched_runs_once "$case" "$app" "$run" "${rate}_${list}_" "$old" "$new" "$name" "$noted"
       done

@@ -195,6 +195,7 @@ class Report:
         # From the log of each patched run: the decode, hashed as written, to NAME.bak flushed
         # and swapped in; and the run over an installation whose note gives the digest.
         decoded, noted = med("fast_patch_log_decoded_s"), med("fast_noted_seconds")
+        capped_n = med("capped_noted_seconds")
         checks = [
             ("bytes", "%.0f bytes served" % patched_b, "whole file %.0f bytes" % whole_b,
              "%.4f" % (patched_b / whole_b), "<= %.2f" % bytes_limit,
@@ -211,6 +212,8 @@ class Report:
              "<= 1.20", decoded / zstd_s <= 1.20),
             ("run on loopback, installed file noted", "%.3f s" % noted,
              "whole file %.3f s" % fast_w, "%.2f" % (noted / fast_w), "report", None),
+            ("run at MAXRATE=10000, installed file noted", "%.3f s" % capped_n,
+             "whole file %.3f s" % capped_w, "%.3f" % (capped_n / capped_w), "report", None),
             ("peak RSS", "%.1f MiB" % rss_p, "whole file %.1f MiB" % rss_w,
              "%+.1f MiB" % (rss_p - rss_w), "<= +16 MiB", rss_p - rss_w <= 16.0),
         ]
