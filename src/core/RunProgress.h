@@ -31,6 +31,16 @@ class TRunProgress {
   void AddSize(int64_t size);
   int64_t TotalSize() const { return totalSize_; }
 
+  // A patch of `listedSize` bytes starts coming down in place of a file. Until it is known to
+  // give the file, the major bar stops one step short of its end: the whole file may follow.
+  void StartPatch(int64_t listedSize);
+  // The patch gave the file: the major bar may reach its end.
+  void PatchApplied();
+  // The patch was of no use and the whole file, `wholeSize` bytes, comes down instead. What
+  // came of the patch moved, so it stays in both the bytes done and the total; the rest of its
+  // listed size leaves the total. The major bar keeps its place and covers the new total.
+  void PatchFailed(int64_t wholeSize);
+
   // The next transfer continues a file that already holds `onDisk` bytes: they count as done
   // on both bars, but not as received. 0 for a transfer of a whole file.
   void ContinueFrom(int64_t onDisk);
@@ -58,6 +68,8 @@ class TRunProgress {
  private:
   void Count(int64_t count);
   void SetMajorTotal(int64_t total);
+  // Where `done` bytes put the major bar: short of its end while a patch is undecided.
+  int Reach(int64_t done) const;
   // Drops the figures of an ended transfer, which stayed on show until now.
   void StartNext();
 
@@ -72,4 +84,9 @@ class TRunProgress {
   bool filePhase_ = false;  // the files, not the list, are coming down
   bool transferring_ = false;
   bool ended_ = false;  // the last transfer has ended; its figures are still on show
+
+  // A patch whose bytes count, while whether they give the file is still open.
+  bool patchPending_ = false;
+  int64_t patchListed_ = 0;  // its listed size, which the total holds
+  int64_t patchFrom_ = 0;    // base_ as it began
 };

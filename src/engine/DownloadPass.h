@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/PatchDecoder.h"
+#include "engine/PatchDecoding.h"
 #include "engine/RunFiles.h"
 #include "trust/BoundStream.h"
 

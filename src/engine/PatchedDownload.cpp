@@ -12,6 +12,7 @@ bool TDownloadPass::DownloadPatched(TDownloadFileInfo& entry, std::size_t index)
   FinishArrived();  // the previous download ends first: the patch's end is awaited here
   TDownloadFileInfo patch = entry.PatchDownload();
   run_.currentSize_ = patch.Size();  // "文档大小": what comes down
+  run_.progress_.StartPatch(patch.Size());
   DownloadEntry(patch, index);
   FinishArrived();
   std::unique_ptr<TWorkFile> file = std::move(unflushed_[index]);
@@ -34,6 +35,7 @@ bool TDownloadPass::DownloadPatched(TDownloadFileInfo& entry, std::size_t index)
   // A whole patch is no use once tried; a cut-off one waits for a later run to continue it.
   if (patchWhole) run_.platform_.files.Delete(patch.TempFile());
   if (copy) {
+    run_.progress_.PatchApplied();
     Keep(index, std::move(copy));
     return true;
   }
@@ -41,7 +43,7 @@ bool TDownloadPass::DownloadPatched(TDownloadFileInfo& entry, std::size_t index)
   if (!run_.Downloading) return true;  // cancelled: nothing more comes down
   run_.Log.Line("patch for " + entry.FileName() + " not applied (" + why +
                 "): the whole file comes down");
-  run_.progress_.AddSize(entry.Size());
+  run_.progress_.PatchFailed(entry.Size());
   return false;
 }
 

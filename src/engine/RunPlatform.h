@@ -3,7 +3,7 @@
 #include "core/IniFile.h"
 #include "engine/EventPump.h"
 #include "engine/HttpClient.h"
-#include "engine/PatchDecoder.h"
+#include "engine/PatchDecoding.h"
 #include "engine/RunFiles.h"
 
 struct TRunPlatform {

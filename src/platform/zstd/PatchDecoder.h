@@ -1,7 +1,7 @@
 #pragma once
 // Patches as one plain zstd frame whose reference prefix is the installed file (what
 // `zstd --patch-from` makes), decoded by libzstd.
-#include "engine/PatchDecoder.h"
+#include "engine/PatchDecoding.h"
 
 // The largest window a patch may ask for: 2 GiB, as for the largest file given a patch.
 constexpr int kPatchWindowLogMax = 31;
