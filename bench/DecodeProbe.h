@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/PatchDecoder.h"
+#include "engine/PatchDecoding.h"
 
 class DecodeProbe : public TPatchDecoder {
  public:
