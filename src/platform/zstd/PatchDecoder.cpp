@@ -14,9 +14,10 @@ namespace {
 // About a millisecond of decoding: a stop flag checked between slices is seen at once.
 constexpr std::size_t kSliceBytes = std::size_t{1} << 20;
 // The patch is handed over this much at a time. The output is one buffer for the whole file,
-// so only the input bounds a call: no more blocks than fit in this (at most 128 KiB out of
-// each 4 bytes), and never the whole frame at once, which libzstd would decode in one go.
-constexpr std::size_t kInputStep = 256;
+// so only the input bounds a call: no more blocks than fit in this (a block of 4 bytes may make
+// 128 KiB, so a call makes about 1 MiB at most), and never the whole frame at once, which libzstd
+// would decode in one go.
+constexpr std::size_t kInputStep = 32;
 
 struct TDCtxFree {
   void operator()(ZSTD_DCtx* ctx) const { ZSTD_freeDCtx(ctx); }
