@@ -317,5 +317,6 @@ std::unique_ptr<TOutputMapping> TPosixWorkFile::MapOutput(int64_t room, std::str
     why = path_ + ": only a new file with nothing written is mapped";
     return nullptr;
   }
-  return MapOutputFile(fd_, path_, room, [this](int64_t size) { written_ = size; }, why);
+  return MapOutputFile(
+      fd_, path_, room, [this](int64_t size) { written_ = size; }, why);
 }

@@ -63,7 +63,8 @@ std::unique_ptr<TOutputMapping> TWin32WorkFile::MapOutput(int64_t room, std::str
     why = path_ + ": only a new file with nothing written is mapped";
     return nullptr;
   }
-  return MapOutputFile(file_.Get(), path_, room, [this](int64_t size) { written_ = size; }, why);
+  return MapOutputFile(
+      file_.Get(), path_, room, [this](int64_t size) { written_ = size; }, why);
 }
 
 void TWin32WorkFile::ReadResumed(TStream& sink) const {
