@@ -1,11 +1,7 @@
 #include "DecodeProbe.h"
 
-#include <functional>
-
-#include "core/Stream.h"
-
-// One decode, and the stream it writes to counted on the way.
-class DecodeProbe::Watched : public TPatchDecode, private TStream {
+// One decode, its output counted after each slice.
+class DecodeProbe::Watched : public TPatchDecode {
  public:
   Watched(DecodeProbe& probe, std::unique_ptr<TPatchDecode> real)
       : probe_(probe), real_(std::move(real)) {}
@@ -14,11 +10,11 @@ class DecodeProbe::Watched : public TPatchDecode, private TStream {
     if (probe_.state_ != State::Ended) probe_.state_ = State::Dropped;
   }
 
-  bool Step(TStream& out) override {
+  bool Step() override {
     probe_.state_ = State::Decoding;
-    out_ = &out;
     try {
-      const bool ended = real_->Step(*this);
+      const bool ended = real_->Step();
+      probe_.decoded_ = static_cast<int64_t>(real_->Made());
       if (ended) probe_.state_ = State::Ended;
       return ended;
     } catch (...) {
@@ -26,26 +22,19 @@ class DecodeProbe::Watched : public TPatchDecode, private TStream {
       throw;
     }
   }
+  std::size_t Made() const override { return real_->Made(); }
 
  private:
-  void Write(const char* data, std::size_t size) override {
-    out_->Write(data, size);
-    probe_.decoded_ += static_cast<int64_t>(size);
-  }
-  bool Busy(const std::function<void()>& wake) override { return out_->Busy(wake); }
-  bool ShareBlocks(TBlockReader reader) override { return out_->ShareBlocks(std::move(reader)); }
-
   DecodeProbe& probe_;
   std::unique_ptr<TPatchDecode> real_;
-  TStream* out_ = nullptr;
 };
 
-std::unique_ptr<TPatchDecode> DecodeProbe::Start(std::string_view reference,
-                                                 std::string_view patch) {
+std::unique_ptr<TPatchDecode> DecodeProbe::Start(std::string_view reference, std::string_view patch,
+                                                 std::span<char> output) {
   decoded_ = 0;
   state_ = State::Started;
   try {
-    return std::make_unique<Watched>(*this, real_.Start(reference, patch));
+    return std::make_unique<Watched>(*this, real_.Start(reference, patch, output));
   } catch (...) {
     state_ = State::Dropped;
     throw;

@@ -2,11 +2,12 @@
 // Watches the patch decodes of a window's runs where the run itself sees them: a patch decoder
 // that hands every decode to the real one and notes, readable from another thread, whether a
 // decode is under way and how many bytes it has put out. The run's log says nothing until a
-// decode has ended, no transfer event fires while it runs, and NAME.bak grows only as far as
-// its writer has got, so none of those tells as exactly when a decode is under way.
+// decode has ended, no transfer event fires while it runs, and NAME.bak has its whole size
+// before the first byte is decoded into it, so none of those tells when a decode is under way.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "engine/PatchDecoding.h"
@@ -16,7 +17,8 @@ class DecodeProbe : public TPatchDecoder {
   // `real` decodes; it must outlive the probe.
   explicit DecodeProbe(TPatchDecoder& real) : real_(real) {}
 
-  std::unique_ptr<TPatchDecode> Start(std::string_view reference, std::string_view patch) override;
+  std::unique_ptr<TPatchDecode> Start(std::string_view reference, std::string_view patch,
+                                      std::span<char> output) override;
 
   // A decode has begun its first slice, whatever has become of it since.
   bool Begun() const { return state_ != State::None && state_ != State::Started; }

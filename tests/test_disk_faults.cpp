@@ -17,6 +17,7 @@
 #include "platform/posix/PosixRunFiles.h"
 #include "support/RunFixture.h"
 #include "support/ShownTexts.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "support/UpdateList.h"
 
@@ -43,26 +44,10 @@ constexpr std::size_t kRoom = 6u << 20;
 constexpr std::size_t kBig = 2 * kRoom;
 
 // A tmpfs of `room` bytes over a directory for as long as it lives.
-class SmallFileSystem {
+class SmallFileSystem : public test_support::SmallFileSystem {
  public:
-  explicit SmallFileSystem(const std::string& dir, std::size_t room = kRoom) : dir_(dir) {
-    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                       ("size=" + std::to_string(room)).c_str()) == 0;
-    if (!mounted_) error_ = std::strerror(errno);
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-  bool Mounted() const { return mounted_; }
-  const std::string& Error() const { return error_; }
-
- private:
-  std::string dir_;
-  bool mounted_ = false;
-  std::string error_;
+  explicit SmallFileSystem(const std::string& dir, std::size_t room = kRoom)
+      : test_support::SmallFileSystem(dir, room) {}
 };
 
 // Files of this process cannot grow past `limit` bytes: write() fails with EFBIG instead of

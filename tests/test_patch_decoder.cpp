@@ -1,28 +1,49 @@
 // Patches made by the real `zstd --patch-from` decode against their source here, and patches
 // that are cut off, corrupt, followed by junk, not frames or asking for too large a window are
 // refused with a reason.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 
 #include "platform/zstd/PatchDecoder.h"
-#include "support/StringStream.h"
 #include "support/ZstdPatch.h"
-#include "trust/BoundStream.h"
 
 namespace {
 
 using test_support::MakePatch;
+using test_support::MakeUnsizedPatch;
 using test_support::RandomBytes;
 
-// Decodes all of `patch` against `reference` into `out`; the number of slices it took.
-int DecodeAll(std::string_view reference, std::string_view patch, TStream& out) {
+// Past the output the decoder is given: bytes it must never touch.
+constexpr std::size_t kGuard = 4096;
+
+struct Decoded {
+  std::string bytes;  // what the decode made
+  int slices = 1;     // and in how many slices
+};
+
+// Decodes all of `patch` against `reference` into an output of `room` bytes, which lies in
+// `buffer` before kGuard bytes of 'g'; what it throws passes on.
+Decoded DecodeInto(std::string& buffer, std::string_view reference, std::string_view patch,
+                   std::size_t room) {
+  buffer.assign(room + kGuard, 'g');
   TZstdPatchDecoder decoder;
-  auto decode = decoder.Start(reference, patch);
-  int slices = 1;
-  while (!decode->Step(out)) ++slices;
-  return slices;
+  auto decode = decoder.Start(reference, patch, {buffer.data(), room});
+  Decoded got;
+  while (!decode->Step()) ++got.slices;
+  got.bytes = buffer.substr(0, decode->Made());
+  return got;
+}
+
+// The same into room for the new file and the one byte past it that the run gives.
+Decoded DecodeAll(std::string_view reference, std::string_view patch, std::size_t newSize) {
+  std::string buffer;
+  return DecodeInto(buffer, reference, patch, newSize + 1);
 }
 
 class PatchDecoder : public testing::Test {
@@ -41,10 +62,9 @@ class PatchDecoder : public testing::Test {
 
 TEST_F(PatchDecoder, CliPatchDecodesToTheNewFileInSlices) {
   EXPECT_LT(patch_.size(), to_.size() / 10);
-  test_support::StringStream out;
-  const int slices = DecodeAll(from_, patch_, out);
-  EXPECT_TRUE(out.text == to_);  // not printed: megabytes
-  EXPECT_GT(slices, 1);          // a stop flag is looked at between slices
+  const Decoded out = DecodeAll(from_, patch_, to_.size());
+  EXPECT_TRUE(out.bytes == to_);  // not printed: megabytes
+  EXPECT_GT(out.slices, 1);       // a stop flag is looked at between slices
 }
 
 TEST_F(PatchDecoder, BadPatchesAreRefused) {
@@ -70,10 +90,10 @@ TEST_F(PatchDecoder, BadPatchesAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test_support::StringStream out;
+    Decoded out;
     bool threw = false;
     try {
-      DecodeAll(c.reference, c.patch, out);
+      out = DecodeAll(c.reference, c.patch, to_.size());
     } catch (const EPatchError& e) {
       threw = true;
       EXPECT_NE(std::string(e.what()), "");
@@ -81,16 +101,53 @@ TEST_F(PatchDecoder, BadPatchesAreRefused) {
     if (c.refused)
       EXPECT_TRUE(threw);
     else
-      EXPECT_FALSE(out.text == to_);  // not printed: megabytes
+      EXPECT_FALSE(out.bytes == to_);  // not printed: megabytes
   }
 }
 
+// A frame that decodes to more than the listed size is refused, and nothing is written past
+// the byte after that size: whether its header says how long it is or not.
 TEST_F(PatchDecoder, OutputPastTheListedSizeStopsOneByteAfterIt) {
-  test_support::StringStream sink;
-  const TFileCheck check{static_cast<int64_t>(to_.size() / 2), {}};
-  TBoundStream bound(sink, check);
-  EXPECT_THROW(DecodeAll(from_, patch_, bound), EBodyTooLong);
-  EXPECT_EQ(sink.text.size(), to_.size() / 2 + 1);
+  const std::size_t listed = to_.size() / 2;
+  const struct {
+    const char* name;
+    std::string patch;
+  } cases[] = {
+      {"a frame that says its size", patch_},
+      {"a frame that does not", MakeUnsizedPatch(from_, to_)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string buffer;
+    try {
+      DecodeInto(buffer, from_, c.patch, listed + 1);
+      ADD_FAILURE() << "decoded in full";
+    } catch (const EPatchError& e) {
+      EXPECT_THAT(e.what(), testing::HasSubstr("runs past the listed " + std::to_string(listed)));
+    }
+    EXPECT_EQ(buffer.substr(listed + 1), std::string(kGuard, 'g'));
+  }
 }
+
+// A frame that does not say its size decodes as well, into room that is not more than enough.
+TEST_F(PatchDecoder, AFrameWithoutItsSizeDecodes) {
+  const Decoded out = DecodeAll(from_, MakeUnsizedPatch(from_, to_), to_.size());
+  EXPECT_TRUE(out.bytes == to_);
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// The decoder keeps no window of its own: its history is the output it makes, so what it
+// allocates stays far below the file's size (glibc's counts; ASan's allocator keeps its own).
+TEST_F(PatchDecoder, TheDecoderHoldsNoCopyOfTheFile) {
+  std::string buffer(to_.size() + 1, '\0');
+  const struct mallinfo2 before = ::mallinfo2();
+  TZstdPatchDecoder decoder;
+  auto decode = decoder.Start(from_, patch_, {buffer.data(), buffer.size()});
+  EXPECT_FALSE(decode->Step());
+  const struct mallinfo2 during = ::mallinfo2();
+  const std::size_t held = (during.hblkhd + during.uordblks) - (before.hblkhd + before.uordblks);
+  EXPECT_LT(held, to_.size() / 4);
+}
+#endif
 
 }  // namespace

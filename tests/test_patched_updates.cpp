@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,15 @@
 #include "support/ShownTexts.h"
 #include "support/UpdateList.h"
 #include "support/ZstdPatch.h"
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include "support/SmallFileSystem.h"
+#endif
 
 using test_support::kSuccess;
 using test_support::MakePatch;
+using test_support::MakeUnsizedPatch;
 using test_support::PathExists;
 using test_support::Question;
 using test_support::RandomBytes;
@@ -79,6 +86,8 @@ TEST_F(PatchedUpdateTest, APatchIsAppliedOrTheWholeFileComesInTheSameRun) {
   for (std::size_t i = 30; i < corrupt.size(); i += 61) corrupt[i] ^= 0x5a;
   // Decodes to more than SIZEn: the new bytes and a megabyte more.
   const std::string bomb = MakePatch(old_, new_ + RandomBytes(1 << 20, 3));
+  // The same from a frame that does not say its size: it is stopped where its output is.
+  const std::string unsizedBomb = MakeUnsizedPatch(old_, new_ + RandomBytes(1 << 20, 3));
   // Decodes to bytes of the listed size that are not the listed file.
   std::string other = new_;
   other[7] ^= 1;
@@ -103,6 +112,8 @@ TEST_F(PatchedUpdateTest, APatchIsAppliedOrTheWholeFileComesInTheSameRun) {
       {"a corrupt frame", old_, corrupt, Response{.body = corrupt}, kPatchThenWhole, false},
       {"a frame that decodes past SIZEn", old_, bomb, Response{.body = bomb}, kPatchThenWhole,
        false},
+      {"a frame of no stated size that decodes past SIZEn", old_, unsizedBomb,
+       Response{.body = unsizedBomb}, kPatchThenWhole, false},
       {"a frame whose output hashes wrong", old_, wrongOutput, Response{.body = wrongOutput},
        kPatchThenWhole, false},
   };
@@ -257,3 +268,68 @@ TEST_F(PatchedUpdateTest, TheFiguresShowThePatchsBytes) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whatever holds the name NAME.bak when the decode starts (a link to another file, a second
+// name of one, a FIFO) is removed before the work file is made and mapped: the other file never
+// receives a byte, and the decode is not held up.
+TEST_F(PatchedUpdateTest, WhatHoldsTheWorkFilesNameIsNeverWrittenThrough) {
+  const std::string victim = "another file's bytes";
+  const struct {
+    const char* label;
+    std::function<void(const fs::path& at, const fs::path& other)> place;
+  } cases[] = {
+      {"a symlink to another file",
+       [](const fs::path& at, const fs::path& other) { fs::create_symlink(other, at); }},
+      {"a hard link of another file",
+       [](const fs::path& at, const fs::path& other) { fs::create_hard_link(other, at); }},
+      {"a FIFO",
+       [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    StartClean();
+    Serve(Server().url("/f.patch"), old_, patch_);
+    Server().on("GET", "/f.patch", Response{.body = patch_});
+    WriteFile(app / "other.txt", victim);
+    c.place(app / "f.bin.bak", app / "other.txt");
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_TRUE(ReadFile(app / "f.bin") == new_);
+    EXPECT_EQ(ReadFile(app / "other.txt"), victim);
+    EXPECT_EQ(Server().requestLines(), kPatchOnly);
+    EXPECT_THAT(ReadFile(app / "run.log"),
+                testing::HasSubstr("f.bin: patch, " + std::to_string(patch_.size()) + " bytes"));
+    test_support::RemoveFile(app / "other.txt");
+  }
+}
+
+// A disk without room for the output fails the patch before a byte is made through its
+// mapping, as an ordinary failure with the path and the reason, and the whole file is tried.
+TEST_F(PatchedUpdateTest, ADiskWithoutRoomForTheOutputFailsThePatchWithItsReason) {
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  test_support::SmallFileSystem disk(app.path(), 6 * MiB);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.Error();
+  // The old file and the new one do not fit side by side.
+  old_ = RandomBytes(3 * MiB, 11);
+  new_ = old_;
+  new_.insert(4096, RandomBytes(64 * 1024, 12));
+  patch_ = MakePatch(old_, new_);
+  Serve(Server().url("/f.patch"), old_, patch_);
+  Server().on("GET", "/f.patch", Response{.body = patch_});
+  Click();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{Question("f.bin"), kSuccess}));
+  EXPECT_TRUE(ReadFile(app / "f.bin") == old_);
+  EXPECT_EQ(Server().requestLines(), kPatchThenWhole);
+  EXPECT_THAT(ReadFile(app / "run.log"),
+              testing::HasSubstr("patch for f.bin not applied (" + (app / "f.bin.bak") +
+                                 ": cannot reserve " + std::to_string(new_.size() + 1) +
+                                 " bytes: No space left on device)"));
+}
+
+}  // namespace
+#endif

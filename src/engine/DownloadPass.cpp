@@ -9,6 +9,8 @@
 #include "core/GlobalFunction.h"
 #include "core/WholeDownload.h"
 #include "engine/DownloadNotes.h"
+#include "engine/MovedBytes.h"
+#include "engine/PatchedDownload.h"
 #include "engine/UpdateRun.h"
 
 namespace {
@@ -86,8 +88,24 @@ void TDownloadPass::Keep(std::size_t index, std::unique_ptr<TWorkFile> file) {
   unflushed_[index] = std::move(file);
 }
 
+std::unique_ptr<TWorkFile> TDownloadPass::DownloadAlone(TDownloadFileInfo& download,
+                                                        std::size_t index) {
+  DownloadEntry(download, index);
+  FinishArrived();
+  whole_[index] = false;
+  return std::move(unflushed_[index]);
+}
+
+TPassTransfer TDownloadPass::Transfer() {
+  return {.endPrevious = [this] { FinishArrived(); },
+          .downloadAlone = [this](TDownloadFileInfo& download,
+                                  std::size_t index) { return DownloadAlone(download, index); },
+          .keepCopy = [this](std::size_t index,
+                             std::unique_ptr<TWorkFile> file) { Keep(index, std::move(file)); }};
+}
+
 void TDownloadPass::DownloadEntry(TDownloadFileInfo& entry, std::size_t index) {
-  if (entry.Patch() && DownloadPatched(entry, index)) return;
+  if (entry.Patch() && TPatchedDownload(run_, Transfer()).Download(entry, index)) return;
   // Only a listed hash can tell whether an earlier run's bytes are the right ones, and only a
   // download known to be of this listed file is worth continuing.
   if (entry.Check() && run_.resumable_.contains(entry.FileName()))
@@ -158,7 +176,7 @@ void TDownloadPass::FinishArrived() {
     return Keep(got.index, nullptr);
   }
   if (got.bound) NoteDigest(*got.file, *entry.Check());
-  LogMoved(entry, "whole", got.file->Written());
+  LogMoved(run_.Log, entry, "whole", got.file->Written());
   got.file->CopyPermissions(entry.LocalFile());
   got.file->StartWriteback();
   Keep(got.index, std::move(got.file));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/PatchDecoding.h"
+#include "engine/PassTransfer.h"
 #include "engine/RunFiles.h"
 #include "trust/BoundStream.h"
 
@@ -41,18 +41,9 @@ class TDownloadPass {
   };
 
   bool DownloadEach(const std::vector<std::size_t>& indices);
-  // Entry `index` through its chosen patch: the patch comes down to NAME.patch and is decoded
-  // against the installed copy into NAME.bak, which is kept when it is the listed file. False,
-  // with the reason logged, when the whole file must come instead.
-  bool DownloadPatched(TDownloadFileInfo& entry, std::size_t index);
-  // Decodes the whole patch at `patchPath` against entry's installed copy into NAME.bak; the
-  // copy when it is the listed file, else nullptr with the reason in `why`.
-  std::unique_ptr<TWorkFile> ApplyPatch(const TDownloadFileInfo& entry,
-                                        const std::string& patchPath, std::string& why);
-  // Runs `decode` to its end on a thread beside the window; false when it was stopped.
-  bool DecodeBeside(TPatchDecode& decode, TStream& out, std::string& why);
-  // The log's line for a file that came down: how ("patch", "whole") and the bytes moved.
-  void LogMoved(const TDownloadFileInfo& entry, const char* how, int64_t bytes);
+  // What the patch path takes of the pass: the patch brought down alone, and the copy kept.
+  TPassTransfer Transfer();
+  std::unique_ptr<TWorkFile> DownloadAlone(TDownloadFileInfo& download, std::size_t index);
   // The download of entry `index`. A resumed one is finished at once; a new one is left in
   // arrived_ once its transfer has ended, and the previous one is finished.
   void DownloadEntry(TDownloadFileInfo& entry, std::size_t index);

@@ -4,6 +4,7 @@
 
 #include "engine/DownloadNotes.h"
 #include "engine/DownloadPass.h"
+#include "engine/MovedBytes.h"
 #include "engine/ResumedBody.h"
 #include "engine/UpdateRun.h"
 
@@ -47,7 +48,7 @@ std::unique_ptr<TWorkFile> TDownloadPass::ResumeEntry(TDownloadFileInfo& entry,
   Tell(entry, file->End(), run_.IdHTTP->Response.ResponseCode, whole);
   if (whole) {
     NoteDigest(*file, *entry.Check());
-    LogMoved(entry, "whole", file->End() - earlier);
+    LogMoved(run_.Log, entry, "whole", file->End() - earlier);
     file->CopyPermissions(entry.LocalFile());
     file->StartWriteback();
     return file;

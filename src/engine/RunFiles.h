@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,21 @@
 #include "trust/Sha256.h"
 
 struct TFileCheck;
+
+// A new work file's bytes mapped for writing, so that a decoder makes the file in place rather
+// than in memory of its own. Its room is reserved on disk first: a write through a mapping
+// that finds the disk full is a fault, not an error.
+class TOutputMapping {
+ public:
+  virtual ~TOutputMapping() = default;
+  virtual std::span<char> Bytes() = 0;
+  // The bytes before `to` are written and need not stay in this process's memory: they stay
+  // in the file and come back when read. A hint.
+  virtual void Release(std::size_t to) { static_cast<void>(to); }
+  // Ends the mapping and cuts the file to its first `size` bytes, its end from then on. Throws
+  // EFileError with the path and the system's reason.
+  virtual void Finish(int64_t size) = 0;
+};
 
 // A work file of the run's own (NAME.bak): a new file, or one an earlier run left cut off and
 // this one continues. Write throws EFileError with the path and the system's reason.
@@ -50,6 +66,16 @@ class TWorkFile : public TStream {
   virtual std::optional<std::string> ReadNote(const std::string& name) const = 0;
   virtual bool WriteNote(const std::string& name, const std::string& value) = 0;
   virtual void RemoveNote(const std::string& name) = 0;
+
+  // The file, new and with nothing written yet, grown to `room` bytes reserved on disk and
+  // mapped for writing; Written() and End() are then the size its mapping ends with. nullptr,
+  // with the path and the reason in `why`, when it cannot be (a full disk), or the system
+  // maps none.
+  virtual std::unique_ptr<TOutputMapping> MapOutput(int64_t room, std::string& why) {
+    static_cast<void>(room);
+    why = Path() + ": no mapping on this system";
+    return nullptr;
+  }
 };
 
 // A file's bytes mapped for reading, valid while it lives: a patch's source is read where it
@@ -58,6 +84,9 @@ class TMappedFile {
  public:
   virtual ~TMappedFile() = default;
   virtual std::string_view Bytes() const = 0;
+  // The pages read so far need not stay in this process's memory; they come back when read
+  // again. A hint.
+  virtual void Release() const {}
 };
 
 // Held while a run (or a rollback) works on the application directory.

@@ -132,6 +132,7 @@ class TUpdateRun {
 
  private:
   friend class TDownloadPass;
+  friend class TPatchedDownload;
 
   // The notes that the saved list names, fetched and checked.
   TReleaseNotes FetchReleaseNotes();

@@ -46,6 +46,25 @@ inline std::string MakePatch(const std::string& from, const std::string& to) {
   out.resize(ZSTD_isError(n) ? 0 : n);
   return out;
 }
+
+// The same as a stream whose end was not known at its start: a frame that does not say the
+// size of what it decodes to, as `zstd --patch-from` makes from a pipe.
+inline std::string MakeUnsizedPatch(const std::string& from, const std::string& to) {
+  std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> ctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_windowLog, 24);
+  ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_enableLongDistanceMatching, 1);
+  ZSTD_CCtx_refPrefix(ctx.get(), from.data(), from.size());
+  std::string out(ZSTD_compressBound(to.size()), '\0');
+  ZSTD_outBuffer frame{out.data(), out.size(), 0};
+  ZSTD_inBuffer first{to.data(), to.size() / 2, 0};
+  ZSTD_inBuffer rest{to.data() + to.size() / 2, to.size() - to.size() / 2, 0};
+  std::size_t n = ZSTD_compressStream2(ctx.get(), &frame, &first, ZSTD_e_continue);
+  while (!ZSTD_isError(n) && (n = ZSTD_compressStream2(ctx.get(), &frame, &rest, ZSTD_e_end)) > 0) {
+  }
+  EXPECT_FALSE(ZSTD_isError(n)) << ZSTD_getErrorName(n);
+  out.resize(ZSTD_isError(n) ? 0 : frame.pos);
+  return out;
+}
 #else
 inline const std::string kZstdPath = "/usr/bin/zstd";
 
@@ -60,6 +79,18 @@ inline std::string MakePatch(const std::string& from, const std::string& to) {
   WriteFile(dir / "new", to);
   const auto r =
       RunProgram({kZstdPath, "-q", "-f", "--patch-from=old", "new", "-o", "new.zst"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  return ReadFile(dir / "new.zst");
+}
+
+// The same as a frame that does not say the size of what it decodes to.
+inline std::string MakeUnsizedPatch(const std::string& from, const std::string& to) {
+  const TempDir dir;
+  WriteFile(dir / "old", from);
+  WriteFile(dir / "new", to);
+  const auto r = RunProgram(
+      {kZstdPath, "-q", "-f", "--no-content-size", "--patch-from=old", "new", "-o", "new.zst"},
+      dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   return ReadFile(dir / "new.zst");
 }

@@ -15,6 +15,7 @@
 
 #include "platform/posix/Fd.h"
 #include "platform/posix/FileNotes.h"
+#include "platform/posix/OutputMapping.h"
 
 namespace {
 
@@ -309,4 +310,13 @@ bool TPosixWorkFile::WriteNote(const std::string& name, const std::string& value
 
 void TPosixWorkFile::RemoveNote(const std::string& name) {
   RemoveFileNote(fd_, name);
+}
+
+std::unique_ptr<TOutputMapping> TPosixWorkFile::MapOutput(int64_t room, std::string& why) {
+  if (fd_ < 0 || End() != 0 || held_.size != 0 || writer_) {
+    why = path_ + ": only a new file with nothing written is mapped";
+    return nullptr;
+  }
+  return MapOutputFile(
+      fd_, path_, room, [this](int64_t size) { written_ = size; }, why);
 }

@@ -120,6 +120,8 @@ class TPosixWorkFile : public TWorkFile {
   std::optional<std::string> ReadNote(const std::string& name) const override;
   bool WriteNote(const std::string& name, const std::string& value) override;
   void RemoveNote(const std::string& name) override;
+  // Grows the new file to `room` bytes reserved on disk and maps it shared, for writing.
+  std::unique_ptr<TOutputMapping> MapOutput(int64_t room, std::string& why) override;
   // The open file's descriptor, for StampOf and the file notes (after Drain); -1 once closed.
   int Descriptor() const { return fd_; }
 

@@ -21,6 +21,10 @@ class TPosixMapping : public TMappedFile {
   std::string_view Bytes() const override {
     return {static_cast<const char*>(data_), data_ ? size_ : 0};
   }
+  // A private read-only mapping holds no bytes of its own: dropped pages come back from the file.
+  void Release() const override {
+    if (data_) ::madvise(data_, size_, MADV_DONTNEED);
+  }
 
  private:
   void* data_;

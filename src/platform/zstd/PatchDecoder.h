@@ -8,5 +8,6 @@ constexpr int kPatchWindowLogMax = 31;
 
 class TZstdPatchDecoder : public TPatchDecoder {
  public:
-  std::unique_ptr<TPatchDecode> Start(std::string_view reference, std::string_view patch) override;
+  std::unique_ptr<TPatchDecode> Start(std::string_view reference, std::string_view patch,
+                                      std::span<char> output) override;
 };

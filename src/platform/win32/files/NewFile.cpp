@@ -11,8 +11,10 @@
 
 namespace {
 
+// Readable too: a patch is decoded through a writable view of the file, which needs both.
 TFileHandle CreateNew(const std::wstring& wide) {
-  return TFileHandle(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+  return TFileHandle(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                 nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 

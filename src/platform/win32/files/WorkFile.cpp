@@ -7,6 +7,7 @@
 #include "core/FileError.h"
 #include "platform/win32/files/CarryOver.h"
 #include "platform/win32/files/NewFile.h"
+#include "platform/win32/files/OutputMapping.h"
 #include "platform/win32/files/Paths.h"
 #include "platform/win32/system/SystemError.h"
 
@@ -55,6 +56,15 @@ void TWin32WorkFile::StartOver() {
   Check(SetEndOfFile(file_.Get()) != 0, "empty");
   resumed_ = 0;
   written_ = 0;
+}
+
+std::unique_ptr<TOutputMapping> TWin32WorkFile::MapOutput(int64_t room, std::string& why) {
+  if (!file_ || End() != 0) {
+    why = path_ + ": only a new file with nothing written is mapped";
+    return nullptr;
+  }
+  return MapOutputFile(
+      file_.Get(), path_, room, [this](int64_t size) { written_ = size; }, why);
 }
 
 void TWin32WorkFile::ReadResumed(TStream& sink) const {

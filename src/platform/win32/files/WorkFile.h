@@ -27,6 +27,8 @@ class TWin32WorkFile : public TWorkFile {
   std::optional<std::string> ReadNote(const std::string&) const override { return std::nullopt; }
   bool WriteNote(const std::string&, const std::string&) override { return false; }
   void RemoveNote(const std::string&) override {}
+  // Sets the new file's end at `room` bytes and maps it for writing.
+  std::unique_ptr<TOutputMapping> MapOutput(int64_t room, std::string& why) override;
 
  private:
   void Check(bool ok, const std::string& what) const;
