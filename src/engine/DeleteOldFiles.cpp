@@ -5,8 +5,10 @@
 
 namespace {
 
-// How many files the clean-up removes at once.
-constexpr std::size_t kFileThreads = 4;
+// How many files the clean-up removes at once. Where the file system discards freed blocks
+// online, each removal waits for the disk (a few milliseconds on a virtual one): sixteen side
+// by side cut 256 removals to a quarter of what four take; more gain nothing.
+constexpr std::size_t kFileThreads = 16;
 
 }  // namespace
 

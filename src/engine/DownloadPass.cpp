@@ -15,11 +15,11 @@
 
 namespace {
 
-// Puts a whole download on disk and closes it. False when that fails, so the copy is never
-// swapped in.
-bool Flush(TWorkFile& file) {
+// Puts a whole download on disk and closes it, after a pass over its file system when `passed`.
+// False when that fails, so the copy is never swapped in.
+bool Flush(TWorkFile& file, bool passed) {
   try {
-    file.Sync();
+    passed ? file.SyncAfterPass() : file.Sync();
     file.Close();
   } catch (const EFileError&) {
     return false;
@@ -216,17 +216,20 @@ void TDownloadPass::FlushDownloads() {
   std::vector<std::size_t> copies;
   for (std::size_t i = 0; i < unflushed_.size(); ++i)
     if (unflushed_[i]) copies.push_back(i);
-  // Each file's fsync writes its metadata synchronously, one wait per file; after one pass over
-  // the file system they find it written, and still report each file's own errors.
+  // Each file's fsync writes its metadata synchronously and flushes the disk's cache, one wait
+  // per file; after one pass over the file system each file finds that done, and still reports
+  // its own errors.
+  bool passed = false;
   if (copies.size() >= kBatchFlushFrom) {
-    RunOnWorkers(run_.platform_.events, 1, 1,
-                 [this](std::size_t) { run_.platform_.files.SyncFileSystem(run_.place_.dir); });
+    RunOnWorkers(run_.platform_.events, 1, 1, [this, &passed](std::size_t) {
+      passed = run_.platform_.files.SyncFileSystem(run_.place_.dir);
+    });
     if (!run_.Downloading) return;  // cancelled meanwhile: the run stops before any swap
   }
   // Side by side, the files' waits for the disk overlap. A cancel meanwhile stops the run
   // before any swap.
   std::vector<char> flushed(copies.size(), 0);
   RunOnWorkers(run_.platform_.events, copies.size(), kFileThreads,
-               [&](std::size_t k) { flushed[k] = Flush(*unflushed_[copies[k]]); });
+               [&](std::size_t k) { flushed[k] = Flush(*unflushed_[copies[k]], passed); });
   for (std::size_t k = 0; k < copies.size(); ++k) whole_[copies[k]] = flushed[k] != 0;
 }

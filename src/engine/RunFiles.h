@@ -40,6 +40,9 @@ class TWorkFile : public TStream {
   virtual void Drain() = 0;
   // Flushes written data to disk.
   virtual void Sync() = 0;
+  // The same, just after TRunFiles::SyncFileSystem made a pass over the file system that holds
+  // the file: what that pass put on disk needs no flush of its own.
+  virtual void SyncAfterPass() { Sync(); }
   // Closes the file; later writes fail. Throws when the close reports an error.
   virtual void Close() = 0;
   // Gives the file the access rights of `installed`, as far as they may be copied; false

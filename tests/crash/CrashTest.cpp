@@ -157,7 +157,8 @@ std::string Bare(const std::string& op) {
 // another order, and more of them may have been made while the kill landed.
 void ExpectOperationsUpTo(const std::vector<std::string>& killed,
                           const std::vector<std::string>& counted, std::size_t n) {
-  constexpr std::size_t kSideBySide = 4;
+  // As many as the clean-up removes at once (DeleteOldFiles.cpp).
+  constexpr std::size_t kSideBySide = 16;
   std::vector<std::string> ordered, expectedOrdered;
   std::vector<std::string> unordered, allUnordered;
   std::size_t unorderedBefore = 0;

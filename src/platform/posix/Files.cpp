@@ -15,6 +15,7 @@
 
 #include "platform/posix/Fd.h"
 #include "platform/posix/FileNotes.h"
+#include "platform/posix/FileSystemSyncs.h"
 #include "platform/posix/OutputMapping.h"
 
 namespace {
@@ -96,7 +97,12 @@ void SyncDirectory(const std::string& dir) {
 
 bool SyncFileSystem(const std::string& dir) {
   Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return fd.get() >= 0 && ::syncfs(fd.get()) == 0;
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
+  const uint64_t pass = TFileSystemSyncs::Shared().Begin();
+  if (::syncfs(fd.get()) != 0) return false;
+  TFileSystemSyncs::Shared().Ended(st.st_dev, pass);
+  return true;
 }
 
 TDirectoryLock::TDirectoryLock(const std::string& dir) {
@@ -136,10 +142,14 @@ TPosixWorkFile::TPosixWorkFile(const std::string& path) : path_(path) {
   // rather than writing through it.
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) Fail("cannot create", path, errno);
+  Changed();  // the new name and file, too, are the pass's to cover
 }
 
+// An earlier run's bytes may still be only in the cache: from here on a pass covers them.
 TPosixWorkFile::TPosixWorkFile(Opened, std::string path, int fd, int64_t size)
-    : path_(std::move(path)), fd_(fd), resumed_(size), writebackFrom_(size) {}
+    : path_(std::move(path)), fd_(fd), resumed_(size), writebackFrom_(size) {
+  Changed();
+}
 
 std::unique_ptr<TPosixWorkFile> TPosixWorkFile::Resume(const std::string& path, int64_t below) {
   // Not O_APPEND: every write names its offset, and a block written beside the window may
@@ -182,7 +192,13 @@ TPosixWorkFile::~TPosixWorkFile() {
 }
 
 void TPosixWorkFile::WriteOut(const char* data, std::size_t size, int64_t at) {
-  if (const int err = WriteAllAt(fd_, data, size, at)) Fail("cannot write", path_, err);
+  const int err = WriteAllAt(fd_, data, size, at);
+  Changed();
+  if (err) Fail("cannot write", path_, err);
+}
+
+void TPosixWorkFile::Changed() {
+  changedAt_ = TFileSystemSyncs::Shared().Mark();
 }
 
 void TPosixWorkFile::Write(const char* data, std::size_t size) {
@@ -214,6 +230,8 @@ void TPosixWorkFile::Drain() {
   TDirectWriter::Give(std::move(held_));  // a complete download waits for its flush without it
   held_ = {};
   if (writer_) writer_->Finish();
+  // Blocks the writer took may have landed after a pass over the file system began.
+  if (std::exchange(queuedSinceDrain_, false)) Changed();
 }
 
 void TPosixWorkFile::WriteHeld() {
@@ -224,6 +242,7 @@ void TPosixWorkFile::WriteHeld() {
   const int64_t first = written_ - size - readerFrom_;
   if (held_.size == TDirectWriter::kBlock && at % kWriteBlock == 0 && Writer()) {
     TSharedBlock block = TDirectWriter::Share(std::exchange(held_, {}));
+    queuedSinceDrain_ = true;
     writer_->Queue(block, at);
     if (reader_) reader_(std::move(block), first);
     return;
@@ -272,20 +291,38 @@ void TPosixWorkFile::StartOver() {
   if (fd_ < 0) throw EFileError("cannot empty \"" + path_ + "\": the file is closed");
   if (writer_) writer_->Finish();  // nothing queued may land after the truncation
   held_.size = 0;
-  if (::ftruncate(fd_, 0) != 0) Fail("cannot empty", path_, errno);
+  const int emptied = ::ftruncate(fd_, 0);
+  Changed();
+  if (emptied != 0) Fail("cannot empty", path_, errno);
   resumed_ = written_ = writebackFrom_ = 0;
 }
 
 bool TPosixWorkFile::CopyPermissions(const std::string& installed) {
   struct stat st {};
   if (fd_ < 0 || ::stat(installed.c_str(), &st) != 0) return false;
-  return ::fchmod(fd_, st.st_mode & 0777) == 0;
+  const bool set = ::fchmod(fd_, st.st_mode & 0777) == 0;
+  Changed();
+  return set;
 }
 
 void TPosixWorkFile::Sync() {
   if (fd_ < 0) return;
   Drain();
   if (::fsync(fd_) != 0) Fail("cannot flush", path_, errno);
+}
+
+void TPosixWorkFile::SyncAfterPass() {
+  if (fd_ < 0) return;
+  Drain();
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !TFileSystemSyncs::Shared().Covers(st.st_dev, changedAt_))
+    return Sync();
+  // The pass wrote the data and the metadata and flushed the disk's cache once for every file;
+  // an fsync would flush it again for each. Waiting on the written range still reports this
+  // file's own write errors, which the pass does not name.
+  constexpr unsigned kWaitWritten =
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  if (::sync_file_range(fd_, 0, 0, kWaitWritten) != 0) Fail("cannot flush", path_, errno);
 }
 
 void TPosixWorkFile::Close() {
@@ -305,11 +342,14 @@ std::optional<std::string> TPosixWorkFile::ReadNote(const std::string& name) con
 }
 
 bool TPosixWorkFile::WriteNote(const std::string& name, const std::string& value) {
-  return WriteFileNote(fd_, name, value);
+  const bool written = WriteFileNote(fd_, name, value);
+  Changed();
+  return written;
 }
 
 void TPosixWorkFile::RemoveNote(const std::string& name) {
   RemoveFileNote(fd_, name);
+  Changed();
 }
 
 std::unique_ptr<TOutputMapping> TPosixWorkFile::MapOutput(int64_t room, std::string& why) {
@@ -318,5 +358,10 @@ std::unique_ptr<TOutputMapping> TPosixWorkFile::MapOutput(int64_t room, std::str
     return nullptr;
   }
   return MapOutputFile(
-      fd_, path_, room, [this](int64_t size) { written_ = size; }, why);
+      fd_, path_, room,
+      [this](int64_t size) {
+        written_ = size;
+        Changed();  // the mapping's pages, too, are the pass's to cover
+      },
+      why);
 }

@@ -99,6 +99,10 @@ class TPosixWorkFile : public TWorkFile {
   void StartOver() override;
   // Flushes written data to disk.
   void Sync() override;
+  // Waits for what the pass over the file system did not cover, and reports this file's own
+  // write errors, without another flush of the disk's cache; a full Sync when the pass missed
+  // any write.
+  void SyncAfterPass() override;
   // Gives the file the read/write/execute bits of `installed`, set on the open file so no
   // link is followed; setuid, setgid and sticky are never copied. False when `installed`
   // is missing (the file keeps its new-file mode) or the bits cannot be set.
@@ -127,6 +131,9 @@ class TPosixWorkFile : public TWorkFile {
 
  private:
   void WriteOut(const char* data, std::size_t size, int64_t at);
+  // Marks a change to the file's bytes or metadata, once made: a pass over the file system
+  // that began before it does not cover it.
+  void Changed();
   // The file's writer of whole blocks, started with the first one; nullptr when the file
   // cannot be written past the page cache.
   TDirectWriter* Writer();
@@ -144,4 +151,8 @@ class TPosixWorkFile : public TWorkFile {
   std::unique_ptr<TDirectWriter> writer_;
   bool writerRefused_ = false;
   unsigned long long flushId_ = NewBackgroundFlushFile();
+  // TFileSystemSyncs' mark at the last change to the file.
+  uint64_t changedAt_ = 0;
+  // The writer took blocks that Drain has not waited for since.
+  bool queuedSinceDrain_ = false;
 };
