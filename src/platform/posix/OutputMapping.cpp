@@ -32,10 +32,14 @@ class TPosixOutputMapping : public TOutputMapping {
   std::span<char> Bytes() override { return {data_, data_ ? size_ : 0}; }
 
   // The pages go from the process only: MAP_SHARED keeps their bytes, dirty or not, in the file.
+  // Their write-out starts now, beside the decode, rather than all at once in the flush before
+  // the swap; the flush still waits for it and reports its errors.
   void Release(std::size_t to) override {
     const std::size_t end = std::min(to, size_) / PageSize() * PageSize();
     if (!data_ || end <= released_) return;
     ::madvise(data_ + released_, end - released_, MADV_DONTNEED);
+    ::sync_file_range(fd_.get(), static_cast<off_t>(released_), static_cast<off_t>(end - released_),
+                      SYNC_FILE_RANGE_WRITE);
     released_ = end;
   }
 
